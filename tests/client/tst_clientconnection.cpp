@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -95,10 +96,7 @@ public:
     bool login()
     {
         send(createLoginMessage(CServiceProcess::adminLogin(), sha1Hash(CServiceProcess::adminPassword())));
-        QElapsedTimer timer;
-        timer.start();
-        while (m_received < 2 && timer.elapsed() < kWaitMs)
-            QTest::qWait(10);
+        (void)OXTTest::waitFor([&]() { return m_received >= 2; }, kWaitMs);
         return m_received >= 2;
     }
     QString stateText() const
@@ -217,20 +215,14 @@ CClientConnection *tst_ClientConnection::makeConnection(const QString &password,
 bool tst_ClientConnection::connectAndWait(CClientConnection *connection)
 {
     connection->connectToServer();
-    QElapsedTimer timer;
-    timer.start();
-    while (connection->state() != CClientConnection::Connected && timer.elapsed() < kWaitMs)
-        QTest::qWait(10);
+    (void)OXTTest::waitFor([&]() { return connection->state() == CClientConnection::Connected; }, kWaitMs);
     return connection->state() == CClientConnection::Connected;
 }
 
 bool tst_ClientConnection::disconnectAndWait(CClientConnection *connection)
 {
     connection->disconnectFromServer();
-    QElapsedTimer timer;
-    timer.start();
-    while (connection->state() != CClientConnection::Disconnected && timer.elapsed() < kWaitMs)
-        QTest::qWait(10);
+    (void)OXTTest::waitFor([&]() { return connection->state() == CClientConnection::Disconnected; }, kWaitMs);
     return connection->state() == CClientConnection::Disconnected;
 }
 
@@ -286,8 +278,8 @@ void tst_ClientConnection::refusedLogin()
     QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
     QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
     connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(newStates(states), (QList<int>{1, 4, 7, 0}), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(newStates(states), (QList<int>{1, 4, 7, 0}), kWaitMs);
     QCOMPARE(texts(errors), QStringList{QStringLiteral("Autorization failed. Connection will be disconnected.")});
     QVERIFY(!frontSystemOf(connection));
 }
@@ -307,7 +299,7 @@ void tst_ClientConnection::serviceStopsThenComesBack()
     connect(connection, &CClientConnection::signalAutoReconnectToServer, this,
             [&order]() { order.append(QStringLiteral("reconnect")); });
     QCOMPARE(m_service->stop(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
     QCOMPARE(newStates(states), QList<int>{0});
     QCOMPARE(states.first().at(1).value<State>(), CClientConnection::Connected);
     QCOMPARE(texts(errors), QStringList{QStringLiteral("Server disconnects.")});
@@ -325,13 +317,13 @@ void tst_ClientConnection::connectRetriesUntilTheServiceRuns()
     CClientConnection *connection = makeConnection();
     QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
     connection->connectToServer();
-    QTRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(3), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(3), kWaitMs);
     QVERIFY(newStates(states).contains(2));
     const int retry = newStates(states).indexOf(3);
     QCOMPARE(states.at(retry).at(1).value<State>(), CClientConnection::Connecting);
     QCOMPARE(states.at(retry).at(2).toString(), QStringLiteral("1"));
     QVERIFY(m_service->start());
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
     QVERIFY(disconnectAndWait(connection));
 }
 
@@ -370,7 +362,7 @@ void tst_ClientConnection::connectTwiceDoesNothing()
     QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
     connection->connectToServer();
     connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
     QCOMPARE(newStates(states), (QList<int>{1, 4, 5}));
     QVERIFY(errors.isEmpty());
 }
@@ -391,9 +383,9 @@ void tst_ClientConnection::lostLinkComesBack()
     QVERIFY(m_service->pause());
     QScopedPointer<COXTMessage> request(createGetComPortsMessage(QUuid::createUuid()));
     connection->sendMessage(request.data());
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::NoConnection, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::NoConnection, kWaitMs);
     m_service->resume();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
     QCOMPARE(newStates(states), (QList<int>{6, 5}));
     QCOMPARE(states.at(0).at(1).value<State>(), CClientConnection::Connected);
     QCOMPARE(states.at(1).at(1).value<State>(), CClientConnection::NoConnection);
@@ -412,8 +404,8 @@ void tst_ClientConnection::unansweredLoginIsDropped()
     // The paused service's socket still takes the connection; nothing answers.
     QVERIFY(m_service->pause());
     connection->connectToServer();
-    QTRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(CClientConnection::Autorization), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(CClientConnection::Autorization), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
     QCOMPARE(texts(errors), QStringList{QStringLiteral("The service did not answer the login within 2 s. "
                                                        "Server disconnects.")});
     QCOMPARE(reconnect.count(), 1);
@@ -445,7 +437,7 @@ void tst_ClientConnection::serviceThatStopsAnsweringIsDropped()
     QVERIFY(m_service->pause());
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
     QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(texts(errors), QStringList{QStringLiteral("The service has not answered for 2 s. Server disconnects.")});
     QCOMPARE(newStates(states).last(), int(CClientConnection::Disconnected));
@@ -531,7 +523,7 @@ void tst_ClientConnection::frontSystemIsSavedAndReadBack()
     QVERIFY(!CFrontSystemsRegistry::instance()->frontSystem(connection->interactionGuid()));
     // The drop's write is the registry's writer's: the file is whole once it
     // is settled.
-    QTRY_COMPARE_WITH_TIMEOUT(CFrontSystemsRegistry::instance()->writesInProgress(), 0, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(CFrontSystemsRegistry::instance()->writesInProgress(), 0, kWaitMs);
     {
         std::unique_ptr<COXTFrontSystem> stored(CFrontSystemsRegistry::readFrontSystemFile(systemGuid));
         QCOMPARE(stored->objectGuid(), frontGuid);
@@ -576,7 +568,7 @@ void tst_ClientConnection::mirrorFollowsAnotherManager()
     subdivision->setName(QStringLiteral("Workshop"));
     const QUuid sub = subdivision->objectGuid();
     editor.send(createAddSubdivisionMessage(subdivision, top));
-    QTRY_COMPARE_WITH_TIMEOUT(addedSubdivision.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(addedSubdivision.count(), 1, kWaitMs);
     QCOMPARE(addedSubdivision.first().at(0).toUuid(), connection->guid());
     QCOMPARE(addedSubdivision.first().at(1).toUuid(), sub);
 
@@ -587,13 +579,13 @@ void tst_ClientConnection::mirrorFollowsAnotherManager()
     auto *work = new COXTWork;
     const QUuid workGuid = work->objectGuid();
     editor.send(createAddWorkMessage(work, sub));
-    QTRY_COMPARE_WITH_TIMEOUT(addedWork.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(addedWork.count(), 1, kWaitMs);
     QCOMPARE(addedBrigade.count(), 1);
 
     COXTMessage *rename = createChangeMessage(0, OperationEditDirectories);
     rename->appendObject(new COXTChangeInfo(brigadeGuid, COXTBrigade::ClassID, 24, QStringLiteral("Night crew")));
     editor.send(rename);
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, kWaitMs);
     QCOMPARE(changed.first().at(1).toUuid(), brigadeGuid);
     {
         CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
@@ -615,7 +607,7 @@ void tst_ClientConnection::mirrorFollowsAnotherManager()
     const QUuid wellGuid = well->objectGuid();
     editor.send(createAddWellMessage(well, clusterGuid, 1));
     editor.send(createSetGeoObjectCoordinatesMessage(wellGuid, {QPointF(55.5, 37.5)}, 2));
-    QTRY_COMPARE_WITH_TIMEOUT(coordinates.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(coordinates.count(), 1, kWaitMs);
     QCOMPARE(addedField.count(), 1);
     QCOMPARE(addedCluster.count(), 1);
     QCOMPARE(addedWell.count(), 1);
@@ -627,7 +619,7 @@ void tst_ClientConnection::mirrorFollowsAnotherManager()
     }
 
     editor.send(createSetCodesIndicatingAbsenceMessage(KVT80CodeWell, {QStringLiteral("999")}));
-    QTRY_COMPARE_WITH_TIMEOUT(codes.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(codes.count(), 1, kWaitMs);
 
     auto *account = new COXTAccount;
     account->setLogin(QStringLiteral("newcomer"));
@@ -636,9 +628,9 @@ void tst_ClientConnection::mirrorFollowsAnotherManager()
     account->setAccessTable(COXTAccessTable::createNoAccessTable());
     const QUuid accountGuid = account->objectGuid();
     editor.send(createAddUserMessage(account));
-    QTRY_COMPARE_WITH_TIMEOUT(addedUser.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(addedUser.count(), 1, kWaitMs);
     editor.send(createChangeUserMessage(accountGuid, {{OperationBrowseArchive, true}}));
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         [&]() {
             CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
             COXTAccount *held = mirror.storage()->accountHolder()->account(accountGuid);
@@ -646,10 +638,10 @@ void tst_ClientConnection::mirrorFollowsAnotherManager()
         }(),
         kWaitMs);
     editor.send(createRemoveUserMessage(accountGuid));
-    QTRY_COMPARE_WITH_TIMEOUT(removedUser.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(removedUser.count(), 1, kWaitMs);
 
     editor.send(createMoveSubdivisionMessage(sub, top, QUuid()));
-    QTRY_COMPARE_WITH_TIMEOUT(addedSubdivision.count(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(addedSubdivision.count(), 2, kWaitMs);
     QCOMPARE(removedSubdivision.count(), 1);
     {
         CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
@@ -662,7 +654,7 @@ void tst_ClientConnection::mirrorFollowsAnotherManager()
     editor.send(createRemoveWorkMessage(workGuid, sub));
     editor.send(createRemoveBrigadeMessage(brigadeGuid, sub));
     editor.send(createRemoveSubdivisionMessage(sub, QUuid()));
-    QTRY_COMPARE_WITH_TIMEOUT(removedSubdivision.count(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(removedSubdivision.count(), 2, kWaitMs);
     QCOMPARE(removedWell.count(), 1);
     QCOMPARE(removedCluster.count(), 1);
     QCOMPARE(removedField.count(), 1);
@@ -690,7 +682,7 @@ void tst_ClientConnection::mirrorFollowsDevices()
     device->afterDeserialize();
     const QUuid guid = device->objectGuid();
     editor.send(createAddDeviceMessage(device));
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     QCOMPARE(added.first().at(1).toUuid(), guid);
     // The shell's display record of the new device: its icon, placement pending.
     COXTFrontDevice *front = frontSystemOf(connection)->frontDevice(guid);
@@ -699,9 +691,9 @@ void tst_ClientConnection::mirrorFollowsDevices()
     QVERIFY(front->graphicsState()->placementPending());
 
     editor.send(createSetDeviceInterviewMessage(guid, false));
-    QTRY_COMPARE_WITH_TIMEOUT(interview.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(interview.count(), 1, kWaitMs);
     editor.send(createDeleteDeviceMessage({guid}));
-    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
     QVERIFY(!frontSystemOf(connection)->frontDevice(guid));
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     QVERIFY(!mirror.storage()->system()->device(guid));
@@ -721,7 +713,7 @@ void tst_ClientConnection::mirrorFollowsAnInstrument()
     sim.setSerialNumber(serial);
     auto link = std::make_unique<OXTSim::CSimTcpClientLink>(&sim, QStringLiteral("127.0.0.1"), m_service->kvt80Port());
     link->start();
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     const QUuid instrument = added.first().at(1).toUuid();
     {
         CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
@@ -737,7 +729,7 @@ void tst_ClientConnection::mirrorFollowsAnInstrument()
     }
     link->stop();
     link.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
     QCOMPARE(removed.first().at(1).toUuid(), instrument);
 }
 
@@ -778,9 +770,9 @@ void tst_ClientConnection::mirrorFollowsPolledChannels()
     device->interviewInfo()->setTimeout(300);
     const QUuid guid = device->objectGuid();
     editor.send(createAddDeviceMessage(device));
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     editor.send(createSetDeviceInterviewMessage(guid, true));
-    QTRY_VERIFY_WITH_TIMEOUT(!channels.isEmpty(), 30000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!channels.isEmpty(), 30000);
     QCOMPARE(channels.first().at(1).toUuid(), guid);
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     const COXTChannelHolder *holder = mirror.storage()->system()->device(guid)->deviceState()->channelHolder();
@@ -808,7 +800,7 @@ void tst_ClientConnection::mediaFileArrivesInChunks()
         ->fromByteArray(QByteArray::fromHex("123400560007000e"));
     const QUuid guid = device->objectGuid();
     editor.send(createAddDeviceMessage(device));
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
 
     const QString name = QStringLiteral("2024-03-15T12.00.00_1_2_3_4_5.mp4");
     const QString serviceFolder =
@@ -827,7 +819,7 @@ void tst_ClientConnection::mediaFileArrivesInChunks()
     QCOMPARE(requestId, 1u);
     QScopedPointer<COXTMessage> request(createGetMediaFileMessage(requestId, guid, name, 1));
     connection->sendMessage(request.data());
-    QTRY_COMPARE_WITH_TIMEOUT(got.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(got.count(), 1, kWaitMs);
     QCOMPARE(got.first().at(1).toUInt(), requestId);
     QCOMPARE(got.first().at(3).toString(), name);
     const QString folder =
@@ -839,7 +831,7 @@ void tst_ClientConnection::mediaFileArrivesInChunks()
 
     QScopedPointer<COXTMessage> absent(createGetMediaFileMessage(2, guid, QStringLiteral("2024-03-15T12.00.00_1_2_3_4_6.mp4"), 1));
     connection->sendMessage(absent.data());
-    QTRY_COMPARE_WITH_TIMEOUT(missing.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(missing.count(), 1, kWaitMs);
     QCOMPARE(missing.first().at(1).toUInt(), 2u);
 }
 
@@ -863,9 +855,9 @@ void tst_ClientConnection::mirrorFollowsAVideoUnit()
     COXTDevice *device = makeVideoUnit11(topSubdivision(connection), QStringLiteral("127.0.0.1"));
     const QUuid guid = device->objectGuid();
     editor.send(createAddDeviceMessage(device));
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     editor.send(createSetDeviceInterviewMessage(guid, true));
-    QTRY_VERIFY_WITH_TIMEOUT(!cameras.isEmpty(), 30000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!cameras.isEmpty(), 30000);
     QCOMPARE(cameras.first().at(1).toUuid(), guid);
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     const auto *state = objectCast<COXTBaseVideoregState>(mirror.storage()->system()->device(guid)->deviceState());
@@ -877,7 +869,7 @@ void tst_ClientConnection::unknownHostIsAFailedConnect()
     CClientConnection *connection = makeConnection(CServiceProcess::adminPassword(), QStringLiteral("no-such-host.invalid"));
     QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
     connection->connectToServer();
-    QTRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(3), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(3), kWaitMs);
     QVERIFY(newStates(states).contains(2));
     QVERIFY(disconnectAndWait(connection));
     QCOMPARE(newStates(states).last(), 0);

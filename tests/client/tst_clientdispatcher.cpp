@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -334,7 +335,7 @@ void tst_ClientDispatcher::noticesGoOutInTheWorkerThread()
         dispatcher->slotReceivedCommand(interaction, bytes);
         heardWhileHandled = heardIn.count();
     });
-    QTRY_COMPARE_WITH_TIMEOUT(queuedIn.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(queuedIn.count(), 1, OXTTest::kHangMs);
     QMetaObject::invokeMethod(
         dispatcher, [dispatcher, testThread] { dispatcher->moveToThread(testThread); }, Qt::BlockingQueuedConnection);
     worker.quit();
@@ -1221,11 +1222,11 @@ void tst_ClientDispatcher::identificationIsAnswered()
     QList<QByteArray> received;
     connect(&service, &CInteraction::signalCommandReceived, this,
             [&received](const QUuid &, const QByteArray &data) { received.append(data); });
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     COXTMessage *request = OXTServer::createIdentificationRequestMessage();
     service.sendCommand(objectToJson(request));
     delete request;
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kWaitMs);
     QScopedPointer<COXTMessage> answer(COXTMessage::decode(received.first()));
     QVERIFY(answer);
     QCOMPARE(answer->code(), 57);

@@ -3,6 +3,7 @@
 // order, each paced by the peer's acknowledgements, with the memory of both
 // sides held to a bound, while another manager keeps being served.
 
+#include "eventwait.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -83,10 +84,7 @@ public:
     bool login()
     {
         send(createLoginMessage(CServiceProcess::adminLogin(), sha1Hash(CServiceProcess::adminPassword())));
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_loggedIn && timer.elapsed() < kWaitMs)
-            QTest::qWait(10);
+        (void)OXTTest::waitFor([&]() { return m_loggedIn; }, kWaitMs);
         return m_loggedIn;
     }
     void startAsking(const QUuid &device)
@@ -211,10 +209,7 @@ bool tst_LargeTransfers::connectAndAddDevice()
     m_connection->setConnectionTimeout(2000);
     CClientConnectionHolder::instance()->addConnection(m_connection);
     m_connection->connectToServer();
-    QElapsedTimer timer;
-    timer.start();
-    while (m_connection->state() != CClientConnection::Connected && timer.elapsed() < kWaitMs)
-        QTest::qWait(10);
+    (void)OXTTest::waitFor([&]() { return m_connection->state() == CClientConnection::Connected; }, kWaitMs);
     if (m_connection->state() != CClientConnection::Connected)
         return false;
     QUuid subdivision;

@@ -2,6 +2,7 @@
 // foreground, or "installed" with a stand-in systemctl first on PATH that
 // starts and stops the real program as systemd would.
 
+#include "eventwait.h"
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -77,7 +78,7 @@ private:
     // Polls until the tray knows the state (a poll may be under way).
     bool waitForState(CServiceControllerTrayIcon &tray, bool running, int timeoutMs)
     {
-        return QTest::qWaitFor(
+        return OXTTest::waitFor(
             [&]() {
                 tray.slotTimerCheckStateTimeout();
                 return tray.stateKnown() && tray.lastKnownRunning() == running;
@@ -169,7 +170,7 @@ void tst_ServiceControllerTrayIcon::notInstalledOffersStartThatDoesNothing()
 {
     CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
     QSignalSpy announced(&tray, &CServiceControllerTrayIcon::signalAnnounced);
-    QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
     QVERIFY(!tray.lastKnownInstalled());
     QVERIFY(!tray.lastKnownRunning());
     QCOMPARE(shown(tray.icon()), image(QStringLiteral(":/OXTServerControllerForm/Images/hepmet_fail.png")));
@@ -187,7 +188,7 @@ void tst_ServiceControllerTrayIcon::notInstalledOffersStartThatDoesNothing()
 void tst_ServiceControllerTrayIcon::foregroundServiceIsSeenAndItsStopAnnounced()
 {
     CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
-    QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
     QSignalSpy announced(&tray, &CServiceControllerTrayIcon::signalAnnounced);
     QScopedPointer<CServiceProcess> service(startForeground());
     QVERIFY(service);
@@ -210,7 +211,7 @@ void tst_ServiceControllerTrayIcon::installedServiceIsStartedAndStopped()
 {
     install(true);
     CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
-    QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
     QVERIFY(tray.lastKnownInstalled());
     QVERIFY(!tray.lastKnownRunning());
     QSignalSpy announced(&tray, &CServiceControllerTrayIcon::signalAnnounced);
@@ -235,7 +236,7 @@ void tst_ServiceControllerTrayIcon::installedServiceIsStartedAndStopped()
 void tst_ServiceControllerTrayIcon::timerPollsByItself()
 {
     CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
-    QTRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
     QSignalSpy reads(&tray, &CServiceControllerTrayIcon::signalStateRead);
     QVERIFY(reads.wait(CServiceControllerTrayIcon::CheckStateIntervalMs + OXTTest::kHangMs));
 }
@@ -275,7 +276,7 @@ void tst_ServiceControllerTrayIcon::aboutOpensOnce()
              1);
     QTest::mouseClick(about->findChild<QPushButton *>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
     QVERIFY(!tray.aboutDialog());
-    QTRY_VERIFY_WITH_TIMEOUT(about.isNull(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(about.isNull(), kWaitMs);
     // The program goes on: a new About opens.
     tray.action(CServiceControllerTrayIcon::ActionAbout)->trigger();
     QVERIFY(tray.aboutDialog());

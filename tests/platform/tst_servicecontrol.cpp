@@ -1,6 +1,7 @@
 // The service host's switches and the controller's side of the service,
 // against the real OXTService program and a stand-in systemctl first on PATH.
 
+#include "eventwait.h"
 #include "hangbound.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
@@ -300,8 +301,8 @@ void tst_ServiceControl::foregroundRunIsStartedAndStoppedThroughThePidFile()
 {
     CServiceControl control(QStringLiteral(OXT_SERVICE_BINARY));
     QVERIFY(control.start());
-    QTRY_VERIFY_WITH_TIMEOUT(control.running(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 20000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(control.running(), 20000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 20000);
     QVERIFY(control.stop(60000));
     QVERIFY(!control.running());
     QVERIFY(!accepts(m_clientsPort));
@@ -314,7 +315,7 @@ void tst_ServiceControl::terminateStopsAForegroundRun()
     service.setDataRoot(m_data.path());
     QVERIFY2(service.start(20000), qPrintable(service.log()));
     // On a loaded machine the first connect can take longer than one try allows.
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), OXTTest::kHangMs);
     // A second run on the same data refuses to start.
     QString output;
     QCOMPARE(runProgram({QStringLiteral("-e")}, &output), 1);
@@ -346,7 +347,7 @@ void tst_ServiceControl::readinessGoesToSystemd()
     QVERIFY2(service.start(20000), qPrintable(service.log()));
     QVERIFY(notify.next(20000).contains("READY=1"));
     // Ready means working: the client port listens at once.
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(service.clientsPort()), OXTTest::kHangMs);
     for (int ping = 0; ping < 3; ++ping)
         QVERIFY2(notify.next(9000).contains("WATCHDOG=1"), "no sign of life within three times its interval");
     QCOMPARE(service.stop(30000), 0);

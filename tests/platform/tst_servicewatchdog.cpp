@@ -1,6 +1,7 @@
 // The service's watchdog pings against real threads: it pings while every
 // watched event loop turns and withholds the pings while one of them hangs.
 
+#include "eventwait.h"
 #include "hangbound.h"
 #include "platform/servicewatchdog.h"
 
@@ -68,7 +69,7 @@ void tst_ServiceWatchdog::pingsWhileEveryThreadTurns()
     CServiceWatchdog watchdog(kIntervalMs, [&pings] { ++pings; },
                               [&] { return QList<QThread *>{&first.thread, &second.thread}; });
     watchdog.start();
-    QTRY_VERIFY_WITH_TIMEOUT(pings >= 5, OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pings >= 5, OXTTest::kHangMs);
 }
 
 void tst_ServiceWatchdog::anUnwellThreadWithholdsThePings_data()
@@ -87,7 +88,7 @@ void tst_ServiceWatchdog::anUnwellThreadWithholdsThePings()
     CServiceWatchdog watchdog(kIntervalMs, [&pings] { ++pings; },
                               [&] { return QList<QThread *>{&healthy.thread, &unwell.thread}; });
     watchdog.start();
-    QTRY_VERIFY_WITH_TIMEOUT(pings >= 2, OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pings >= 2, OXTTest::kHangMs);
     if (hangs) {
         unwell.hang();
     } else {
@@ -101,7 +102,7 @@ void tst_ServiceWatchdog::anUnwellThreadWithholdsThePings()
     QVERIFY2(pings <= before + 1, qPrintable(QStringLiteral("%1 pings while unwell").arg(pings - before)));
     if (hangs) {
         unwell.release();
-        QTRY_VERIFY_WITH_TIMEOUT(pings >= before + 3, OXTTest::kHangMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(pings >= before + 3, OXTTest::kHangMs);
     }
 }
 
@@ -110,7 +111,7 @@ void tst_ServiceWatchdog::stopEndsThePings()
     int pings = 0;
     CServiceWatchdog watchdog(kIntervalMs, [&pings] { ++pings; }, [] { return QList<QThread *>(); });
     watchdog.start();
-    QTRY_VERIFY_WITH_TIMEOUT(pings >= 2, OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pings >= 2, OXTTest::kHangMs);
     watchdog.stop();
     const int before = pings;
     QTest::qWait(5 * kIntervalMs);

@@ -3,6 +3,7 @@
 // ran is lost, whether it comes from a thread of the trimming process or
 // from another process.
 
+#include "eventwait.h"
 #include "platform/sharedfile.h"
 
 #include <QElapsedTimer>
@@ -174,7 +175,7 @@ void tst_SharedFile::appendWaitingForATrimGoesToTheNewFile()
     bool appended = false;
     QThread *writer = QThread::create([&path, &appended] { appended = appendToSharedFile(path, "new\n"); });
     writer->start();
-    QTRY_VERIFY2_WITH_TIMEOUT(someoneWaitsForALock(), "the append never waited for the lock", OXTTest::kHangMs);
+    OXT_TRY_VERIFY2_WITH_TIMEOUT(someoneWaitsForALock(), "the append never waited for the lock", OXTTest::kHangMs);
     const QString replacement = path + QStringLiteral(".next");
     {
         QFile next(replacement);

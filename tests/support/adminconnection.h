@@ -4,6 +4,7 @@
 // administrator (or another account) and added to the connection holder
 // (which owns it). Null when it is not connected within the time.
 
+#include "eventwait.h"
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -34,7 +35,7 @@ inline OXTClient::CClientConnection *connectAsAccount(const CServiceProcess &ser
     connection->setConnectionTimeout(2000);
     OXTClient::CClientConnectionHolder::instance()->addConnection(connection);
     connection->connectToServer();
-    const bool connected = QTest::qWaitFor(
+    const bool connected = OXTTest::waitFor(
         [connection]() { return connection->state() == CClientConnection::Connected; }, OXTTest::hangBound(timeoutMs));
     return connected ? connection : nullptr;
 }
@@ -66,7 +67,7 @@ inline QUuid addDeviceThroughService(OXTClient::CClientConnection *connection, i
     OXTCore::COXTMessage *message = OXTCore::createAddDeviceMessage(device);
     connection->sendMessage(message);
     delete message;
-    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, OXTTest::hangBound(timeoutMs)))
+    if (!OXTTest::waitFor([&]() { return !added.isEmpty(); }, OXTTest::hangBound(timeoutMs)))
         return QUuid();
     return guid;
 }

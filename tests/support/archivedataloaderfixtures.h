@@ -31,6 +31,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "simmodel14.h"
+#include "eventwait.h"
 
 namespace OXTTest {
 
@@ -118,11 +119,7 @@ public:
 
     bool waitFor(int count, int ms = 3000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (archives.size() < count && timer.elapsed() < ms)
-            QTest::qWait(5);
-        return archives.size() >= count;
+        return OXTTest::waitFor([&]() { return archives.size() >= count; }, ms);
     }
 
     QList<OXTCore::COXTKVT80ArchiveData *> archives;

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include "eventwait.h"
 #include "hangbound.h"
 #include "model/corefunctions.h"
 #include "model/jsongraph.h"
@@ -84,11 +85,7 @@ public:
     }
     bool waitFor(qint32 messageType, int ms = kHangMs)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!first(messageType) && timer.elapsed() < ms)
-            QTest::qWait(5);
-        return first(messageType) != nullptr;
+        return OXTTest::waitFor([&]() { return first(messageType) != nullptr; }, ms);
     }
     void clear()
     {

@@ -101,16 +101,12 @@ bool CKernelHarness::runKernel(COXTBaseKernelInfo &info, const QUuid &deviceGuid
         emit kernel->signalStopWork();
     });
     m_pool.start(kernel);
-    QElapsedTimer clock;
-    clock.start();
-    while (!kernel->isEventLoopRunning() && clock.elapsed() < OXTTest::kHangMs)
-        QTest::qWait(1);
-    if (!kernel->isEventLoopRunning())
+    QDeadlineTimer deadline(OXTTest::kHangMs);
+    if (!OXTTest::waitFor([&]() { return kernel->isEventLoopRunning(); }, int(deadline.remainingTime())))
         return false;
     kernel->moveToThread(kernel->workerThread());
     emit kernel->signalStartWork();
-    while (!delivered && clock.elapsed() < OXTTest::kHangMs)
-        QTest::qWait(1);
+    (void)OXTTest::waitFor([&]() { return delivered; }, int(qMax<qint64>(0, deadline.remainingTime())));
     m_pool.waitForDone(OXTTest::kHangMs);
     followUps = analyzer->followUpKernels();
     return delivered;

@@ -3,13 +3,14 @@
 // The least of the kernel manager that a kernel needs to run: a pool, the move
 // into the worker thread once its event loop runs, the hand-over of the
 // responses, and the stop.
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
 
 #include <functional>
 
+#include "eventwait.h"
 #include "hangbound.h"
 #include "kernels/basekernel.h"
 #include "kernels/basekernelresponceanalyzer.h"
@@ -76,16 +77,12 @@ public:
                     emit kernel->signalStopWork();
                 });
         m_pool.start(kernel);
-        QElapsedTimer clock;
-        clock.start();
-        while (!kernel->isEventLoopRunning() && clock.elapsed() < timeoutMs)
-            QTest::qWait(5);
-        if (!kernel->isEventLoopRunning())
+        QDeadlineTimer deadline(timeoutMs);
+        if (!OXTTest::waitFor([&]() { return kernel->isEventLoopRunning(); }, int(deadline.remainingTime())))
             return false;
         kernel->moveToThread(kernel->workerThread());
         emit kernel->signalStartWork();
-        while (!delivered && clock.elapsed() < timeoutMs)
-            QTest::qWait(5);
+        (void)OXTTest::waitFor([&]() { return delivered; }, int(qMax<qint64>(0, deadline.remainingTime())));
         m_pool.waitForDone(timeoutMs);
         return delivered;
     }

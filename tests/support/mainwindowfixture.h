@@ -6,6 +6,7 @@
 // window is opened and closed as the program does. Tests that include this
 // link the main window's library.
 
+#include "eventwait.h"
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -70,7 +71,7 @@ public:
             return true;
         m_window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return QTest::qWaitFor([this]() { return m_window.isNull(); }, timeoutMs);
+        return OXTTest::waitFor([this]() { return m_window.isNull(); }, timeoutMs);
     }
     OXTGui::COXTManagerMainForm *window() const { return m_window; }
 

@@ -9,6 +9,7 @@
 // The test's CMakeLists.txt passes the program's path, e.g.
 //   target_compile_definitions(tst_x PRIVATE OXT_MANAGER_PEER="$<TARGET_FILE:oxt-manager-peer>")
 
+#include "eventwait.h"
 #include <QProcess>
 #include <QStringList>
 #include <QtTest>
@@ -61,7 +62,7 @@ private:
     {
         // A program of its own, started on a loaded machine: the caller's
         // time only bounds a hang.
-        if (!QTest::qWaitFor([this] { return m_process.canReadLine(); }, OXTTest::hangBound(timeoutMs)))
+        if (!OXTTest::waitFor([this] { return m_process.canReadLine(); }, OXTTest::hangBound(timeoutMs)))
             return QStringLiteral("error no answer");
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QtTest>
 
+#include "eventwait.h"
 #include "hangbound.h"
 
 namespace OXTTest {
@@ -21,7 +22,8 @@ bool waitWhileStepsCome(Done done, Steps steps, int stallMs = kHangMs)
     while (!done()) {
         if (stall.hasExpired())
             return false;
-        QTest::qWait(10);
+        (void)waitFor([&]() { return done() || steps() != taken; },
+                      int(qMax<qint64>(1, stall.remainingTime())));
         const auto now = steps();
         if (now != taken) {
             taken = now;

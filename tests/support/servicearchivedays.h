@@ -4,6 +4,7 @@
 // its store writes them (T_CHANNEL for channel data, T_CODE for the codes
 // records), and read back from it.
 
+#include "eventwait.h"
 #include <QByteArray>
 #include <QDataStream>
 #include <QDate>
@@ -30,10 +31,10 @@ inline bool storeServiceDay(const CServiceProcess &service, const QString &table
                             const QDate &date, const QByteArray &blob, int waitMs = kHangMs)
 {
     const QString path = serviceDatabasePath(service);
-    if (!QTest::qWaitFor([&path] { return QFile::exists(path); }, waitMs))
+    if (!OXTTest::waitFor([&path] { return QFile::exists(path); }, waitMs))
         return false;
     CDbFile file(path);
-    if (!QTest::qWaitFor([&file] { return file.schemaNames().contains(QStringLiteral("T_CHANNEL")); }, waitMs))
+    if (!OXTTest::waitFor([&file] { return file.schemaNames().contains(QStringLiteral("T_CHANNEL")); }, waitMs))
         return false;
     const QString guid = device.toString();
     const QString find = QStringLiteral("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?");

@@ -6,6 +6,7 @@
 // hash, say) runs aside: once it has answered a request sent now, whatever
 // was sent before has been applied.
 
+#include "eventwait.h"
 #include <QList>
 #include <QScopedPointer>
 #include <QSignalSpy>
@@ -26,7 +27,7 @@ inline bool serviceCaughtUp(OXTClient::CClientConnection *connection, int timeou
     QSignalSpy answers(connection, &OXTClient::CClientConnection::signalDispatcherGettedAvailableComPorts);
     QScopedPointer<OXTCore::COXTMessage> message(OXTCore::createGetComPortsMessage(request));
     connection->sendMessage(message.data());
-    return QTest::qWaitFor(
+    return OXTTest::waitFor(
         [&] {
             for (const QList<QVariant> &answer : qAsConst(answers)) {
                 if (answer.at(1).toUuid() == request)

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -100,7 +101,7 @@ void tst_DbConnectionPool::answersSelectWithBoundValues()
     const QByteArray blob("\x00\x01\xff blob", 8);
     m_pool->addSqlRequest(request(2, "INSERT INTO T (A, B) VALUES (?, ?)", {7, blob}));
     m_pool->addSqlRequest(request(3, "SELECT A, B FROM T WHERE A = ?", {7}));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 3, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 3, OXTTest::kHangMs);
     CDBSqlResponce *select = answers.byId(3);
     QVERIFY(select && select->success);
     QCOMPARE(select->rows.size(), 1);
@@ -117,7 +118,7 @@ void tst_DbConnectionPool::secondRequestStartsSecondConnection()
     m_pool->addSqlRequest(request(1, kSlow));
     m_pool->addSqlRequest(request(2, kSlow));
     QCOMPARE(m_pool->threadNames(), (QStringList{"Connection0", "Connection1"}));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, 10000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, 10000);
     QVERIFY(answers.byId(1)->success);
     QCOMPARE(answers.byId(2)->rows.first().first().toInt(), 300000);
 }
@@ -131,7 +132,7 @@ void tst_DbConnectionPool::maxCountOneQueuesOnOneConnection()
     QCOMPARE(m_pool->threadCount(), 1);
     // Both wait until the new connection exists.
     QCOMPARE(m_pool->queuedCount(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, 10000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, 10000);
     QCOMPARE(answers.list.at(0)->requestId, 1);
     QCOMPARE(answers.list.at(1)->requestId, 2);
     QCOMPARE(m_pool->threadCount(), 1);
@@ -152,13 +153,13 @@ void tst_DbConnectionPool::failingStatementAnswersFailure()
     QFETCH(QVariantList, values);
     CAnswers answers(m_pool);
     m_pool->addSqlRequest(request(9, sql, values));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
     QVERIFY(!answers.list.first()->success);
     QVERIFY(!answers.list.first()->errorText.isEmpty());
     QCOMPARE(answers.list.first()->execTime, qint64(0));
     // A failing connection stays and serves the next request.
     m_pool->addSqlRequest(request(10, "SELECT 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, OXTTest::kHangMs);
     QVERIFY(answers.byId(10)->success);
     QCOMPARE(m_pool->threadCount(), 1);
 }
@@ -170,9 +171,9 @@ void tst_DbConnectionPool::idleConnectionIsRetired()
     // answer and its retirement.
     m_pool->setUsingConnectionTimeout(1000);
     m_pool->addSqlRequest(request(1, "SELECT 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
     QCOMPARE(m_pool->threadCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, OXTTest::kHangMs);
 }
 
 void tst_DbConnectionPool::changedTimeoutReachesLiveConnection()
@@ -180,11 +181,11 @@ void tst_DbConnectionPool::changedTimeoutReachesLiveConnection()
     CAnswers answers(m_pool);
     m_pool->setUsingConnectionTimeout(600000);
     m_pool->addSqlRequest(request(1, "SELECT 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
     QTest::qWait(150);
     QCOMPARE(m_pool->threadCount(), 1);
     m_pool->setUsingConnectionTimeout(50);
-    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, OXTTest::kHangMs);
 }
 
 void tst_DbConnectionPool::retiredNamesAreNotReused()
@@ -192,11 +193,11 @@ void tst_DbConnectionPool::retiredNamesAreNotReused()
     CAnswers answers(m_pool);
     m_pool->setUsingConnectionTimeout(50);
     m_pool->addSqlRequest(request(1, "SELECT 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_pool->threadCount(), 0, OXTTest::kHangMs);
     m_pool->addSqlRequest(request(2, "SELECT 2"));
     QCOMPARE(m_pool->threadNames(), QStringList{"Connection1"});
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, OXTTest::kHangMs);
     QVERIFY(answers.byId(2)->success);
 }
 
@@ -218,14 +219,14 @@ void tst_DbConnectionPool::concurrentWritersDoNotLock()
     CAnswers answers(m_pool);
     m_pool->setMaxCount(1);
     m_pool->addSqlRequest(request(1, "CREATE TABLE T (A INTEGER, B BLOB)"));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1, OXTTest::kHangMs);
     m_pool->setMaxCount(5);
     const int count = 300;
     const QByteArray blob(20000, 'x');
     for (int id = 2; id < 2 + count; ++id)
         m_pool->addSqlRequest(request(id, "INSERT INTO T (A, B) VALUES (?, ?)", {id, blob}));
     QCOMPARE(m_pool->threadCount(), 5);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1 + count, 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1 + count, 30000);
     for (const CDBSqlResponce *responce : qAsConst(answers.list))
         QVERIFY2(responce->success, qPrintable(responce->errorText));
 }

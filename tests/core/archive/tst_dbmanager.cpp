@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -391,7 +392,10 @@ void tst_DbManager::failedWriteIsRetriedAfterBackoff()
     CDbFile file(dbPath());
     QVERIFY(file.exec("CREATE TRIGGER T_FAIL BEFORE INSERT ON T_CHANNEL BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     m_manager->slotAddArchiveData(archiveOf(device, {eventDay(day0(), {0}), eventDay(day0().addDays(1), {0})}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->count(kChannelsInsert) >= 1, OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_manager->count(kChannelsInsert) >= 1, OXTTest::kHangMs);
+    // An insert is counted before it runs: the write has surely failed once
+    // its retry starts again at the device select.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_manager->count(kDeviceSelect) >= 2, OXTTest::kHangMs);
     QVERIFY(file.exec("DROP TRIGGER T_FAIL"));
     QSignalSpy waitEnd(m_manager, &CDBManager::signalWaitEnd);
     QVERIFY(waitIdle(m_manager));
@@ -606,8 +610,8 @@ void tst_DbManager::handedOverArchiveIsListedAtOnce()
     release.release();
     QCOMPARE(listed, 1);
     // Stored once the store's thread goes on, and forgotten again.
-    QTRY_VERIFY_WITH_TIMEOUT(CDbFile(dbPath()).rows("SELECT F_ID FROM T_CHANNEL").size() == 1, OXTTest::kHangMs);
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(CDbFile(dbPath()).rows("SELECT F_ID FROM T_CHANNEL").size() == 1, OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         [device] {
             for (const QJsonValue &value : CUnstoredArchives::list()) {
                 QScopedPointer<COXTBaseArchiveData> data(archiveDataFromJson(value.toObject()));

@@ -5,6 +5,7 @@
 // answer, batches that leave all their rows or none, and a server that goes
 // away and comes back.
 
+#include "eventwait.h"
 #include <QFile>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -390,13 +391,13 @@ void tst_OracleConnectorPostgres::requestWaitsInItsConnectionWhileServerIsAway()
     QVERIFY(server.stop());
     const COracleLogTail log;
     pool.addSqlRequest(valueBatch(ValueInsert, {QVariant(id), QVariant(id)}).release());
-    QTRY_VERIFY_WITH_TIMEOUT(!log.lines({QStringLiteral(" open()._sqlDb.open(): "), server.socketFolder()}).isEmpty(),
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!log.lines({QStringLiteral(" open()._sqlDb.open(): "), server.socketFolder()}).isEmpty(),
                              10000);
     QVERIFY(answers.isEmpty());
     QVERIFY(!pool.isIdle());
     QVERIFY2(server.start(), qPrintable(m_db.error()));
     // The connection tries again after 1.5 s, 3 s, 6 s ... at most 30 s apart.
-    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, 60000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, 60000);
     QCOMPARE(m_db.count(QStringLiteral("channels_values")), 2);
     QVERIFY(pool.isIdle());
     setOracleConnectorFactory({});

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <algorithm>
 #include <QFile>
 #include <QJsonArray>
@@ -147,7 +148,7 @@ public:
         COXTConfigOracle::setFolder(dir.path());
         setOracleConnectorFactory(database.factory());
         exporter.reset(new COXTDatabaseOracle);
-        return !exporter->enabled() || !waitForChannelTable || QTest::qWaitFor([this] { return exporter->waiterCount() == 0; }, 5000);
+        return !exporter->enabled() || !waitForChannelTable || OXTTest::waitFor([this] { return exporter->waiterCount() == 0; }, 5000);
     }
 
     void send(COXTKVT80ArchiveData *archive, const QString &serial = QStringLiteral("0011223344556677"),
@@ -158,7 +159,7 @@ public:
 
     bool settle(int timeoutMs = 5000)
     {
-        return QTest::qWaitFor(
+        return OXTTest::waitFor(
             [this] {
                 QCoreApplication::processEvents();
                 return exporter->isIdle() && exporter->queuedDayCount() == 0 && exporter->waiterCount() == 0
@@ -558,7 +559,7 @@ void tst_OracleExport::unreachableDatabaseLosesNothing()
     harness.database.setUnreachable(true);
     QVERIFY(harness.start("{}", false));
     harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 1}})})}));
-    QTRY_VERIFY_WITH_TIMEOUT(!harness.database.statements().isEmpty(), 5000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!harness.database.statements().isEmpty(), 5000);
     QCOMPARE(harness.exporter->waiterCount(), 1);
     QCOMPARE(harness.exporter->queuedDayCount(), 1);
     harness.database.setUnreachable(false);
@@ -619,7 +620,7 @@ void tst_OracleExport::backlogSurvivesRestart()
         harness.database.hold();
         QVERIFY(harness.start("{}", false));
         harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{2, 7}})})}), QStringLiteral("aa"));
-        QTRY_COMPARE_WITH_TIMEOUT(harness.exporter->queuedDayCount(), 1, OXTTest::kHangMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(harness.exporter->queuedDayCount(), 1, OXTTest::kHangMs);
         TOracleBacklogMap pending;
         auto *waiting = archiveOf({dayOf(QDate(2024, 3, 8), {channel(0, 0x0203, "C")}, {blockCodes()}, {})});
         waiting->setDeviceGuid(device);
@@ -707,7 +708,7 @@ void tst_OracleExport::loneEventsTakeTheCodesInForce()
     Harness harness;
     QVERIFY(harness.start("{\"vng\": 1}"));
     harness.send(archiveOf({eventsOnly({event14(1, 5, 0)})}));
-    QTRY_COMPARE_WITH_TIMEOUT(harness.exporter->heldDayCount(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(harness.exporter->heldDayCount(), 1, OXTTest::kHangMs);
     QVERIFY(harness.settle());
     QCOMPARE(harness.database.count(QStringLiteral("INSERT INTO EVENTS")), 0);
 

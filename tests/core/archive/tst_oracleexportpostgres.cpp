@@ -7,6 +7,7 @@
 // told to write, by the rules for value and event rows, not read back from
 // the export.
 
+#include "eventwait.h"
 #include <QReadWriteLock>
 #include <QTemporaryDir>
 #include <QWriteLocker>
@@ -279,12 +280,12 @@ bool tst_OracleExportPostgres::startExport(const QJsonObject &settings)
     if (!COracleStandIn::writeConfiguration(m_dir.path(), m_db.configuration(all)))
         return false;
     m_exporter = std::make_unique<COXTDatabaseOracle>();
-    return m_exporter->enabled() && QTest::qWaitFor([this] { return m_exporter->waiterCount() == 0; }, kSettleMs);
+    return m_exporter->enabled() && OXTTest::waitFor([this] { return m_exporter->waiterCount() == 0; }, kSettleMs);
 }
 
 bool tst_OracleExportPostgres::settle(int timeoutMs)
 {
-    return QTest::qWaitFor(
+    return OXTTest::waitFor(
         [this] {
             return m_exporter->isIdle() && m_exporter->queuedDayCount() == 0 && m_exporter->waiterCount() == 0
                    && m_exporter->pool()->isIdle();
@@ -532,11 +533,11 @@ void tst_OracleExportPostgres::serverOutageLosesAndDoublesNothing()
     // The first cluster read goes to the export at once; the rest waits in
     // the pending store until handOverRest.
     QVERIFY(interviewBoth());
-    QTRY_VERIFY_WITH_TIMEOUT(m_db.count(QStringLiteral("channels_values")) > 0, kSettleMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_db.count(QStringLiteral("channels_values")) > 0, kSettleMs);
     QVERIFY(m_db.server().stop());
     const COracleLogTail log;
     handOverRest();
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         !log.lines({QStringLiteral(" open()._sqlDb.open(): "), m_db.server().socketFolder()}).isEmpty(), kSettleMs);
     QVERIFY(!m_exporter->isIdle() || !m_exporter->pool()->isIdle());
     QTest::qWait(outageMs());

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <memory>
@@ -88,7 +89,7 @@ void tst_OraclePool::firstRequestStartsFirstThread()
     auto pool = makePool(0);
     pool->addSqlRequest(new CDBSqlRequest(1, QStringLiteral("SELECT * FROM KVT_CHANNELS")));
     QCOMPARE(pool->threadNames(), QStringList({"ConnectionOracle0"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers, QList<int>({1}), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_answers, QList<int>({1}), OXTTest::kHangMs);
     QCOMPARE(m_database->connectionNames(), QStringList({"ConnectionOracle0"}));
     QVERIFY(pool->isIdle());
 }
@@ -98,7 +99,7 @@ void tst_OraclePool::oneConnectionRunsEverythingInOrder()
     auto pool = makePool(1);
     send(pool.get(), 5);
     QCOMPARE(pool->threadCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 5, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 5, OXTTest::kHangMs);
     QCOMPARE(m_answers, QList<int>({1, 2, 3, 4, 5}));
     QCOMPARE(m_database->connectionNames(), QStringList({"ConnectionOracle0"}));
 }
@@ -110,9 +111,9 @@ void tst_OraclePool::parallelUpToMaxCount()
     send(pool.get(), 15);
     QCOMPARE(pool->threadCount(), 10);
     QCOMPARE(pool->queuedCount(), 15);   // the new threads take theirs once they report
-    QTRY_COMPARE_WITH_TIMEOUT(pool->queuedCount(), 5, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(pool->queuedCount(), 5, OXTTest::kHangMs);
     m_database->release();
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 15, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 15, OXTTest::kHangMs);
     QCOMPARE(pool->threadCount(), 10);
     QVERIFY(pool->isIdle());
 }
@@ -122,24 +123,24 @@ void tst_OraclePool::idleConnectionIsRetired()
     auto pool = makePool(0);
     pool->setUsingConnectionTimeout(50);
     send(pool.get(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, OXTTest::kHangMs);
-    QTRY_COMPARE_WITH_TIMEOUT(pool->threadCount(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(pool->threadCount(), 0, OXTTest::kHangMs);
     send(pool.get(), 1);
     // A name is never given twice, so no registration is shared.
     QCOMPARE(pool->threadNames(), QStringList({"ConnectionOracle1"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 2, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 2, OXTTest::kHangMs);
 }
 
 void tst_OraclePool::timeoutReachesLiveConnections()
 {
     auto pool = makePool(0);
     send(pool.get(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, OXTTest::kHangMs);
     QTest::qWait(100);
     QCOMPARE(pool->threadCount(), 1);
     pool->setUsingConnectionTimeout(30);
     QCOMPARE(pool->usingTimeout(), 30u);
-    QTRY_COMPARE_WITH_TIMEOUT(pool->threadCount(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(pool->threadCount(), 0, OXTTest::kHangMs);
 }
 
 void tst_OraclePool::destroyingDropsQueuedRequests()
@@ -147,7 +148,7 @@ void tst_OraclePool::destroyingDropsQueuedRequests()
     auto pool = makePool(1);
     m_database->hold();
     send(pool.get(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(pool->queuedCount(), 2, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(pool->queuedCount(), 2, OXTTest::kHangMs);
     m_database->release();
     pool.reset();
     QCoreApplication::processEvents();

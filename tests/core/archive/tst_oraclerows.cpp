@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -135,7 +136,7 @@ public:
         COXTConfigOracle::setFolder(dir.path());
         setOracleConnectorFactory(database.factory());
         exporter.reset(new COXTDatabaseOracle);
-        if (!QTest::qWaitFor([this] { return exporter->waiterCount() == 0; }, 5000))
+        if (!OXTTest::waitFor([this] { return exporter->waiterCount() == 0; }, 5000))
             return false;
         auto *day = new COXTKVT80ArchiveDataDayItem;
         day->setDate(Day);
@@ -150,7 +151,7 @@ public:
         auto *archive = new COXTKVT80ArchiveData;
         archive->addArchiveDataDayItem(day);
         exporter->addArchiveData(archive, QStringLiteral("1"), type);
-        return QTest::qWaitFor(
+        return OXTTest::waitFor(
             [this] {
                 return exporter->isIdle() && exporter->queuedDayCount() == 0 && exporter->waiterCount() == 0
                        && exporter->pool()->isIdle();

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QFile>
 #include <QReadWriteLock>
 #include <QTemporaryDir>
@@ -112,7 +113,7 @@ bool tst_OracleTimer::startExport(const QByteArray &configuration)
     COXTConfigOracle::setFolder(m_dir->path());
     setOracleConnectorFactory(m_database->factory());
     m_exporter = std::make_unique<COXTDatabaseOracle>();
-    return !m_exporter->enabled() || QTest::qWaitFor([this] { return m_exporter->waiterCount() == 0; }, 5000);
+    return !m_exporter->enabled() || OXTTest::waitFor([this] { return m_exporter->waiterCount() == 0; }, 5000);
 }
 
 QList<QUuid> tst_OracleTimer::addDevices(int count)
@@ -222,7 +223,7 @@ void tst_OracleTimer::handsArchiveWithSerialNumber()
     timer.setPendingTaker([](const QUuid &) -> COXTBaseArchiveData * { return oneDay(); });
     timer.collectDevicesForExport();
     timer.slotOracleTimerTimeout();
-    QTRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, OXTTest::kHangMs);
     const auto call = m_database->statementsStartingWith(QStringLiteral("CALL ADDINTOLISTCODE(")).first();
     auto *state = objectCast<COXTKVT80DeviceState>(
         CServerSharedDataStorage::instance()->system()->device(devices.first())->deviceState());
@@ -268,7 +269,7 @@ void tst_OracleTimer::smallExportCopyGoesOnOneTick()
     timer.collectDevicesForExport();
     timer.slotOracleTimerTimeout();
     QVERIFY(pending->pendingForExport().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, OXTTest::kHangMs);
     COXTKVT80PendingArchiveStorage::destroyInstance();
 }
 

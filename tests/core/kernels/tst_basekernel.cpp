@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <QElapsedTimer>
@@ -300,7 +301,7 @@ void tst_basekernel::kernelThatDrivesItselfNeedsNoStartOrStop()
     k->moveToThread(nullptr);
     QThreadPool pool;
     pool.start(k);
-    QTRY_VERIFY_WITH_TIMEOUT(finished, OXTTest::hangBound(5000));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(finished, OXTTest::hangBound(5000));
     QVERIFY(pool.waitForDone(OXTTest::hangBound(5000)));
     // A pool's run is not among the runs the owner counts (it would leave a
     // shutdown waiting for a report that never comes).
@@ -353,14 +354,14 @@ void tst_basekernel::stoppedWhileWaitingHandsBackNoRunningTimer()
 
     QThreadPool pool;
     pool.start(k);
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         [&] {
             QMutexLocker lock(&log.mutex);
             return log.sent.size() == 1;
         }(),
         OXTTest::kHangMs);
     emit k->signalStopWork();
-    QTRY_VERIFY_WITH_TIMEOUT(finished, OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(finished, OXTTest::kHangMs);
     sink->close();
     QVERIFY(pool.waitForDone(OXTTest::kHangMs));
     QVERIFY(inOwnersThread);

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <QProcess>
@@ -66,7 +67,7 @@ void tst_comconnection::initTestCase()
     m_instrumentEnd = m_dir.filePath(QStringLiteral("instrument"));
     m_socat.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + m_connectionEnd,
                           QStringLiteral("pty,raw,echo=0,link=") + m_instrumentEnd});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_connectionEnd) && QFile::exists(m_instrumentEnd), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_connectionEnd) && QFile::exists(m_instrumentEnd), OXTTest::kHangMs);
 }
 
 void tst_comconnection::cleanupTestCase()
@@ -125,9 +126,9 @@ void tst_comconnection::exchangesBytes()
     QVERIFY(device.open(QIODevice::ReadWrite));
     connection.send("ping");
     QByteArray got;
-    QTRY_COMPARE_WITH_TIMEOUT(got += device.readAll(), QByteArray("ping"), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(got += device.readAll(), QByteArray("ping"), OXTTest::kHangMs);
     device.write("pong");
-    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), OXTTest::kHangMs);
     QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("pong"));
     QSignalSpy stopped(&connection, &CBaseConnection::signalStopped);
     connection.stop();

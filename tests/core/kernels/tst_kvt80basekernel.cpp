@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include "hangbound.h"
@@ -185,7 +186,7 @@ void tst_kvt80basekernel::throughInstrumentListener()
     sim.setSerialNumber({14, 7, 0x56, 0x4321});
     CSimTcpClientLink link(&sim, QStringLiteral("127.0.0.1"), manager->server()->serverPort());
     link.start();
-    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, OXTTest::kHangMs);
 
     auto *connectionInfo = new COXTKVT80TcpConnectionInfo;
     connectionInfo->setUseSerialNumber(useSerialNumber);

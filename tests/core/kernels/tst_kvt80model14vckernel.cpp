@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <QTcpServer>
@@ -120,7 +121,7 @@ void tst_kvt80model14vckernel::reachableCountsAvailable()
     QCOMPARE(responces.size(), 1);
     QVERIFY(responces.at(0).success);
     QVERIFY(responces.at(0).data.isEmpty()); // the base check takes the bytes without keeping them
-    QTRY_COMPARE_WITH_TIMEOUT(probes, QByteArray(answer.isEmpty() ? 2 : 1, '\x01'), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(probes, QByteArray(answer.isEmpty() ? 2 : 1, '\x01'), OXTTest::kHangMs);
     QVERIFY(m_interviewInfo->available());
 }
 

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <QProcess>
@@ -54,7 +55,8 @@ bool tst_kvt80sim::readFrame(QIODevice &link, quint32 netAddress, QByteArray &da
     clock.start();
     while (clock.elapsed() < timeoutMs) {
         if (link.bytesAvailable() == 0)
-            QTest::qWait(10);
+            (void)OXTTest::waitFor([&link]() { return link.bytesAvailable() > 0; },
+                                   int(qMax<qint64>(1, timeoutMs - clock.elapsed())));
         buffer += link.readAll();
         if (parseKvt80Frame(netAddress, buffer, data, address, command))
             return true;
@@ -120,7 +122,7 @@ void tst_kvt80sim::silentInstrumentReadsOnly()
     poller.connectToHost(QHostAddress::LocalHost, listener.port());
     QVERIFY(poller.waitForConnected(kProgramMs));
     poller.write(buildKvt80Frame(255, QByteArray(1, char(0x01))));
-    QTRY_COMPARE_WITH_TIMEOUT(instrument.requestCount(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(instrument.requestCount(), 1, OXTTest::kHangMs);
     QTest::qWait(100);
     QCOMPARE(poller.bytesAvailable(), qint64(0));
 }
@@ -156,7 +158,7 @@ void tst_kvt80sim::dialsServicePort()
     instrument.setSerialNumber(testSerial);
     CSimTcpClientLink link(&instrument, QStringLiteral("127.0.0.1"), service.serverPort());
     link.start();
-    QTRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), OXTTest::kHangMs);
     QTcpSocket *socket = service.nextPendingConnection();
     socket->write(buildKvt80Frame(255, QByteArray(1, char(0x01))));
     QByteArray data;
@@ -169,7 +171,7 @@ void tst_kvt80sim::dialsServicePort()
     // Dropped by the service, the instrument dials again.
     link.setRedialInterval(50);
     socket->abort();
-    QTRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(service.hasPendingConnections(), OXTTest::kHangMs);
     link.stop();
 }
 
@@ -184,7 +186,7 @@ void tst_kvt80sim::servesSerialDevice()
     const QString pollerEnd = dir + QStringLiteral("/poller");
     QProcess pair;
     pair.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + simEnd, QStringLiteral("pty,raw,echo=0,link=") + pollerEnd});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(simEnd) && QFile::exists(pollerEnd), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(QFile::exists(simEnd) && QFile::exists(pollerEnd), OXTTest::kHangMs);
 
     CSimInstrument instrument;
     instrument.setAddress(4);
@@ -248,7 +250,7 @@ void tst_kvt80sim::programListens()
         const int at = output.indexOf(listening);
         return at >= 0 && output.indexOf('\n', at) > at;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT((output += sim.readAllStandardOutput(), named()), output.constData(), kProgramMs);
+    OXT_TRY_VERIFY2_WITH_TIMEOUT((output += sim.readAllStandardOutput(), named()), output.constData(), kProgramMs);
     const int at = output.indexOf(listening) + listening.size();
     const quint16 port = quint16(output.mid(at, output.indexOf('\n', at) - at).trimmed().toUInt());
     QVERIFY(port != 0);

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <QTcpServer>
@@ -62,13 +63,13 @@ void tst_tcpconnection::exchangesBytes()
     QSignalSpy answers(&connection, &CBaseConnection::signalResponceGetted);
     connection.start();
     QCOMPARE(started.count(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), OXTTest::kHangMs);
     QTcpSocket *peer = device.nextPendingConnection();
     connection.send("ping");
     QByteArray got;
-    QTRY_COMPARE_WITH_TIMEOUT(got += peer->readAll(), QByteArray("ping"), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(got += peer->readAll(), QByteArray("ping"), OXTTest::kHangMs);
     peer->write("pong");
-    QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, OXTTest::kHangMs);
     QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("pong"));
     QSignalSpy stopped(&connection, &CBaseConnection::signalStopped);
     connection.stop();
@@ -81,11 +82,11 @@ void tst_tcpconnection::droppedLinkStops()
     QVERIFY(device.listen(QHostAddress::LocalHost, 0));
     CTcpConnection connection(info(device.serverPort()));
     connection.start();
-    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), OXTTest::kHangMs);
     QTcpSocket *peer = device.nextPendingConnection();
     QSignalSpy stopped(&connection, &CBaseConnection::signalStopped);
     peer->close();
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, OXTTest::kHangMs);
     QVERIFY(!connection.isStarted());
     connection.send("nothing"); // does nothing, and does not crash
     connection.stop();

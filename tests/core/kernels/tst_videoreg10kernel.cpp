@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <QMutex>
@@ -106,7 +107,7 @@ void tst_videoreg10kernel::initTestCase()
     const QRegularExpression started(QStringLiteral("starting FTP server on 127\\.0\\.0\\.1:(\\d+),"));
     QString output;
     QRegularExpressionMatch match;
-    QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(m_ftp.readAll()), match = started.match(output)).hasMatch(),
+    OXT_TRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(m_ftp.readAll()), match = started.match(output)).hasMatch(),
                               qPrintable(output), kServerMs);
     m_port = quint16(match.captured(1).toUInt());
     QVERIFY(m_port != 0);

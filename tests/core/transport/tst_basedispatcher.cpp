@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "hangbound.h"
 #include "loopback.h"
 
@@ -358,7 +359,7 @@ void tst_BaseDispatcher::requestsRunInTheDispatchersThread()
     caller->start();
     QVERIFY(caller->wait(OXTTest::hangBound(3000)));
     QVERIFY(m_manager->startedIn == nullptr);  // queued until this thread's loop runs
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->stoppedIn != nullptr && m_manager->state() == CInteractionManager::Stopped, OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_manager->stoppedIn != nullptr && m_manager->state() == CInteractionManager::Stopped, OXTTest::kHangMs);
     QCOMPARE(m_manager->startedIn, QThread::currentThread());
     QCOMPARE(m_manager->stoppedIn, QThread::currentThread());
     QCOMPARE(m_manager->port(), quint16(4242));
@@ -476,7 +477,7 @@ void tst_BaseDispatcher::endToEndOverLoopback()
     connect(&service, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &d) { atService << d; });
 
     service.sendCommand(encoded(0x100005, 1, 17));
-    QTRY_COMPARE_WITH_TIMEOUT(atService.size(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(atService.size(), 1, OXTTest::kHangMs);
     QCOMPARE(dispatcher.processed.size(), 1);
     QCOMPARE(dispatcher.processed.at(0).interactionGuid, manager->interactionGuid());
     QScopedPointer<COXTMessage> back(COXTMessage::decode(atService.at(0)));
@@ -485,7 +486,7 @@ void tst_BaseDispatcher::endToEndOverLoopback()
 
     COXTMessage request(6, 1);
     dispatcher.sendMessage(&request);
-    QTRY_COMPARE_WITH_TIMEOUT(atService.size(), 2, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(atService.size(), 2, OXTTest::kHangMs);
     QScopedPointer<COXTMessage> received(COXTMessage::decode(atService.at(1)));
     QCOMPARE(received->objectGuid(), request.objectGuid());
 }

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "hangbound.h"
 #include "loopback.h"
 
@@ -119,10 +120,10 @@ void tst_ClientInteractionManager::connectsAndCarriesMessages()
 
     manager.send("to the service", QUuid(), true);
     manager.sendAll("to everybody", false);
-    QTRY_COMPARE_WITH_TIMEOUT(service.received, (QList<QByteArray>{"to the service", "to everybody"}), kConnectWait);
-    QTRY_COMPARE_WITH_TIMEOUT(service.interactions.size(), 1, kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.received, (QList<QByteArray>{"to the service", "to everybody"}), kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.interactions.size(), 1, kConnectWait);
     service.interactions.at(0)->sendCommand("to the manager");
-    QTRY_COMPARE_WITH_TIMEOUT(commands.count(), 1, kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(commands.count(), 1, kConnectWait);
     QCOMPARE(commands.at(0).at(0).toUuid(), manager.interactionGuid());
     QCOMPARE(commands.at(0).at(1).toByteArray(), QByteArray("to the manager"));
 }
@@ -157,7 +158,7 @@ void tst_ClientInteractionManager::retriesAgainstRefusedPortAndStops()
     QCOMPARE(failed.at(0).at(0).toInt(), int(port));
     QVERIFY(!failed.at(0).at(1).toString().isEmpty());
 
-    QTRY_COMPARE_WITH_TIMEOUT(restarting.count(), 2, 2 * kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(restarting.count(), 2, 2 * kConnectWait);
     QCOMPARE(restarting.at(0).at(0).toInt(), 1);
     QCOMPARE(restarting.at(1).at(0).toInt(), 2);
     QCOMPARE(manager.restartCount(), quint16(2));
@@ -181,7 +182,7 @@ void tst_ClientInteractionManager::serverClosingEndsWithoutReconnect()
     useShortTimeouts(manager);
     manager.start(QHostAddress::LocalHost, service.port());
     const QUuid guid = manager.interactionGuid();
-    QTRY_COMPARE_WITH_TIMEOUT(service.sockets.size(), 1, kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.sockets.size(), 1, kConnectWait);
 
     QStringList order;
     connect(&manager, &CInteractionManager::signalInteractionRemoved, [&](const QUuid &removed) {
@@ -193,7 +194,7 @@ void tst_ClientInteractionManager::serverClosingEndsWithoutReconnect()
     QSignalSpy started(&manager, &CInteractionManager::signalStarted);
 
     service.sockets.at(0)->disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(order, (QStringList{"removed", "stopped"}), kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(order, (QStringList{"removed", "stopped"}), kConnectWait);
     QCOMPARE(manager.state(), int(CInteractionManager::Stopped));
     QVERIFY(manager.interactionGuid().isNull());
     QTest::qWait(200);
@@ -225,15 +226,15 @@ void tst_ClientInteractionManager::startAfterStopConnectsAgain()
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removed.at(0).at(0).toUuid(), first);
     QCOMPARE(stopped.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(service.sockets.size(), 1, kConnectWait);
-    QTRY_COMPARE_WITH_TIMEOUT(service.sockets.at(0)->state(), QAbstractSocket::UnconnectedState, kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.sockets.size(), 1, kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.sockets.at(0)->state(), QAbstractSocket::UnconnectedState, kConnectWait);
 
     manager.start(QHostAddress::LocalHost, service.port());
     QCOMPARE(manager.state(), int(CInteractionManager::Started));
     QCOMPARE(manager.restartCount(), quint16(0));
     QVERIFY(manager.interactionGuid() != first);
     manager.send("again", QUuid(), false);
-    QTRY_COMPARE_WITH_TIMEOUT(service.received, (QList<QByteArray>{"again"}), kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.received, (QList<QByteArray>{"again"}), kConnectWait);
 }
 
 void tst_ClientInteractionManager::relaysLossAndRestoration()
@@ -255,10 +256,10 @@ void tst_ClientInteractionManager::relaysLossAndRestoration()
     QCOMPARE(manager.interaction()->attemptsOfResendData(), quint16(2));
 
     manager.send("unanswered", QUuid(), false);
-    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kConnectWait);
     QCOMPARE(lost.at(0).at(0).toUuid(), manager.interactionGuid());
     raw->write(CInteraction::makeAckFrame(1));
-    QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, kConnectWait);
     QCOMPARE(restored.at(0).at(0).toUuid(), manager.interactionGuid());
     raw->readAll();
 }
@@ -296,7 +297,7 @@ void tst_ClientInteractionManager::acknowledgesWhileTheManagerIsBusy()
                 ackedWhileBusy = acks.contains(secondAck) && handled.size() == 1;
             });
     raw->write(CInteraction::makeDataFrame({1, "first"}));
-    QTRY_COMPARE_WITH_TIMEOUT(handled, (QList<QByteArray>{"first", "second"}), kConnectWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(handled, (QList<QByteArray>{"first", "second"}), kConnectWait);
     QVERIFY(ackedWhileBusy);
 }
 

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "hangbound.h"
 #include "loopback.h"
 
@@ -7,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QScopedPointer>
 #include <QSignalSpy>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 #include <QtEndian>
 #include <QtTest>
@@ -286,10 +289,10 @@ void tst_Interaction::exchangeBetweenTwoEndpoints()
     }
     b.sendCommand("reply one");
     b.sendCommand("reply two");
-    QTRY_COMPARE_WITH_TIMEOUT(atB.size(), 200, 10000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(atB.size(), 200, 10000);
     QCOMPARE(atB, sent);
-    QTRY_COMPARE_WITH_TIMEOUT(atA, (QList<QByteArray>{"reply one", "reply two"}), kShortWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket() && !b.hasPendingPacket(), kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(atA, (QList<QByteArray>{"reply one", "reply two"}), kShortWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket() && !b.hasPendingPacket(), kShortWait);
     QCOMPARE(b.lastReceivedPacketId(), 200u);
     QVERIFY(a.interactionGuid() != b.interactionGuid());
     QVERIFY(!a.isWaitAnswerTimerActive());
@@ -308,7 +311,7 @@ void tst_Interaction::highestPriorityJumpsTheQueue()
 
     QList<SFrame> order;
     for (int i = 0; i < 4; ++i) {
-        QTRY_COMPARE_WITH_TIMEOUT(framesIn(peer.received).size(), i + 1, kShortWait);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(framesIn(peer.received).size(), i + 1, kShortWait);
         const SFrame frame = framesIn(peer.received).last();
         order << frame;
         peer.write(CInteraction::makeAckFrame(frame.id));
@@ -319,7 +322,7 @@ void tst_Interaction::highestPriorityJumpsTheQueue()
     QCOMPARE(order.at(2).data, QByteArray("urgent one"));
     QCOMPARE(order.at(3).data, QByteArray("normal"));
     QCOMPARE(order.at(3).id, 2u);
-    QTRY_VERIFY_WITH_TIMEOUT(!peer.interaction->hasPendingPacket(), kShortWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!peer.interaction->hasPendingPacket(), kShortWait);
 }
 
 void tst_Interaction::twoDataFramesAndAckInOneRead()
@@ -327,7 +330,7 @@ void tst_Interaction::twoDataFramesAndAckInOneRead()
     CRawPeer peer;
     QVERIFY(peer.isValid());
     peer.interaction->sendCommand("out");
-    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
     const qint64 afterOwnPacket = peer.clientBytesWritten;
 
     QList<QByteArray> delivered;
@@ -337,13 +340,13 @@ void tst_Interaction::twoDataFramesAndAckInOneRead()
         writtenAtDelivery << peer.clientBytesWritten - afterOwnPacket;
     });
     peer.write(dataFrame(1, "x") + dataFrame(2, "y") + CInteraction::makeAckFrame(1));
-    QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), 2, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(delivered.size(), 2, kShortWait);
     QCOMPARE(delivered, (QList<QByteArray>{"x", "y"}));
     // Each data frame was acknowledged (12 bytes) before it was handed on.
     QCOMPARE(writtenAtDelivery, (QList<qint64>{12, 24}));
     QVERIFY(!peer.interaction->hasPendingPacket());
     QVERIFY(!peer.interaction->isWaitAnswerTimerActive());
-    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 3, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 3, kShortWait);
     const QList<SFrame> acks = framesIn(peer.received).mid(1);
     QCOMPARE(acks.at(0).id, 1u);
     QCOMPARE(acks.at(1).id, 2u);
@@ -372,9 +375,9 @@ void tst_Interaction::aFrameIsOneWriteCall()
     CRawPeer peer;
     QVERIFY(peer.isValid());
     peer.interaction->sendCommand("first");
-    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
     peer.write(CInteraction::makeAckFrame(1));
-    QTRY_VERIFY_WITH_TIMEOUT(!peer.interaction->hasPendingPacket(), kShortWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!peer.interaction->hasPendingPacket(), kShortWait);
 
     const qint64 before = writeCallsOfThisThread();
     if (before < 0)
@@ -382,7 +385,7 @@ void tst_Interaction::aFrameIsOneWriteCall()
     peer.interaction->sendCommand("second");
     const qint64 calls = writeCallsOfThisThread() - before;
     QVERIFY2(calls <= 1, qPrintable(QString::number(calls)));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 2, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 2, kShortWait);
     const QList<SFrame> frames = framesIn(peer.received);
     QCOMPARE(frames.at(1).id, 2u);
     QCOMPARE(frames.at(1).data, QByteArray("second"));
@@ -395,7 +398,7 @@ void tst_Interaction::repeatOfLastIdIsDropped()
     QVERIFY(peer.isValid());
     QSignalSpy received(peer.interaction.data(), &CInteraction::signalCommandReceived);
     peer.write(dataFrame(5, "a") + dataFrame(5, "a") + dataFrame(6, "b"));
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 2, kShortWait);
     peer.write(dataFrame(6, "b"));
     CRawPeer::settle();
     QCOMPARE(received.count(), 2);
@@ -419,9 +422,9 @@ void tst_Interaction::badCrcIsDropped()
     kindTwo.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
     const QByteArray wrongKind = char(0xC0) + CInteraction::escapeData(kindTwo) + char(0xC1);
     peer.write(bad + wrongKind + dataFrame(8, "good"));
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
     QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("good"));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
     QCOMPARE(framesIn(peer.received).at(0).id, 8u);
 }
 
@@ -438,7 +441,7 @@ void tst_Interaction::frameSplitOverReads()
     QCOMPARE(received.count(), 0);
     QCOMPARE(peer.framesReceived(), 0);
     peer.write(frame.mid(2010));
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
     QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray(3000, 'z'));
 }
 
@@ -452,11 +455,11 @@ void tst_Interaction::strayEndAndShortFrames()
     peer.write(bytes({0x11, 0x22, 0xC1}));
     CRawPeer::settle(30);
     peer.write(dataFrame(1, "one") + bytes({0xC0, 0x01, 0x02, 0xC1}) + dataFrame(2, "two"));
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 2, kShortWait);
     peer.write(bytes({0x33, 0x44}));
     CRawPeer::settle(30);
     peer.write(dataFrame(3, "three"));
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 3, kShortWait);
     QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("one"));
     QCOMPARE(received.at(1).at(1).toByteArray(), QByteArray("two"));
     QCOMPARE(received.at(2).at(1).toByteArray(), QByteArray("three"));
@@ -467,13 +470,13 @@ void tst_Interaction::ackForAnotherIdLeavesPacketPending()
     CRawPeer peer;
     QVERIFY(peer.isValid());
     peer.interaction->sendCommand("wait for me");
-    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
     peer.write(CInteraction::makeAckFrame(99));
     CRawPeer::settle(50);
     QVERIFY(peer.interaction->hasPendingPacket());
     QVERIFY(peer.interaction->isWaitAnswerTimerActive());
     peer.write(CInteraction::makeAckFrame(1));
-    QTRY_VERIFY_WITH_TIMEOUT(!peer.interaction->hasPendingPacket(), kShortWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!peer.interaction->hasPendingPacket(), kShortWait);
     QVERIFY(!peer.interaction->isWaitAnswerTimerActive());
 }
 
@@ -491,10 +494,10 @@ void tst_Interaction::lostAndRestoredConnection()
     connect(interaction, &CInteraction::signalLostConnection, [&] { attemptAtLoss = interaction->attemptNumber(); });
 
     interaction->sendCommand("never acknowledged");
-    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kShortWait);
     // The third tick: three writes had gone unanswered.
     QCOMPARE(attemptAtLoss, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(peer.framesReceived() >= 6, kShortWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(peer.framesReceived() >= 6, kShortWait);
     QCOMPARE(lost.count(), 1);
     QVERIFY(interaction->isConnectionLost());
     for (const SFrame &frame : framesIn(peer.received)) {
@@ -503,7 +506,7 @@ void tst_Interaction::lostAndRestoredConnection()
     }
 
     peer.write(CInteraction::makeAckFrame(1));
-    QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, kShortWait);
     QVERIFY(!interaction->isConnectionLost());
     QVERIFY(!interaction->isWaitAnswerTimerActive());
     const int framesAfterAck = peer.framesReceived();
@@ -536,7 +539,7 @@ void tst_Interaction::stuckInClosingState()
     const qint64 unsentAtClose = peer.client->bytesToWrite();
     QVERIFY(unsentAtClose > 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(stuck.count(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(stuck.count(), 1, kShortWait);
     QTest::qWait(300);  // several more ticks
     QCOMPARE(stuck.count(), 1);
     QCOMPARE(lost.count(), 0);
@@ -552,13 +555,13 @@ void tst_Interaction::waitAnswerTimeoutChangeRestartsTimer()
     CInteraction *interaction = peer.interaction.data();
     QCOMPARE(interaction->waitAnswerTimeout(), 10000);
     interaction->sendCommand("resend me");
-    QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), 1, kShortWait);
     QVERIFY(interaction->isWaitAnswerTimerActive());
     interaction->setWaitAnswerTimeout(30);
     QCOMPARE(interaction->waitAnswerTimeout(), 30);
     QVERIFY(interaction->isWaitAnswerTimerActive());
     // Resent long before the old 10 s interval would have run out.
-    QTRY_VERIFY_WITH_TIMEOUT(peer.framesReceived() >= 2, kShortWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(peer.framesReceived() >= 2, kShortWait);
 }
 
 void tst_Interaction::requestsFromAnotherThread()
@@ -579,15 +582,27 @@ void tst_Interaction::requestsFromAnotherThread()
     connect(raw.data(), &QIODevice::readyRead, [&] { wire += raw->readAll(); });
     interaction->setWaitWriteDataTimeout(500);
     interaction->sendCommand("from the main thread");
-    QTRY_COMPARE_WITH_TIMEOUT(framesIn(wire).size(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(framesIn(wire).size(), 1, kShortWait);
     QCOMPARE(framesIn(wire).at(0).data, QByteArray("from the main thread"));
 
+    // Filled in the worker's thread: the ack may reach the wire before the
+    // command is handed on.
+    QMutex deliveredLock;
     QList<QThread *> deliveredIn;
+    const auto delivered = [&] {
+        QMutexLocker locker(&deliveredLock);
+        return deliveredIn;
+    };
     connect(interaction, &CInteraction::signalCommandReceived, interaction,
-            [&] { deliveredIn << QThread::currentThread(); }, Qt::DirectConnection);
+            [&] {
+                QMutexLocker locker(&deliveredLock);
+                deliveredIn << QThread::currentThread();
+            },
+            Qt::DirectConnection);
     raw->write(CInteraction::makeAckFrame(1) + dataFrame(1, "to the worker"));
-    QTRY_COMPARE_WITH_TIMEOUT(framesIn(wire).size(), 2, kShortWait);
-    QCOMPARE(deliveredIn, (QList<QThread *>{&worker}));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(framesIn(wire).size(), 2, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(delivered().size(), 1, kShortWait);
+    QCOMPARE(delivered(), (QList<QThread *>{&worker}));
     worker.quit();
     QVERIFY(worker.wait(kShortWait));
 }
@@ -603,12 +618,12 @@ void tst_Interaction::oversizedReceiveBufferDropped()
     peer.raw->write(bytes({0xC0}));
     for (int written = 0; written <= kMaxReceiveBufferBytes; written += chunk.size())
         peer.raw->write(chunk);
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
     QVERIFY(errors.at(0).at(0).toString().contains(QString::number(kMaxReceiveBufferBytes)));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.raw->bytesToWrite(), 0, 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.raw->bytesToWrite(), 0, 30000);
     // The conversation goes on with what comes next.
     peer.write(dataFrame(1, "after the flood"));
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
     QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("after the flood"));
     QCOMPARE(errors.count(), 1);
 }
@@ -635,10 +650,10 @@ void tst_Interaction::silentPeerIsCutOffAtTheQueueBound()
     QCOMPARE(errors.count(), 0);
     QCOMPARE(peer.client->state(), QAbstractSocket::ConnectedState);
 
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kShortWait);
     QVERIFY(errors.at(0).at(0).toString().contains(QString::number(kMaxQueuedSendBytes + mebibyte.size())));
     QCOMPARE(interaction->queuedPacketCount(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.raw->state(), QAbstractSocket::UnconnectedState, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.raw->state(), QAbstractSocket::UnconnectedState, kShortWait);
     QCOMPARE(stopped.count(), 1);
     interaction->slotSendCommand("after the cut");
     QCOMPARE(interaction->queuedPacketCount(), 1);
@@ -685,12 +700,12 @@ void tst_Interaction::acknowledgingPeerTakesMoreThanTheBound()
         payload[packetBytes - 1] = char(0xC0);
         a.slotSendCommand(payload);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(receivedCount.loadAcquire(), packets, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket(), kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(receivedCount.loadAcquire(), packets, 60000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket(), kShortWait);
     QCOMPARE(intact.loadAcquire(), 1);
     QCOMPARE(errors.count(), 0);
     QCOMPARE(socketA->state(), QAbstractSocket::ConnectedState);
-    QTRY_COMPARE_WITH_TIMEOUT(drained.count(), 1, kShortWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(drained.count(), 1, kShortWait);
     QMetaObject::invokeMethod(b, [b] { delete b; }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(socketB.data(), [&socketB] { socketB.reset(); }, Qt::BlockingQueuedConnection);
     farThread.quit();
@@ -718,7 +733,7 @@ void tst_Interaction::deliveryBoundHoldsThePeerBack()
     int handled = 0;
     for (const int held : {3, 6, 9, 10}) {
         // Past the bound (three packets hold more than it) nothing more comes.
-        QTRY_COMPARE_WITH_TIMEOUT(atB.size(), held, kShortWait);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(atB.size(), held, kShortWait);
         QTest::qWait(100);
         QCOMPARE(atB.size(), held);
         QCOMPARE(b.unhandledBytes(), qint64(held - handled) * packetBytes);
@@ -729,7 +744,7 @@ void tst_Interaction::deliveryBoundHoldsThePeerBack()
     }
     QCOMPARE(atB, sent);
     QCOMPARE(b.unhandledBytes(), qint64(0));
-    QTRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket(), kShortWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket(), kShortWait);
 }
 
 void tst_Interaction::refillMarkReportsTheQueueEarly_data()
@@ -764,10 +779,10 @@ void tst_Interaction::refillMarkReportsTheQueueEarly()
     for (int i = 0; i < 6; ++i)
         sender.slotSendCommand(QByteArray("packet ") + QByteArray::number(i));
     for (int id = 1; id <= 9; ++id) {
-        QTRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), id, kShortWait);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(peer.framesReceived(), id, kShortWait);
         peer.write(CInteraction::makeAckFrame(quint32(id)));
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(sender.outstandingPacketCount() == 0 && reports.size() == reportedAt.size(), qPrintable(QStringLiteral("%1 outstanding, reports %2").arg(sender.outstandingPacketCount()).arg(reports.size())), kShortWait);
+    OXT_TRY_VERIFY2_WITH_TIMEOUT(sender.outstandingPacketCount() == 0 && reports.size() == reportedAt.size(), qPrintable(QStringLiteral("%1 outstanding, reports %2").arg(sender.outstandingPacketCount()).arg(reports.size())), kShortWait);
     CRawPeer::settle(50);
     QCOMPARE(reports, reportedAt);
     const QList<SFrame> frames = framesIn(peer.received);

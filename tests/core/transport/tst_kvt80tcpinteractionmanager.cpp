@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <algorithm>
@@ -96,7 +97,7 @@ void tst_kvt80tcpinteractionmanager::identifiesAndRelays()
     QSignalSpy received(m_manager, &CKVT80TcpInteractionManager::signalInteractionDataReceived);
     CSimInstrument *sim = instrument(9, 0x1234);
     dial(sim);
-    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
     QCOMPARE(added.count(), 1);
     const QUuid guid = identified.at(0).at(0).toUuid();
     QCOMPARE(added.at(0).at(0).toUuid(), guid);
@@ -107,10 +108,10 @@ void tst_kvt80tcpinteractionmanager::identifiesAndRelays()
     m_manager->send(Q_UINT64_C(0x123400560007000E), request);
     m_manager->send(9u, request);
     emit m_manager->signalSend(guid, request);
-    QTRY_COMPARE_WITH_TIMEOUT(sim->requestCount(), 4, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sim->requestCount(), 4, kWaitMs);
 
     QByteArray buffer;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         [&] {
             for (const QList<QVariant> &arguments : qAsConst(received))
                 buffer += arguments.at(3).toByteArray();
@@ -136,12 +137,12 @@ void tst_kvt80tcpinteractionmanager::silentPeerFailsAfterThreeRequests()
     QSignalSpy dropped(link, &CSimTcpClientLink::disconnected);
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWaitMs);
     QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(sim->requestCount(), 3);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removed.at(0).at(0), failed.at(0).at(0));
-    QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, kWaitMs);
 }
 
 void tst_kvt80tcpinteractionmanager::wrongAnswersIgnored_data()
@@ -164,7 +165,7 @@ void tst_kvt80tcpinteractionmanager::wrongAnswersIgnored()
         peer.write(answer);
     });
     peer.connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWaitMs);
     QCOMPARE(identified.count(), 0);
     QCOMPARE(requests, 3);
 }
@@ -175,20 +176,20 @@ void tst_kvt80tcpinteractionmanager::sameAddressReachesLastIdentified()
     QSignalSpy removed(m_manager, &CKVT80TcpInteractionManager::signalInteractionRemoved);
     CSimInstrument *first = instrument(5, 1);
     dial(first);
-    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
     CSimInstrument *second = instrument(5, 2);
     CSimTcpClientLink *secondLink = dial(second);
-    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 2, kWaitMs);
 
     const QByteArray request = buildKvt80Frame(5, QByteArray::fromHex("00"));
     m_manager->send(5u, request);
-    QTRY_COMPARE_WITH_TIMEOUT(second->requestCount(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(second->requestCount(), 2, kWaitMs);
     QCOMPARE(first->requestCount(), 1);
 
     secondLink->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
     m_manager->send(5u, request);
-    QTRY_COMPARE_WITH_TIMEOUT(first->requestCount(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(first->requestCount(), 2, kWaitMs);
 }
 
 void tst_kvt80tcpinteractionmanager::reconnectReplacesOldConversation()
@@ -200,19 +201,19 @@ void tst_kvt80tcpinteractionmanager::reconnectReplacesOldConversation()
             [&](QUuid guid) { order.append(QStringLiteral("removed ") + guid.toString()); });
     CSimInstrument *sim = instrument(4, 0x77);
     dial(sim);
-    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(order.size(), 1, kWaitMs);
     const QString oldGuid = order.at(0).mid(11);
     // The same instrument on a second socket, the first still open.
     CSimInstrument *again = instrument(4, 0x77);
     CSimTcpClientLink *link = dial(again);
     link->setRedialInterval(60000);
-    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(order.size(), 3, kWaitMs);
     QCOMPARE(order.at(1), QStringLiteral("removed ") + oldGuid);
     QVERIFY(order.at(2).startsWith(QStringLiteral("identified ")));
     QVERIFY(!order.at(2).endsWith(oldGuid));
 
     m_manager->send(serial64(0x77), buildKvt80Frame(4, QByteArray::fromHex("00")));
-    QTRY_COMPARE_WITH_TIMEOUT(again->requestCount(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(again->requestCount(), 2, kWaitMs);
 }
 
 void tst_kvt80tcpinteractionmanager::sendsBeforeListeningDropped()
@@ -237,12 +238,12 @@ void tst_kvt80tcpinteractionmanager::busyPortRetried()
     emit second.signalStart(QHostAddress::LocalHost, m_manager->server()->serverPort());
     QCOMPARE(failed.count(), 1);
     QVERIFY(!failed.at(0).at(0).toString().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(restarting.count() >= 2, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(restarting.count() >= 2, kWaitMs);
     QCOMPARE(restarting.at(0).at(0).toInt(), 1);
     QCOMPARE(restarting.at(1).at(0).toInt(), 2);
     // Freed, the port is taken at the next try.
     emit m_manager->signalStop();
-    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(started.count(), 1, kWaitMs);
     QCOMPARE(second.state(), int(CKVT80TcpInteractionManager::Started));
     QSignalSpy stopped(&second, &CKVT80TcpInteractionManager::signalStopped);
     emit second.signalStop();
@@ -284,7 +285,7 @@ void tst_kvt80tcpinteractionmanager::answerAfterJunkIdentifies()
         peer->write(junk);
         peer->write(answer);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
     QCOMPARE(identified.at(0).at(1).toUInt(), 4u);
 }
 
@@ -311,8 +312,8 @@ void tst_kvt80tcpinteractionmanager::streamingPeerIsCutOff()
     }
     QCOMPARE(failed.count(), 1);
     QVERIFY2(written < 1024 * 1024, qPrintable(QString::number(written)));
-    QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(nothingLeft(), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(nothingLeft(), kWaitMs);
 }
 
 // Silent peers: no more of them are kept than the pending limit allows; the
@@ -324,8 +325,8 @@ void tst_kvt80tcpinteractionmanager::unidentifiedConnectionsAreBounded()
     QList<QTcpSocket *> peers;
     for (int i = 0; i < 15; ++i)
         peers.append(rawPeer());
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->interactionCount(), 10, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_manager->interactionCount(), 10, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(
         int(std::count_if(peers.cbegin(), peers.cend(),
                           [](const QTcpSocket *peer) { return peer->state() == QAbstractSocket::UnconnectedState; })),
         5, 3000);
@@ -335,10 +336,10 @@ void tst_kvt80tcpinteractionmanager::unidentifiedConnectionsAreBounded()
         m_objects.removeAll(peer);
         delete peer;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(nothingLeft(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(nothingLeft(), kWaitMs);
     QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
     dial(instrument(6, 0x66));
-    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
 }
 
 // Three held: the fourth and fifth instruments are closed once they say who
@@ -356,9 +357,9 @@ void tst_kvt80tcpinteractionmanager::identifiedPastTheCapAreClosed()
         link->setRedialInterval(600000);
         connect(link, &CSimTcpClientLink::disconnected, this, [&closed] { ++closed; });
         if (serial <= 3)
-            QTRY_COMPARE_WITH_TIMEOUT(identified.count(), int(serial), kWaitMs);
+            OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), int(serial), kWaitMs);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(closed, 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(closed, 2, kWaitMs);
     QCOMPARE(removed.count(), 2);
     QCOMPARE(identified.count(), 3);
     QCOMPARE(m_manager->interactionCount(), 3);
@@ -366,11 +367,11 @@ void tst_kvt80tcpinteractionmanager::identifiedPastTheCapAreClosed()
     CSimInstrument *again = instrument(2, 2);
     CSimTcpClientLink *link = dial(again);
     link->setRedialInterval(600000);
-    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 4, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 4, kWaitMs);
     QCOMPARE(removed.count(), 3);
     QCOMPARE(m_manager->interactionCount(), 3);
     m_manager->send(serial64(2), buildKvt80Frame(2, QByteArray::fromHex("00")));
-    QTRY_COMPARE_WITH_TIMEOUT(again->requestCount(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(again->requestCount(), 2, kWaitMs);
 }
 
 // Peers that connect and close at once, many before their conversation is
@@ -395,7 +396,7 @@ void tst_kvt80tcpinteractionmanager::peersThatCloseAtOnceLeaveNothing()
         qDeleteAll(peers);
         QTest::qWait(5);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(nothingLeft(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(nothingLeft(), kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80tcpinteractionmanager)

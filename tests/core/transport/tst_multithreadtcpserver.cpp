@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "hangbound.h"
 #include "loopback.h"
 
@@ -42,7 +43,7 @@ public:
         clients.back()->connectToHost(QHostAddress::LocalHost, server.serverPort());
         if (!clients.back()->waitForConnected(kWait))
             return nullptr;
-        if (!QTest::qWaitFor([&] { return newConnections.count() > before; }, kWait))
+        if (!OXTTest::waitFor([&] { return newConnections.count() > before; }, kWait))
             return nullptr;
         return server.nextPendingConnection();
     }
@@ -111,7 +112,7 @@ void tst_MultiThreadTcpServer::newConnectionAfterIncomingConnectionReturned()
     QVERIFY(rig.server.waitForNewConnection(kWait));
     QVERIFY(rig.server.hasPendingConnections());
     QCOMPARE(rig.newConnections.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.newConnections.count(), 1, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rig.newConnections.count(), 1, kWait);
     QTest::qWait(20);
     QCOMPARE(rig.newConnections.count(), 1);
     client.abort();
@@ -127,13 +128,13 @@ void tst_MultiThreadTcpServer::emptiedThreadIsDeletedAndRoomReused()
     CTcpSocketThread *third = rig.server.socketThreads().at(2);
 
     rig.server.removeSocket(sockets.at(0));
-    QTRY_COMPARE_WITH_TIMEOUT(first->socketCount(), 1, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(first->socketCount(), 1, kWait);
     rig.server.removeSocket(sockets.at(1));
     QVERIFY(first.isNull());
     QCOMPARE(rig.socketsPerThread(), (QList<int>{2, 1}));
     // The removed connections are closed for their clients.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.clients.at(0)->state(), QAbstractSocket::UnconnectedState, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.clients.at(1)->state(), QAbstractSocket::UnconnectedState, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rig.clients.at(0)->state(), QAbstractSocket::UnconnectedState, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rig.clients.at(1)->state(), QAbstractSocket::UnconnectedState, kWait);
 
     QTcpSocket *sixth = rig.connectOne();
     QCOMPARE(sixth->thread(), static_cast<QThread *>(third));
@@ -149,12 +150,12 @@ void tst_MultiThreadTcpServer::removingOneOfTwoKeepsThread()
     QTcpSocket *b = rig.connectOne();
     CTcpSocketThread *thread = rig.server.socketThreads().at(0);
     rig.server.removeSocket(b);
-    QTRY_COMPARE_WITH_TIMEOUT(thread->socketCount(), 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!thread->isBusy(), kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(thread->socketCount(), 1, kWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!thread->isBusy(), kWait);
     QCOMPARE(thread->socketAt(0), a);
     QVERIFY(thread->isRunning());
     QCOMPARE(rig.server.socketThreads().size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.clients.at(1)->state(), QAbstractSocket::UnconnectedState, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rig.clients.at(1)->state(), QAbstractSocket::UnconnectedState, kWait);
     QCOMPARE(rig.clients.at(0)->state(), QAbstractSocket::ConnectedState);
 }
 
@@ -169,10 +170,10 @@ void tst_MultiThreadTcpServer::quickRemovalsOnOneThread()
     // The second request is computed only after the first has been carried out.
     rig.server.removeSocket(a);
     rig.server.removeSocket(b);
-    QTRY_COMPARE_WITH_TIMEOUT(thread->socketCount(), 1, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(thread->socketCount(), 1, kWait);
     QCOMPARE(thread->socketAt(0), c);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.clients.at(0)->state(), QAbstractSocket::UnconnectedState, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.clients.at(1)->state(), QAbstractSocket::UnconnectedState, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rig.clients.at(0)->state(), QAbstractSocket::UnconnectedState, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rig.clients.at(1)->state(), QAbstractSocket::UnconnectedState, kWait);
     QCOMPARE(rig.clients.at(2)->state(), QAbstractSocket::ConnectedState);
 }
 
@@ -195,7 +196,7 @@ void tst_MultiThreadTcpServer::stopEndsEverything()
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, rig.server.serverPort());
     QVERIFY(late.waitForConnected(kWait));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.newConnections.count(), 4, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rig.newConnections.count(), 4, kWait);
     QVERIFY(rig.server.hasPendingConnections());
 
     rig.server.stop();
@@ -204,8 +205,8 @@ void tst_MultiThreadTcpServer::stopEndsEverything()
     QVERIFY(!rig.server.hasPendingConnections());
     QCOMPARE(rig.server.nextPendingConnection(), nullptr);
     for (const auto &client : rig.clients)
-        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(late.state(), QAbstractSocket::UnconnectedState, kWait);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, kWait);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(late.state(), QAbstractSocket::UnconnectedState, kWait);
 }
 
 QTEST_GUILESS_MAIN(tst_MultiThreadTcpServer)

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "hangbound.h"
 #include "loopback.h"
 
@@ -247,7 +248,7 @@ void tst_Requester::onResultOfAReplyOfOnesOwn()
     QNetworkAccessManager network;
     QNetworkReply *reply = network.get(QNetworkRequest(QUrl(peer.url("/missing"))));
     connect(reply, &QNetworkReply::finished, &requester, [&] { requester.onResult(reply); });
-    QTRY_COMPARE_WITH_TIMEOUT(bodies.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(bodies.count(), 1, OXTTest::kHangMs);
     QCOMPARE(bodies.at(0).at(0).toByteArray(), QByteArray("missing"));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toInt(), int(QNetworkReply::ContentNotFoundError));
@@ -262,7 +263,7 @@ void tst_Requester::repliesAreReleased()
     requester.get(peer.url("/silent"));
     QNetworkAccessManager *network = requester.networkManager();
     QVERIFY(network && !network->parent());
-    QTRY_COMPARE_WITH_TIMEOUT(network->findChildren<QNetworkReply *>().size(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(network->findChildren<QNetworkReply *>().size(), 0, OXTTest::kHangMs);
 }
 
 QTEST_GUILESS_MAIN(tst_Requester)

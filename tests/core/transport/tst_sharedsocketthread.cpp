@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "hangbound.h"
 #include "loopback.h"
 
@@ -124,7 +125,7 @@ void tst_SharedSocketThread::bothConversationsAnswerPromptly()
         clock.start();
         first.interaction->sendCommand(payload + "1");
         second.interaction->sendCommand(payload + "2");
-        QTRY_VERIFY_WITH_TIMEOUT(first.received.count() == round && second.received.count() == round, kWait);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(first.received.count() == round && second.received.count() == round, kWait);
         QVERIFY2(!kTimed || clock.elapsed() < kPromptMs, qPrintable(QString("round %1: %2 ms").arg(round).arg(clock.elapsed())));
         QCOMPARE(second.received.last().at(1).toByteArray(), payload + "2");
     }
@@ -148,14 +149,14 @@ void tst_SharedSocketThread::stalledPeerDoesNotHoldUpItsNeighbour()
     packet.data = QByteArray(32 * 1024 * 1024, 's');
     stalled.write(CInteraction::makeDataFrame(packet));
     // The service has it all once the echo starts filling the stalled socket.
-    QTRY_VERIFY_WITH_TIMEOUT(stalled.bytesToWrite() == 0, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(stalled.bytesAvailable() > 0, kWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(stalled.bytesToWrite() == 0, kWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(stalled.bytesAvailable() > 0, kWait);
 
     for (int round = 1; round <= 3; ++round) {
         QElapsedTimer clock;
         clock.start();
         neighbour.interaction->sendCommand("ping");
-        QTRY_VERIFY_WITH_TIMEOUT(neighbour.received.count() == round, kWait);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(neighbour.received.count() == round, kWait);
         QVERIFY2(!kTimed || clock.elapsed() < kPromptMs, qPrintable(QString("round %1: %2 ms").arg(round).arg(clock.elapsed())));
     }
 }

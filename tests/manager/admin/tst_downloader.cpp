@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -527,7 +528,7 @@ void tst_Downloader::networkErrorsAreShown()
              russian ? QStringLiteral("Проверка наличия обновлений")
                      : QStringLiteral("Verification of presence of updates"));
     form.show();
-    QTRY_COMPARE_WITH_TIMEOUT(form.findChild<QLabel *>(QStringLiteral("labelVersionStatus"))->text(), shown, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(form.findChild<QLabel *>(QStringLiteral("labelVersionStatus"))->text(), shown, kWaitMs);
     QVERIFY(!form.findChild<QPushButton *>(QStringLiteral("pushButton"))->isVisible());
     // A failed answer is not evaluated: no "latest version" afterwards.
     QTest::qWait(100);
@@ -544,7 +545,7 @@ void tst_Downloader::manualFormShowsTheResult()
         QCOMPARE(form.windowTitle(), QStringLiteral("Checking update"));
         form.show();
         auto *status = form.findChild<QLabel *>(QStringLiteral("labelVersionStatus"));
-        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("You use the latest version"), kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("You use the latest version"), kWaitMs);
         QCOMPARE(status->styleSheet(), QStringLiteral("font-weight: bold"));
         auto *text = form.findChild<QTextEdit *>(QStringLiteral("textEdit"));
         QVERIFY(text->isVisible() && text->isReadOnly());
@@ -557,7 +558,7 @@ void tst_Downloader::manualFormShowsTheResult()
     CFormUpdate form;
     form.show();
     auto *button = form.findChild<QPushButton *>(QStringLiteral("pushButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->isEnabled(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->isEnabled(), kWaitMs);
     QCOMPARE(button->text(), QStringLiteral("Install new version"));
     QCOMPARE(form.findChild<QLabel *>(QStringLiteral("labelVersionStatus"))->text(),
              QStringLiteral("The new version is available: 3.0.154"));

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,7 +193,7 @@ bool tst_FormServerSettings::serviceStores(const QString &name, const QJsonValue
     COXTMessage *message = createMakeBackupMessage();
     m_connection->sendMessage(message);
     delete message;
-    return QTest::qWaitFor([&]() { return storedSetting(configurationPath(), name) == expected; }, kWaitMs);
+    return OXTTest::waitFor([&]() { return storedSetting(configurationPath(), name) == expected; }, kWaitMs);
 }
 
 void tst_FormServerSettings::showsTheServersSettings()
@@ -219,7 +220,7 @@ void tst_FormServerSettings::showsTheServersSettings()
     QVERIFY(!control<QPushButton>(form, "pushButtonApply")->isEnabled());
     QVERIFY(control<QPushButton>(form, "pushButtonOK")->isEnabled());
     // Tab 0 once the stored settings are read, with none stored.
-    QTRY_COMPARE_WITH_TIMEOUT(control<QTabWidget>(form, "tabWidget")->currentIndex(), 0, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(control<QTabWidget>(form, "tabWidget")->currentIndex(), 0, kWaitMs);
     // An edit enables Apply, and taking it back disables it again.
     QSpinBox *port = control<QSpinBox>(form, "spinBoxClientsPort");
     port->setValue(1400);
@@ -278,13 +279,13 @@ void tst_FormServerSettings::changedSettingsAreStoredByTheService()
     QVERIFY(!control<QPushButton>(form, "pushButtonApply")->isEnabled());
     // The service applies the change and broadcasts it back to the mirror
     // (maybe while the box was open).
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, kWaitMs);
     QCOMPARE(changed.first().at(2).toUInt(), 87u);
 
     CBoxAnswer answer;
     click(form, "pushButtonSaveConfiguration");
     QCOMPARE(answer.text(), QStringLiteral("Command are sent to the server."));
-    QVERIFY2(QTest::qWaitFor([&]() { return storedSetting(configurationPath(), setting) == stored; }, kWaitMs),
+    QVERIFY2(OXTTest::waitFor([&]() { return storedSetting(configurationPath(), setting) == stored; }, kWaitMs),
              qPrintable(QJsonDocument(QJsonArray{storedSetting(configurationPath(), setting)}).toJson()));
     form.reject();
 }
@@ -345,7 +346,7 @@ void tst_FormServerSettings::databasePathAsksToMoveTheDatabase()
         QCOMPARE(answer.icon(), QMessageBox::Information);
     }
     QVERIFY(!form.isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, kWaitMs);
     QVERIFY(serviceStores(QStringLiteral("DbFolderPath"), QJsonValue(folder)));
     QCOMPARE(storedSetting(configurationPath(), QStringLiteral("ClientsWaitAnswerTimeout")), QJsonValue(20000));
 }
@@ -382,7 +383,7 @@ void tst_FormServerSettings::followsTheConnectionLeavingAndComingBack()
     QVERIFY(page->isEnabled());
 
     m_connection->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(combo->currentText(), QStringLiteral("No available server connections"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(combo->currentText(), QStringLiteral("No available server connections"), kWaitMs);
     QVERIFY(combo->currentData().toUuid().isNull());
     QVERIFY(!page->isEnabled());
     QVERIFY(!control<QPushButton>(form, "pushButtonOK")->isEnabled());
@@ -398,7 +399,7 @@ void tst_FormServerSettings::followsTheConnectionLeavingAndComingBack()
 
     control<QSpinBox>(form, "spinBoxClientsPort")->setValue(1);
     m_connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(combo->currentText(), QStringLiteral("Field server"), kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(combo->currentText(), QStringLiteral("Field server"), kConnectMs);
     QVERIFY(page->isEnabled());
     QCOMPARE(control<QSpinBox>(form, "spinBoxClientsPort")->value(), 1335);
     QVERIFY(!control<QPushButton>(form, "pushButtonApply")->isEnabled());
@@ -419,7 +420,7 @@ void tst_FormServerSettings::currentTabIsKept()
     QCOMPARE(settings.value(QStringLiteral("Tabs/CurrentTab")).toInt(), 4);
     CFormServerSettings form;
     form.show();
-    QTRY_COMPARE_WITH_TIMEOUT(control<QTabWidget>(form, "tabWidget")->currentIndex(), 4, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(control<QTabWidget>(form, "tabWidget")->currentIndex(), 4, kWaitMs);
     form.reject();
     // A stored tab that does not exist keeps the current one.
     settings.setValue(QStringLiteral("Tabs/CurrentTab"), 12);

@@ -4,6 +4,7 @@
 // real service's database as its store writes them, for the archive window
 // tests and the event search.
 
+#include "eventwait.h"
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
@@ -89,10 +90,10 @@ inline bool storeDayInService(CServiceProcess &service, const QUuid &device, con
                               int timeoutMs)
 {
     const QString path = QDir(service.serviceFolder(QStringLiteral("DBData"))).filePath(QStringLiteral("OXTDB"));
-    if (!QTest::qWaitFor([&path] { return QFile::exists(path); }, timeoutMs))
+    if (!OXTTest::waitFor([&path] { return QFile::exists(path); }, timeoutMs))
         return false;
     CDbFile file(path);
-    if (!QTest::qWaitFor([&file] { return file.schemaNames().contains(QStringLiteral("T_CHANNEL")); }, timeoutMs))
+    if (!OXTTest::waitFor([&file] { return file.schemaNames().contains(QStringLiteral("T_CHANNEL")); }, timeoutMs))
         return false;
     const QString guid = device.toString();
     if (file.rows(QStringLiteral("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?"), {guid}).isEmpty()

@@ -4,6 +4,7 @@
 // chart grid, the header and the events table; the day's media reach the
 // player; an export of a shown day is uploaded again through the main
 // window's upload and read back by the service unchanged.
+#include "eventwait.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -249,7 +250,7 @@ void tst_ArchiveTabDisplay::initTestCase()
         message.reset(createAddWorkMessage(added, subdivision));
         m_connection->sendMessage(message.data());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(works.size(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(works.size(), 2, kWaitMs);
 }
 
 void tst_ArchiveTabDisplay::cleanupTestCase()
@@ -264,7 +265,7 @@ void tst_ArchiveTabDisplay::init()
 {
     QFile::remove(CArchiveTabWidget::settingsFilePath());
     CDbFile file(serviceDatabasePath(*m_service));
-    QVERIFY(QTest::qWaitFor([&file] { return file.schemaNames().contains(kChannel); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&file] { return file.schemaNames().contains(kChannel); }, kWaitMs));
     QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CHANNEL")));
     QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CODE")));
     QVERIFY(storeServiceDay(*m_service, kChannel, m_model14, kFirstDay, model14FirstDay()));
@@ -297,8 +298,8 @@ void tst_ArchiveTabDisplay::open(CArchiveTabWidget &tab)
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
     // A local service shows all the time; the codes answer fills the tree.
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kFirstDay, m_model7), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kFirstDay, m_model7), kWaitMs);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
 }
 
@@ -352,7 +353,7 @@ bool tst_ArchiveTabDisplay::show(CArchiveTabWidget &tab, const QList<QStandardIt
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo);
     select(tab, items);
     const uint id = tab.chartArea().pendingRequest().requestId;
-    return QTest::qWaitFor([&] {
+    return OXTTest::waitFor([&] {
         for (const QList<QVariant> &answer : answers)
             if (answer.at(1).toUInt() == id)
                 return true;
@@ -537,7 +538,7 @@ void tst_ArchiveTabDisplay::dayRowsShowAGroup()
     tab.resize(1300, 900);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
     QVERIFY(tab.chartArea().groupMode());
@@ -586,7 +587,7 @@ void tst_ArchiveTabDisplay::persistedGridAndUpdate()
     // Tall enough for a third of it to hold a row of charts.
     tab.resize(1300, 1700);
     OXTTest::child<QSplitter>(&tab, "splitterChartAndEvents")->setSizes({1400, 200});
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QWidget>(&tab, "scrollAreaChartsTableWidgetContents")->height() > 700, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QWidget>(&tab, "scrollAreaChartsTableWidgetContents")->height() > 700, kWaitMs);
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
     QCOMPARE(tab.chartArea().charts().size(), 6);
     QCOMPARE(tab.chartArea().rowSplitters().size(), 2);
@@ -628,7 +629,7 @@ void tst_ArchiveTabDisplay::persistedGridAndUpdate()
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo);
     tab.slotUpdateChartChannelsTimeout();
     QVERIFY(tab.chartArea().pendingRequest().update);
-    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
     QCOMPARE(tab.chartArea().charts(), charts);
     QCOMPARE(tab.chartArea().charts().at(1)->channelTitles().size(), 3);
     QVERIFY(tab.chartArea().charts().at(1)->channelDataAt(0)->title().contains(QStringLiteral("Depth")));
@@ -760,7 +761,7 @@ void tst_ArchiveTabDisplay::mediaOfTheDayReachThePlayer()
     CArchiveTabWidget tab;
     open(tab);
     QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.mediaPart().mediaPlayer(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tab.mediaPart().mediaPlayer(), kWaitMs);
     const SMediaFileInfoList files = tab.mediaPart().mediaPlayer()->mediaItems();
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().filePath.endsWith(QStringLiteral("/1/") + name));
@@ -816,14 +817,14 @@ void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
     answerFileDialog(pendingSteps(), {QStringLiteral("/proc/day.oxt3")});
     answerBox(&told);
     QVERIFY(exportOffered(dayRow(tab, kFirstDay, m_model14), true));
-    QTRY_COMPARE_WITH_TIMEOUT(told, QStringLiteral("Error writing data to file"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(told, QStringLiteral("Error writing data to file"), kWaitMs);
 
     const QString chosen = m_files.filePath(QStringLiteral("day"));
     told.clear();
     answerFileDialog(pendingSteps(), {chosen});
     answerBox(&told);
     QVERIFY(exportOffered(dayRow(tab, kFirstDay, m_model14), true));
-    QTRY_COMPARE_WITH_TIMEOUT(told, QStringLiteral("Successfully saved data"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(told, QStringLiteral("Successfully saved data"), kWaitMs);
 
     // The archive window's layout: the header, then the day's record.
     QFile exported(chosen + QStringLiteral(".oxt3"));
@@ -858,7 +859,7 @@ void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
     session.start();
     QVERIFY(finished.wait(kWaitMs));
     QCOMPARE(finished.first().first().toInt(), int(CUploadSession::Completed));
-    QVERIFY(QTest::qWaitFor([&] { return !serviceDayBlobs(*m_service, kChannel, m_target, kFirstDay).isEmpty(); },
+    QVERIFY(OXTTest::waitFor([&] { return !serviceDayBlobs(*m_service, kChannel, m_target, kFirstDay).isEmpty(); },
                             kWaitMs));
     QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(
         readBack(uncompressBlob(serviceDayBlobs(*m_service, kChannel, m_target, kFirstDay).first())));
@@ -893,7 +894,7 @@ void tst_ArchiveTabDisplay::look()
     tab.resize(1500, 950);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QTRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
     QTest::qWait(300);

@@ -3,6 +3,7 @@
 // stored data; and the tab's chart grid as the operator works with it. The
 // tab's connection and the other manager talk to one real OXTService, whose
 // database holds the stored days the codes tree shows.
+#include "eventwait.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -236,7 +237,7 @@ void tst_ArchiveTabNotices::initTestCase()
     m_work = m_peer->added({"add-work", m_subdivision.toString(), "3", "Drilling"}, kWaitMs);
     QVERIFY(!m_otherSubdivision.isNull() && !m_brigade.isNull() && !m_work.isNull());
     // The tab's mirror has what the other manager added.
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         [this] {
             OXTClient::CMirrorLocker mirror(m_a->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
             COXTSubdivision *own = mirror.storage()->system()->stuffHolder()->findSubdivision(m_subdivision);
@@ -272,8 +273,8 @@ void tst_ArchiveTabNotices::openTab(CArchiveTabWidget &tab, int type)
     QComboBox *types = OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation");
     types->setCurrentIndex(types->findData(type));
     // The first full answer starts the refresh.
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(tab.codesTree().model()->rowCount() > 0, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tab.codesTree().model()->rowCount() > 0, kWaitMs);
 }
 
 QStandardItem *tst_ArchiveTabNotices::deviceRow(CArchiveTabWidget &tab, const QUuid &device, const QDate &day) const
@@ -413,7 +414,7 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
     }
     QCOMPARE(peer(fields).left(2), QStringLiteral("ok"));
     // The tab's own connection has the notice once the other manager has.
-    QTRY_COMPARE_WITH_TIMEOUT(topName(tab, deviceRow(tab, m_first, kFirstDay), element, ownRow), topText, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(topName(tab, deviceRow(tab, m_first, kFirstDay), element, ownRow), topText, kWaitMs);
 
     first = deviceRow(tab, m_first, kFirstDay);
     QVERIFY(tree->isExpanded(tab.codesTree().proxy()->mapFromSource(first->parent()->parent()->index())));
@@ -453,14 +454,14 @@ void tst_ArchiveTabNotices::subdivisionsFollowTheService()
     OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(chosen);
     const QUuid added = m_peer->added({"add-subdivision", "", "Third crews"}, kWaitMs);
     QVERIFY(!added.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(comboHas(QStringLiteral("Third crews")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(comboHas(QStringLiteral("Third crews")), kWaitMs);
     QCOMPARE(OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->currentModelIndex().data(Qt::UserRole).toUuid(), m_subdivision);
 
     // Chosen and then removed on the service: back to all subdivisions.
     OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->setCurrentModelIndex(
         tab.codesTree().subdivisionModel()->findItems(QStringLiteral("Third crews"), Qt::MatchRecursive).first()->index());
     QCOMPARE(peer({"remove-subdivision", added.toString(), ""}), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!comboHas(QStringLiteral("Third crews")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!comboHas(QStringLiteral("Third crews")), kWaitMs);
     QVERIFY(OXTTest::child<CTreeComboBox>(&tab, "subdivisionCombo")->currentModelIndex().data(Qt::UserRole).toUuid().isNull());
     QVERIFY(deviceRow(tab, m_first, kFirstDay));
 }
@@ -477,19 +478,19 @@ void tst_ArchiveTabNotices::connectionsAreListedAgain()
     m_a->setName(QStringLiteral("Field office"));
     QCOMPARE(servers->currentText(), QStringLiteral("Field office"));
     QVERIFY(tab.codesTree().requestId() != asked);
-    QTRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, m_first, kFirstDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, m_first, kFirstDay), kWaitMs);
     m_a->setName(QStringLiteral("A"));
     // The connection goes: nothing left to offer, the tree starts afresh.
     m_a->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(servers->currentText(), QStringLiteral("No available server connections"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(servers->currentText(), QStringLiteral("No available server connections"), kWaitMs);
     QCOMPARE(tab.codesTree().model()->rowCount(), 0);
     QVERIFY(tab.codesTree().codesInfos().isEmpty());
     // Back again as the only one: listed and asked for its codes.
     const quint32 before = tab.codesTree().requestId();
     m_a->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(servers->currentText(), QStringLiteral("A"), kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(servers->currentText(), QStringLiteral("A"), kConnectMs);
     QVERIFY(tab.codesTree().requestId() != before);
-    QTRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, m_first, kFirstDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, m_first, kFirstDay), kWaitMs);
 }
 
 // ------------------------------------------------------------------ deletions
@@ -511,7 +512,7 @@ void tst_ArchiveTabNotices::deletionsClearOnlyTheirOwnDisplay()
     QVERIFY(storeServiceDay(m_service, kCodes, other, kFirstDay, codesDayData({{"7", "4", "", "", ""}})));
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
-    QTRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, other, kFirstDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, other, kFirstDay), kWaitMs);
     changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) {
         r.deviceGuid = shown;
         r.dates = {kFirstDay};
@@ -522,7 +523,7 @@ void tst_ArchiveTabNotices::deletionsClearOnlyTheirOwnDisplay()
 
     // Another device's day of the same date: its row goes, the display stays.
     QCOMPARE(peer({"delete-day", other.toString(), kFirstDay.toString(Qt::ISODate)}), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!deviceRow(tab, other, kFirstDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!deviceRow(tab, other, kFirstDay), kWaitMs);
     QCOMPARE(tab.chartArea().charts().size(), 1);
     QCOMPARE(tab.chartArea().eventsModel()->rowCount(), 1);
     QVERIFY(deviceRow(tab, shown, kFirstDay));
@@ -530,7 +531,7 @@ void tst_ArchiveTabNotices::deletionsClearOnlyTheirOwnDisplay()
     // The shown day itself: the display clears, the request and header stay.
     OXTTest::child<QLabel>(&tab, "labelBrigade")->setText(QStringLiteral("Brigade 7"));
     QCOMPARE(peer({"delete-day", shown.toString(), kFirstDay.toString(Qt::ISODate)}), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.chartArea().charts().isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tab.chartArea().charts().isEmpty(), kWaitMs);
     QVERIFY(tab.chartArea().chartCells().isEmpty() && tab.chartArea().rowSplitters().isEmpty());
     QCOMPARE(tab.chartArea().eventsModel()->rowCount(), 0);
     QVERIFY(tab.chartArea().tableSizeSelector()->isHidden());
@@ -558,7 +559,7 @@ void tst_ArchiveTabNotices::deletionsClearOnlyTheirOwnDisplay()
         r.codes = {{KVT80CodeBrigade, "8"}, {KVT80CodeWork, "3"}};
     });
     QCOMPARE(peer({"delete-brigade-data", "8"}), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!deviceRow(tab, eight, kSecondDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!deviceRow(tab, eight, kSecondDay), kWaitMs);
     QVERIFY(!deviceRow(tab, eight, kFirstDay));
     QVERIFY(tab.chartArea().charts().isEmpty());
     QVERIFY(deviceRow(tab, shown, kSecondDay));
@@ -566,7 +567,7 @@ void tst_ArchiveTabNotices::deletionsClearOnlyTheirOwnDisplay()
     // A device deleted: its rows and its kept codes go.
     QVERIFY(tab.codesTree().codesInfos().contains(shown));
     QCOMPARE(peer({"delete-device", shown.toString()}), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.codesTree().codesInfos().contains(shown), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!tab.codesTree().codesInfos().contains(shown), kWaitMs);
     QVERIFY(!deviceRow(tab, shown, kSecondDay));
     QVERIFY(deviceRow(tab, m_first, kFirstDay));
 }
@@ -578,16 +579,16 @@ void tst_ArchiveTabNotices::headerFollowsTheDirectory()
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
     showFirstDay(tab);
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
     // The periodic refresh is kept out of it: only the directory's notice
     // can bring the new name, however long the wait on a loaded machine.
     OXTTest::child<QTimer>(&tab, "channelsRefreshTimer")->stop();
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
              QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "Brigade 7", m_subdivision.toString()}),
              QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QLabel>(&tab, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
 }
 
 // The other manager deletes the day on show: the grid and its size picker
@@ -604,20 +605,20 @@ void tst_ArchiveTabNotices::pickerComesBackAfterTheShownDayGoes()
     }
     CArchiveTabWidget tab;
     openTab(tab, Brigade);
-    QTRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, device, kSecondDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, device, kSecondDay), kWaitMs);
     const auto choose = [&](const QDate &day) {
         QStandardItem *row = deviceRow(tab, device, day);
         QVERIFY(row);
         tab.codesTree().selectionModel()->select(tab.codesTree().proxy()->mapFromSource(row->index()),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        QTRY_VERIFY_WITH_TIMEOUT(!tab.chartArea().charts().isEmpty() && tab.chartArea().charts().first()->channelDataAt(1)
+        OXT_TRY_VERIFY_WITH_TIMEOUT(!tab.chartArea().charts().isEmpty() && tab.chartArea().charts().first()->channelDataAt(1)
                                      && tab.chartArea().pendingRequest().request.dates == QList<QDate>{day},
                                  kWaitMs);
     };
     choose(kFirstDay);
     QVERIFY(tab.chartArea().tableSizeSelector() && tab.chartArea().tableSizeSelector()->isVisible());
     QCOMPARE(peer({"delete-day", device.toString(), kFirstDay.toString(Qt::ISODate)}), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.chartArea().charts().isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tab.chartArea().charts().isEmpty(), kWaitMs);
     QVERIFY(!tab.chartArea().tableSizeSelector()->isVisible());
     choose(kSecondDay);
     QVERIFY(tab.chartArea().tableSizeSelector()->isVisible());
@@ -680,7 +681,7 @@ void tst_ArchiveTabNotices::showFirstDay(CArchiveTabWidget &tab)
     QVERIFY(row);
     tab.codesTree().selectionModel()->select(tab.codesTree().proxy()->mapFromSource(row->index()),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.chartArea().charts().isEmpty() && tab.chartArea().charts().first()->channelDataAt(1), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!tab.chartArea().charts().isEmpty() && tab.chartArea().charts().first()->channelDataAt(1), kWaitMs);
 }
 
 void tst_ArchiveTabNotices::tableSizeOfTheShownRecord()
@@ -743,7 +744,7 @@ void tst_ArchiveTabNotices::columnsAndPickersMoveTogether()
     send(QEvent::MouseButtonPress, QPoint(0, 5), Qt::LeftButton);
     send(QEvent::MouseMove, QPoint(-120, 5), Qt::LeftButton);
     send(QEvent::MouseButtonRelease, QPoint(-120, 5), Qt::NoButton);
-    QTRY_VERIFY_WITH_TIMEOUT(tab.chartArea().rowSplitters().at(0)->sizes() != before, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tab.chartArea().rowSplitters().at(0)->sizes() != before, kWaitMs);
     QCOMPARE(tab.chartArea().rowSplitters().at(0)->sizes(), lower->sizes());
 
     // The picker of one chart: the others show its marker, it hides its own.
@@ -816,13 +817,13 @@ void tst_ArchiveTabNotices::mediaPlayerTakesTheWholeTab()
     CMediaPlayerWidget *player = tab.mediaPart().mediaPlayer();
 
     player->setFullScreenMode(true);
-    QTRY_COMPARE_WITH_TIMEOUT(player->parentWidget(), static_cast<QWidget *>(&tab), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(player->parentWidget(), static_cast<QWidget *>(&tab), kWaitMs);
     QVERIFY(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(player) >= 0);
     QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->contentsMargins(), QMargins(0, 0, 0, 0));
     QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isHidden());
 
     player->setFullScreenMode(false);
-    QTRY_COMPARE_WITH_TIMEOUT(player->parentWidget(), static_cast<QWidget *>(tab.mediaPart().mediaFrame()), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(player->parentWidget(), static_cast<QWidget *>(tab.mediaPart().mediaFrame()), kWaitMs);
     QVERIFY(tab.mediaPart().mediaLayout()->indexOf(player) >= 0);
     QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->contentsMargins(), QMargins(9, 9, 9, 9));
     QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isVisible());
@@ -856,7 +857,7 @@ void tst_ArchiveTabNotices::settingsApplyAndTheDialogGoes()
     QPushButton *settings = cellButton(tab.chartArea().chartCells().at(1), QStringLiteral("Settings"));
     QVERIFY(settings);
     QTest::mouseClick(settings, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.chartArea().charts().at(1)->isLegendVisible(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!tab.chartArea().charts().at(1)->isLegendVisible(), kWaitMs);
     QCOMPARE(channels.size(), 2);
     QCOMPARE(tab.chartArea().chartChosenForSettings(), tab.chartArea().charts().at(1));
     QCOMPARE(tab.chartArea().charts().at(0)->isLegendVisible(), !applyToAll);
@@ -895,7 +896,7 @@ void tst_ArchiveTabNotices::deletionUnderTheSettingsDialog()
     QTest::mouseClick(cellButton(tab.chartArea().chartCells().at(1), QStringLiteral("Settings")), Qt::LeftButton);
     QVERIFY(tab.chartArea().charts().isEmpty() && tab.chartArea().chartCells().isEmpty() && tab.chartArea().rowSplitters().isEmpty());
     QVERIFY(!tab.chartArea().lastSettingsDialog());
-    QTRY_VERIFY_WITH_TIMEOUT(!cell, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!cell, kWaitMs);
 }
 
 void tst_ArchiveTabNotices::printPrintsNothing()
@@ -935,7 +936,7 @@ void tst_ArchiveTabNotices::look()
     QCOMPARE(peer({"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()}),
              QStringLiteral("ok"));
     QCOMPARE(peer({"move-device", m_second.toString(), m_otherSubdivision.toString()}), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(topName(tab, deviceRow(tab, m_second, kFirstDay)), QStringLiteral("<7>"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(topName(tab, deviceRow(tab, m_second, kFirstDay)), QStringLiteral("<7>"), kWaitMs);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QTest::qWait(300);
     OXTTest::keepPicture(&tab, QStringLiteral("archive-tab-after-edits") + suffix);

@@ -1,6 +1,7 @@
 // The archive tab as the operator uses it, against the real OXTService on
 // loopback: the manager's connection goes through a relay that shows exactly
 // the messages that reached the service.
+#include "eventwait.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -212,7 +213,7 @@ void tst_ArchiveTabWidget::connectAll()
     a->setConnectionTimeout(2000);
     CClientConnectionHolder::instance()->addConnection(a);
     a->connectToServer();
-    QVERIFY(QTest::qWaitFor([a] { return a->state() == CClientConnection::Connected; }, kConnectMs));
+    QVERIFY(OXTTest::waitFor([a] { return a->state() == CClientConnection::Connected; }, kConnectMs));
     m_a = a;
     m_b = connectAsAdministrator(m_service, QStringLiteral("B"), kConnectMs);
     QVERIFY(m_b);
@@ -244,7 +245,7 @@ void tst_ArchiveTabWidget::connectAll()
     message = createAddWorkMessage(work, subdivision);
     m_a->sendMessage(message);
     delete message;
-    QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty() && !works.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty() && !works.isEmpty(), kWaitMs);
     m_tap->clear();
 }
 
@@ -294,7 +295,7 @@ void tst_ArchiveTabWidget::opensAsTheOperatorFirstSeesIt()
     QCOMPARE(comboTexts(OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection")), (QStringList{"A", "B"}));
     QCOMPARE(tab.currentConnectionGuid(), m_a->guid());
     QCOMPARE(OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->currentText(), QStringLiteral("All the time"));
-    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
     COXTMessage *codes = sent(29).first();
     QCOMPARE(codes->operation(), 20);
     QCOMPARE(codes->parameter<uint>(0), tab.codesTree().requestId());
@@ -394,11 +395,11 @@ void tst_ArchiveTabWidget::intervalControlsAskTheService()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 1, kWaitMs);
 
     // "Today" asks for today only.
     OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->setCurrentIndex(0);
-    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 2, kWaitMs);
     QCOMPARE(sent(29).last()->parameter<QDate>(1), QDate::currentDate());
     QCOMPARE(sent(29).last()->parameter<QDate>(2), QDate::currentDate());
 
@@ -406,7 +407,7 @@ void tst_ArchiveTabWidget::intervalControlsAskTheService()
     QTest::mouseClick(OXTTest::child<QRadioButton>(&tab, "radioButtonDateIntevalCustom"), Qt::LeftButton);
     QVERIFY(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk")->isEnabled() && OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->isEnabled());
     QVERIFY(!OXTTest::child<QComboBox>(&tab, "comboBoxDateIntervalStandard")->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 3, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 3, kWaitMs);
 
     // A from-date after the to-date moves the to-date; OK twice asks once.
     OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->setDate(QDate(2026, 3, 1));
@@ -415,7 +416,7 @@ void tst_ArchiveTabWidget::intervalControlsAskTheService()
     OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->setDate(QDate(2026, 3, 2));
     QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
     QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 4, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 4, kWaitMs);
     QTest::qWait(200);
     QCOMPARE(sent(29).size(), 4);
     QCOMPARE(sent(29).last()->parameter<QDate>(1), QDate(2026, 3, 2));
@@ -423,11 +424,11 @@ void tst_ArchiveTabWidget::intervalControlsAskTheService()
     // A change of either date lets OK ask again.
     OXTTest::child<QDateEdit>(&tab, "dateEditDateIntervalTo")->setDate(QDate(2026, 3, 6));
     QTest::mouseClick(OXTTest::child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 5, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 5, kWaitMs);
     // The service answers the tab's last request and the minute refresh runs.
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     tab.slotUpdateCodesTreeTimerTimeout();
-    QTRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 6, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(29).size(), 6, kWaitMs);
     QVERIFY(tab.codesTree().isUpdateRequest());
 }
 
@@ -437,7 +438,7 @@ void tst_ArchiveTabWidget::codesAnswerFillsTheTree()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
 
@@ -487,7 +488,7 @@ void tst_ArchiveTabWidget::refreshAndStaleAnswers()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *brigade = top(tab);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expand(tab.codesTree().proxy()->mapFromSource(brigade->index()));
@@ -522,7 +523,7 @@ void tst_ArchiveTabWidget::numericCodesSortAsNumbers()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     answer(tab, {info(m_device, {{m_day, {{"10", "3"}, {"A1", "3"}, {"9", "3"}}}})});
     QCOMPARE(tab.codesTree().model()->rowCount(), 3);
     QStringList order;
@@ -537,7 +538,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *brigade = top(tab);
     QStandardItem *firstDay = brigade->child(0);
@@ -550,7 +551,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     QSignalSpy answers(CClientConnectionHolder::instance(),
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo);
     select(tab, {device});
-    QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 1, kWaitMs);
     COXTMessage *channels = sent(31).first();
     QCOMPARE(channels->operation(), 20);
     QCOMPARE(channels->parameter<uint>(0), tab.chartArea().pendingRequest().requestId);
@@ -561,19 +562,19 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
     QVERIFY(!tab.chartArea().groupMode());
     // The service keeps no data of that day: its answer lists no date, so
     // it shows nothing and starts no refresh.
-    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
     QVERIFY(!OXTTest::child<QTimer>(&tab, "channelsRefreshTimer")->isActive());
     QVERIFY(tab.chartArea().charts().isEmpty());
 
     // The same row again asks again.
     tab.codesTree().selectionModel()->clear();
     select(tab, {device});
-    QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 2, kWaitMs);
 
     // Two day rows whose first device is the same ask for both days at once.
     QCOMPARE(shown, m_device);
     select(tab, {secondDay, firstDay});
-    QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 3, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(31).size(), 3, kWaitMs);
     QCOMPARE(sent(31).last()->parameter<QStringList>(2),
              (QStringList{m_day.toString(Qt::ISODate), m_day.addDays(1).toString(Qt::ISODate)}));
     QVERIFY(tab.chartArea().groupMode());
@@ -588,7 +589,7 @@ void tst_ArchiveTabWidget::selectionsAskForChannels()
 
     // The channels refresh asks for the same record again.
     tab.slotUpdateChartChannelsTimeout();
-    QTRY_COMPARE_WITH_TIMEOUT(sent(31).size(), before + 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(sent(31).size(), before + 1, kWaitMs);
     QVERIFY(tab.chartArea().pendingRequest().update);
 }
 
@@ -633,7 +634,7 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
     tab.resize(1200, 800);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
     QStandardItem *brigade = top(tab);
@@ -665,7 +666,7 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
 {
     connectAll();
     CArchiveTabWidget tab;
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QStandardItem *day = top(tab)->child(0);
     QStandardItem *second = day->child(1);
@@ -684,7 +685,7 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
     // Nothing shown yet: the first device listed under the day, never a null one.
     OXTTest::answerBox(nullptr, QMessageBox::Yes);
     tab.slotActionDeleteDate();
-    QTRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 1, kWaitMs);
     COXTMessage *deleted = m_tap->sentOfType(48).first();
     QCOMPARE(deleted->messageType(), 0x200030);
     QCOMPARE(deleted->operation(), 26);
@@ -697,11 +698,11 @@ void tst_ArchiveTabWidget::deleteDateSendsOneListedDevice()
     changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) { r.deviceGuid = secondListed; });
     OXTTest::answerBox(nullptr, QMessageBox::Yes);
     tab.slotActionDeleteDate();
-    QTRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_tap->sentOfType(48).size(), 2, kWaitMs);
     QCOMPARE(m_tap->sentOfType(48).last()->parameter<QUuid>(0), secondListed);
     // The rows go with the service's notices, not before: the emptied day
     // row goes too.
-    QTRY_COMPARE_WITH_TIMEOUT(top(tab)->rowCount(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(top(tab)->rowCount(), 1, kWaitMs);
     QCOMPARE(top(tab)->child(0)->data(Qt::UserRole + 4).toDate(), m_day.addDays(1));
 }
 
@@ -711,7 +712,7 @@ void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
     CArchiveTabWidget tab;
     tab.show();
     tab.setBrigadeDeletionStepMs(30);
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     select(tab, {top(tab)});
     m_tap->clear();
@@ -722,7 +723,7 @@ void tst_ArchiveTabWidget::deleteBrigadeDeletesTheListedPairs()
     QVERIFY(OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress"));
     QCOMPARE(OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress")->windowTitle(), QStringLiteral("Data deleted"));
     QCOMPARE(OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress")->maximum(), 3);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_tap->sentOfType(49).isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!m_tap->sentOfType(49).isEmpty(), kWaitMs);
     QVERIFY(!OXTTest::child<QProgressDialog>(&tab, "brigadeDeletionProgress"));
 
     // Every listed (day, device) pair, as code 48 without the broadcast
@@ -860,7 +861,7 @@ void tst_ArchiveTabWidget::look()
     tab.resize(1400, 850);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    QTRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QTest::qWait(300);

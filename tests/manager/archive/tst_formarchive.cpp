@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QAction>
 #include <QApplication>
 #include <algorithm>
@@ -83,7 +84,7 @@ QString treeText(const QStandardItemModel *model, const QModelIndex &parent = QM
 
 bool waitState(CClientConnection *connection, CClientConnection::EConnectionState state)
 {
-    return QTest::qWaitFor([=]() { return connection->state() == state; }, kConnectMs);
+    return OXTTest::waitFor([=]() { return connection->state() == state; }, kConnectMs);
 }
 
 } // namespace
@@ -144,12 +145,12 @@ private:
     // request it made (the settings are not saved while it waits).
     static void settle(CFormArchive &window)
     {
-        QVERIFY(QTest::qWaitFor([&]() { return !window.choice().isLoadingSettings(); }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([&]() { return !window.choice().isLoadingSettings(); }, kWaitMs));
         answered(window);
     }
     static void answered(CFormArchive &window)
     {
-        QVERIFY(QTest::qWaitFor([&]() { return window.waitState() == CManagerWaitDialog::WaitIdle; }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([&]() { return window.waitState() == CManagerWaitDialog::WaitIdle; }, kWaitMs));
     }
     // The settings group of the window's current server connection.
     static QString group(const CFormArchive &window)
@@ -212,7 +213,7 @@ void tst_FormArchive::initTestCase()
     COXTMessage *message = createAddUserMessage(account);
     admin->sendMessage(message);
     delete message;
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     const QUuid adminGuid = admin->guid();
     admin->disconnectFromServer();
     QVERIFY(waitState(admin, CClientConnection::Disconnected));
@@ -253,7 +254,7 @@ QUuid tst_FormArchive::addSubdivision(const QString &name, const QUuid &parent)
     COXTMessage *message = createAddSubdivisionMessage(subdivision, parent);
     m_b->sendMessage(message);
     delete message;
-    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, kWaitMs))
+    if (!OXTTest::waitFor([&]() { return !added.isEmpty(); }, kWaitMs))
         return QUuid();
     return guid;
 }
@@ -848,7 +849,7 @@ void tst_FormArchive::eventTabsFollowTheHeight()
     tabs->resize(tabs->width(), length + 4);
     tabs->repaint();
     QCOMPARE(tabs->tabPosition(), QTabWidget::West);
-    QTRY_VERIFY(tabs->tabBar()->tabRect(tabs->count() - 1).bottom() < tabs->height());
+    OXT_TRY_VERIFY(tabs->tabBar()->tabRect(tabs->count() - 1).bottom() < tabs->height());
 }
 
 void tst_FormArchive::loadActionsHandTheWorkToTheMainWindow()
@@ -890,7 +891,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     quint32 asked = window.codes().codesRequest().requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"B"}, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"B"}, kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
     QCOMPARE(window.codes().codesRequest().requestId, asked);
     QCOMPARE(dateLabel->text(), QStringLiteral("02.03.2026"));
@@ -898,7 +899,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     // It coming back: listed again, the current entry and display stay.
     m_a->connectToServer();
     QVERIFY(waitState(m_a, CClientConnection::Connected));
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), (QStringList{"A", "B"}), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), (QStringList{"A", "B"}), kWaitMs);
     QCOMPARE(servers->currentText(), QStringLiteral("B"));
     QCOMPARE(window.codes().codesRequest().requestId, asked);
     QVERIFY(!window.choice().isLoadingSettings());
@@ -913,7 +914,7 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     // cleared and the other one is taken up with its own settings.
     m_b->disconnectFromServer();
     QVERIFY(waitState(m_b, CClientConnection::Disconnected));
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"A"}, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"A"}, kWaitMs);
     QCOMPARE(dateLabel->text(), QStringLiteral("-"));
     dateLabel->setText(QStringLiteral("02.03.2026"));
     QVERIFY(window.codes().codesRequest().requestId > asked);
@@ -924,15 +925,15 @@ void tst_FormArchive::followsConnectionsComingGoingAndRenamed()
     asked = window.codes().codesRequest().requestId;
     m_a->disconnectFromServer();
     QVERIFY(waitState(m_a, CClientConnection::Disconnected));
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"No available server connections"}, kWaitMs);
     QCOMPARE(dateLabel->text(), QStringLiteral("02.03.2026"));
     QCOMPARE(treeText(window.choice().subdivisionModel()), QStringLiteral("- All -"));
 
     // The first one coming up: taken up, its subdivisions and settings loaded.
     m_b->connectToServer();
     QVERIFY(waitState(m_b, CClientConnection::Connected));
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"0 B"}, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window.choice().subdivisionModel()->rowCount() > 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(servers), QStringList{"0 B"}, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window.choice().subdivisionModel()->rowCount() > 1, kWaitMs);
     QVERIFY(window.codes().codesRequest().requestId > asked);
     QCOMPARE(child<QComboBox>(window, "comboBoxStartShift")->currentIndex(), 6);
     QVERIFY(window.codes().proxyModel()->filterGuids.isEmpty());
@@ -998,7 +999,7 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     QVERIFY(window.codes().codesRequest().requestId > asked);
     QVERIFY(window.codes().codesRequest().periodic);
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitIdle));
-    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
     QVERIFY(child<QTimer>(window, "codesTreeTimer")->isActive());
 
     // "All the time" asks with two null dates; the service answers it too.
@@ -1006,7 +1007,7 @@ void tst_FormArchive::codesAreAskedAndAnswered()
     child<QComboBox>(window, "comboBoxDateIntervalStandard")->setCurrentIndex(8);
     QVERIFY(!child<QTimer>(window, "codesTreeTimer")->isActive());
     QVERIFY(window.waitState() != int(CManagerWaitDialog::WaitIdle));
-    QTRY_VERIFY_WITH_TIMEOUT(child<QTimer>(window, "codesTreeTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QTimer>(window, "codesTreeTimer")->isActive(), kWaitMs);
     QCOMPARE(answers.last().at(1).toUInt(), window.codes().codesRequest().requestId);
 }
 
@@ -1015,7 +1016,7 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     connectAll();
     CFormArchive window;
     settle(window);
-    QTRY_VERIFY_WITH_TIMEOUT(child<QTimer>(window, "codesTreeTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QTimer>(window, "codesTreeTimer")->isActive(), kWaitMs);
     const QUuid connection = window.choice().currentConnectionGuid();
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
@@ -1027,7 +1028,7 @@ void tst_FormArchive::refreshedAnswersReplaceOnlyWhenChanged()
     window.codes().requestArchiveCodes(true);
     const quint32 refresh = window.codes().codesRequest().requestId;
     QVERIFY(window.codes().codesRequest().periodic);
-    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty() && answers.last().at(1).toUInt() == refresh, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty() && answers.last().at(1).toUInt() == refresh, kWaitMs);
 
     // A device not kept yet: changed, kept.
     CClientConnectionHolder::instance()->deliverArchiveCodesInfo(connection, refresh, {codesInfo(first, day)});
@@ -1062,7 +1063,7 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
                        &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveCodesInfo);
     CFormArchive window;
     settle(window);
-    QTRY_VERIFY_WITH_TIMEOUT(child<QTimer>(window, "codesTreeTimer")->isActive(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QTimer>(window, "codesTreeTimer")->isActive(), kWaitMs);
     const QUuid connection = window.choice().currentConnectionGuid();
     const quint32 current = window.codes().codesRequest().requestId;
 
@@ -1082,7 +1083,7 @@ void tst_FormArchive::staleAndLateAnswersAreDropped()
     window.slotBeforeWaitTimeout();
     window.slotWaitTimeout();
     QCOMPARE(window.waitState(), int(CManagerWaitDialog::WaitTimedOut));
-    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), kWaitMs);
     QCOMPARE(answers.last().at(1).toUInt(), window.codes().codesRequest().requestId);
     QVERIFY(!child<QTimer>(window, "codesTreeTimer")->isActive());
     QCOMPARE(window.codes().model()->rowCount(), 0);
@@ -1093,7 +1094,7 @@ void tst_FormArchive::codesTreeKeys()
 {
     CFormArchive window;
     settle(window);
-    QTRY_COMPARE_WITH_TIMEOUT(window.waitState(), int(CManagerWaitDialog::WaitIdle), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window.waitState(), int(CManagerWaitDialog::WaitIdle), kWaitMs);
     // One group "B1 North" with a day holding one entry of work 5.
     auto *group = new QStandardItem;
     group->setData(QStringList{"B1", " North"}, Qt::UserRole + 3);
@@ -1187,7 +1188,7 @@ void tst_FormArchive::prepareRecords()
     message = createAddWorkMessage(work, m_recordSubdivision);
     m_a->sendMessage(message);
     delete message;
-    QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty() && !works.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty() && !works.isEmpty(), kWaitMs);
 
 }
 

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -84,7 +85,7 @@ void answerModal(std::function<void(QWidget *)> answer)
 {
     QTimer::singleShot(0, qApp, [answer]() {
         QWidget *modal = nullptr;
-        QTest::qWaitFor([&]() { return (modal = QApplication::activeModalWidget()) != nullptr; }, kWaitMs);
+        OXTTest::waitFor([&]() { return (modal = QApplication::activeModalWidget()) != nullptr; }, kWaitMs);
         answer(modal);
     });
 }
@@ -545,7 +546,7 @@ void tst_FormArchiveCharts::printSurvivesARebuildUnderItsDialog()
     });
     QTest::mouseClick(cellButtons(window.grid().cells().first()).at(1), Qt::LeftButton);
     QVERIFY(sawDialog);
-    QTRY_VERIFY_WITH_TIMEOUT(!printed, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!printed, kWaitMs);
     QVERIFY(!window.grid().printDialog());
     QCOMPARE(window.display().printReport().dates, QList<QDate>{kDay});
     QCOMPARE(window.grid().charts().size(), cleared ? 0 : 1);
@@ -659,7 +660,7 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
         }
         return false;
     };
-    QVERIFY2(QTest::qWaitFor(journalled, kWaitMs), qPrintable(journal));
+    QVERIFY2(OXTTest::waitFor(journalled, kWaitMs), qPrintable(journal));
 }
 
 void tst_FormArchiveCharts::headerColumnsShareTheWidth_data()

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -272,7 +273,7 @@ void tst_FormArchiveCommands::initTestCase()
     m_brigade = brigade->objectGuid();
     QScopedPointer<COXTMessage> message(createAddBrigadeMessage(brigade, m_subdivision));
     m_connection->sendMessage(message.data());
-    QTRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!brigades.isEmpty(), kWaitMs);
     m_peer.reset(new CManagerPeer(QStringLiteral(OXT_MANAGER_PEER)));
     QVERIFY2(m_peer->start(*m_service, kConnectMs), qPrintable(m_peer->errors()));
 }
@@ -290,7 +291,7 @@ void tst_FormArchiveCommands::cleanupTestCase()
 void tst_FormArchiveCommands::init()
 {
     CDbFile file(serviceDatabasePath(*m_service));
-    QVERIFY(QTest::qWaitFor([&file] { return file.schemaNames().contains(kChannel); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&file] { return file.schemaNames().contains(kChannel); }, kWaitMs));
     QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CHANNEL")));
     QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CODE")));
     QVERIFY(storeServiceDay(*m_service, kChannel, m_first, kFirstDay, storedFirstDay()));
@@ -313,19 +314,19 @@ bool tst_FormArchiveCommands::openOnStoredDays(CFormArchive &window)
 {
     window.resize(1200, 800);
     window.show();
-    if (!QTest::qWaitFor([&]() { return !window.choice().isLoadingSettings(); }, kWaitMs)) {
+    if (!OXTTest::waitFor([&]() { return !window.choice().isLoadingSettings(); }, kWaitMs)) {
         qWarning("the window's settings did not load");
         return false;
     }
     child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(QDate(2024, 3, 10));
     child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(QDate(2024, 3, 1));
     QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
-    if (!QTest::qWaitFor([&]() { return window.codes().codesInfos().size() == 2; }, kWaitMs)) {
+    if (!OXTTest::waitFor([&]() { return window.codes().codesInfos().size() == 2; }, kWaitMs)) {
         qWarning("the window holds the codes of %d devices, not 2; wait state %d", int(window.codes().codesInfos().size()),
                  window.waitState());
         return false;
     }
-    return QTest::qWaitFor([&]() { return window.waitState() == CManagerWaitDialog::WaitIdle; }, kWaitMs);
+    return OXTTest::waitFor([&]() { return window.waitState() == CManagerWaitDialog::WaitIdle; }, kWaitMs);
 }
 
 QStandardItem *tst_FormArchiveCommands::brigadeGroup(CFormArchive &window)
@@ -380,12 +381,12 @@ void tst_FormArchiveCommands::exportBrigadeWritesWhatTheServiceReadsBack()
     QString saved;
     pressInBox(&saved);
     child<QAction>(&window, "actionExportBrigade")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
     QProgressDialog *progress = progressOf(window, "exportProgress");
     QCOMPARE(progress->windowTitle(), QStringLiteral("Data saved"));
     QCOMPARE(progress->size(), QSize(300, 100));
     QVERIFY(progress->windowModality() == Qt::WindowModal);
-    QTRY_COMPARE_WITH_TIMEOUT(saved, QStringLiteral("Successfully saved data"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(saved, QStringLiteral("Successfully saved data"), kWaitMs);
 
     // The file: the device's serial words and type, then both days in date order.
     QByteArray header;
@@ -421,7 +422,7 @@ void tst_FormArchiveCommands::exportBrigadeWritesWhatTheServiceReadsBack()
     QVERIFY(finished.wait(kWaitMs));
     QCOMPARE(finished.first().first().toInt(), int(CUploadSession::Completed));
     for (const QDate &date : {kFirstDay, kSecondDay}) {
-        QVERIFY(QTest::qWaitFor([&]() { return !serviceDayBlobs(*m_service, kChannel, m_target, date).isEmpty(); },
+        QVERIFY(OXTTest::waitFor([&]() { return !serviceDayBlobs(*m_service, kChannel, m_target, date).isEmpty(); },
                                 kWaitMs));
         QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(readBack(
             uncompressBlob(serviceDayBlobs(*m_service, kChannel, m_target, date).first())));
@@ -508,14 +509,14 @@ void tst_FormArchiveCommands::cancelledOrDamagedExportLeavesNoFile()
     const QString cancelled = m_files.filePath(QStringLiteral("cancelled.oxt3"));
     answerFileDialog(cancelled);
     child<QAction>(&window, "actionExport")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress") &&
+    OXT_TRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress") &&
                                  progressOf(window, "exportProgress")->value() == 1,
                              kWaitMs);
     QCOMPARE(progressOf(window, "exportProgress")->labelText(), QStringLiteral("Packets was saved: 1 from 3."));
     QString note;
     pressInBox(&note);
     progressOf(window, "exportProgress")->findChild<QPushButton *>()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(note, QStringLiteral("The export was cancelled"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(note, QStringLiteral("The export was cancelled"), kWaitMs);
     QVERIFY(!QFile::exists(cancelled));
 
     // A day that cannot be read to its end: the write error, no file.
@@ -524,7 +525,7 @@ void tst_FormArchiveCommands::cancelledOrDamagedExportLeavesNoFile()
     QString error;
     pressInBox(&error);
     child<QAction>(&window, "actionExport")->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(error, QStringLiteral("Error writing data to file"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(error, QStringLiteral("Error writing data to file"), kWaitMs);
     QVERIFY(!QFile::exists(damaged));
     QVERIFY(QDir(m_files.path()).entryList(QDir::Files).filter(QStringLiteral("a.oxt3")).isEmpty());
     window.display().setKeptChannelsInfo(nullptr);
@@ -562,12 +563,12 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
     });
     child<QAction>(&window, "actionDeleteDate")->trigger();
     QCOMPARE(question, QStringLiteral("Warning: Do you really want to delete data?"));
-    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 2, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_second, kFirstDay), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(deleted.count(), 2, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_second, kFirstDay), kWaitMs);
     QCOMPARE(serviceDayBlobs(*m_service, kChannel, m_first, kSecondDay).size(), 1);
     QVERIFY(!window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kFirstDay)));
-    QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_"))
+    OXT_TRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_"))
                                  .contains(QStringLiteral("Brigade 7 [") + m_subdivisionName + QStringLiteral("]. ")),
                              kWaitMs);
 }
@@ -600,7 +601,7 @@ void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
     connect(progress->findChild<QProgressBar *>(), &QProgressBar::valueChanged, progress,
             [&steps, progress] { steps << progress->labelText(); });
     // (The service passes the notice on, and its handler once more.)
-    QTRY_VERIFY_WITH_TIMEOUT(!brigade.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!brigade.isEmpty(), kWaitMs);
     // Three (device, day) pairs, one at a time: the first device's two days, the second's one.
     QCOMPARE(steps, (QStringList{QStringLiteral("Items was deleted: 1 from 3."),
                                  QStringLiteral("Items was deleted: 2 from 3."),
@@ -610,16 +611,16 @@ void tst_FormArchiveCommands::deleteCodeItemRunsDayByDay()
     // Plain 48 is not passed on to the managers.
     QCOMPARE(deleted.count(), 0);
     // The service deletes the days on its store's thread, apart from the notice.
-    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kSecondDay), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_second, kFirstDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kFirstDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_first, kSecondDay), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayGoneFromService(*m_service, m_second, kFirstDay), kWaitMs);
     QVERIFY(!brigadeGroup(window));
     QVERIFY(!progressOf(window, "deleteProgress"));
     // The journal line names the brigade and the days, in the service's language.
     const QRegularExpression journal(QRegularExpression::escape(QStringLiteral("Brigade 7 [") + m_subdivisionName
                                                                  + QStringLiteral("]. "))
                                      + QStringLiteral("\\S+: 04\\.03\\.2024 - 05\\.03\\.2024"));
-    QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_")).contains(journal), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(serviceLog(QStringLiteral("extended_")).contains(journal), kWaitMs);
 }
 
 void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
@@ -639,7 +640,7 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
     });
     child<QAction>(&window, "actionReloadData")->trigger();
     for (const QUuid &device : {m_first, m_second}) {
-        QTRY_VERIFY_WITH_TIMEOUT(serviceLog(QString()).contains(QStringLiteral("Reload archive. Date:2024-03-04-2024-03-05. DeviceGuid: ")
+        OXT_TRY_VERIFY_WITH_TIMEOUT(serviceLog(QString()).contains(QStringLiteral("Reload archive. Date:2024-03-04-2024-03-05. DeviceGuid: ")
                                                                   + device.toString()),
                                  kWaitMs);
     }
@@ -657,12 +658,12 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
     });
     const quint32 asked = window.codes().codesRequest().requestId;
     child<QAction>(&window, "actionChangeCodes")->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kSecondDay).value(0)),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kSecondDay).value(0)),
                               (QList<QStringList>{{"7", "9", "", "", ""}, {"8", "3", "", "", ""}}), kWaitMs);
     QCOMPARE(codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, kFirstDay).value(0)),
              (QList<QStringList>{{"7", "3", "", "", ""}}));
     // A second later the codes are asked for again.
-    QTRY_VERIFY_WITH_TIMEOUT(window.codes().codesRequest().requestId > asked, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window.codes().codesRequest().requestId > asked, kWaitMs);
 
     // Cancelled: nothing is sent.
     whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) { dialog->reject(); });
@@ -703,7 +704,7 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
         }
         QVERIFY(entry);
         select(window, entry);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.grid().charts().isEmpty()
+        OXT_TRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.grid().charts().isEmpty()
                                      && window.display().sentChannelsRequest().request.dates == QList<QDate>{day},
                                  kWaitMs);
     };
@@ -713,11 +714,11 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
 
     const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
     QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
     QStringList back = rename;
     back[4] = QStringLiteral("Brigade 7");
     QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
 
     // Work 3 is not in the directory: its marker shows the code until the
     // other manager adds it.
@@ -728,13 +729,13 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
                 texts << static_cast<const QwtPlotMarker *>(item)->label().text();
         return texts.join(QLatin1Char('|'));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
     const QUuid work = m_peer->added({"add-work", m_subdivision.toString(), "3", "Drilling"}, kWaitMs);
     QVERIFY(!work.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("Drilling")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("Drilling")), kWaitMs);
     QCOMPARE(m_peer->command({"remove-work", work.toString(), m_subdivision.toString()}, kWaitMs).left(2),
              QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(workMarkerTexts().contains(QStringLiteral("<3>")), kWaitMs);
 
     // The shown day's tables, then nothing of them once the day is deleted.
     QList<QStandardItemModel *> tables{window.display().eventsModel(), window.display().worksModel(), window.display().timeModel(), window.display().analysisModel()};
@@ -742,7 +743,7 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     QCOMPARE(window.display().analysisModel()->rowCount(), 3);
     QCOMPARE(m_peer->command({"delete-day", m_first.toString(), shownDay.toString(Qt::ISODate)}, kWaitMs),
              QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.grid().charts().isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window.grid().charts().isEmpty(), kWaitMs);
     for (QStandardItemModel *table : tables)
         QVERIFY2(table->rowCount() == 0, qPrintable(rowTexts(table).join(QLatin1Char('\n'))));
     QVERIFY(window.display().printReport().workDurations.isEmpty() && window.display().printReport().timeDurations.isEmpty()
@@ -767,7 +768,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     const quint32 channelsAsked = window.display().sentChannelsRequest().requestId;
     // The entry's charts come in an answer of their own, which the broadcasts
     // below can overtake: they are in the window before the header is set.
-    QTRY_COMPARE_WITH_TIMEOUT(window.waitState(), int(CManagerWaitDialog::WaitIdle), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window.waitState(), int(CManagerWaitDialog::WaitIdle), kWaitMs);
 
     // The brigade renamed on the service: regrouped under the new name, still
     // open and selected, no channels request.
@@ -776,9 +777,9 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     rename->appendObject(new COXTChangeInfo(m_brigade, COXTBrigade::ClassID, 24, QStringLiteral("North crew"),
                                             QVariant::fromValue(m_subdivision)));
     m_connection->sendMessage(rename.data());
-    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
     // A redraw the change queued has run as well.
-    QTRY_VERIFY_WITH_TIMEOUT(!window.display().isRebuildQueued(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!window.display().isRebuildQueued(), kWaitMs);
     QVERIFY(!brigadeGroup(window));
     QStandardItem *renamed = window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName));
     QVERIFY(renamed);
@@ -800,7 +801,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedData);
     QScopedPointer<COXTMessage> removal(createDeleteDayDataMessage(m_second, kFirstDay));
     m_connection->sendMessage(removal.data());
-    QTRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
     QCOMPARE(child<QLabel>(&window, "labelBrigade")->text(), QStringLiteral("North crew"));
     QVERIFY(!child<QPushButton>(&window, "pushButtonShowGrid")->isHidden());
     QStandardItem *firstDay = window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("North crew") + m_subdivisionName, kFirstDay));
@@ -813,7 +814,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     deleted.clear();
     QScopedPointer<COXTMessage> shownRemoval(createDeleteDayDataMessage(m_first, kSecondDay));
     m_connection->sendMessage(shownRemoval.data());
-    QTRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deleted.count() >= 1, kWaitMs);
     QCOMPARE(child<QLabel>(&window, "labelBrigade")->text(), QStringLiteral("-"));
     QVERIFY(child<QPushButton>(&window, "pushButtonShowGrid")->isHidden());
 
@@ -821,7 +822,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QSignalSpy gone(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
     QScopedPointer<COXTMessage> deleteDevice(createDeleteDeviceMessage({m_first}));
     m_connection->sendMessage(deleteDevice.data());
-    QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kWaitMs);
     QVERIFY(!window.codes().codesInfos().contains(m_first));
     QCOMPARE(window.codes().model()->rowCount(), 0);
     QVERIFY(window.codes().store().isEmpty());
@@ -857,7 +858,7 @@ void tst_FormArchiveCommands::directoryEditKeepsTheShownDay()
         window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, shownDay));
     QVERIFY(dayItem);
     select(window, dayItem);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.grid().charts().isEmpty()
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.grid().charts().isEmpty()
                                  && window.display().sentChannelsRequest().request.dates == QList<QDate>{shownDay},
                              kWaitMs);
     // Both works, each to the next one's start, the last to the day's end.
@@ -870,14 +871,14 @@ void tst_FormArchiveCommands::directoryEditKeepsTheShownDay()
 
     const QStringList rename{"change", m_brigade.toString(), "13", "24", "North crew", m_subdivision.toString()};
     QCOMPARE(m_peer->command(rename, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("North crew")), kWaitMs);
     QCOMPARE(rowTexts(window.display().worksModel()), works);
     QCOMPARE(rowTexts(window.display().timeModel()), time);
     QCOMPARE(rowTexts(window.display().analysisModel()), analysis);
     QStringList back = rename;
     back[4] = QStringLiteral("Brigade 7");
     QCOMPARE(m_peer->command(back, kWaitMs), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")), kWaitMs);
     QCOMPARE(rowTexts(window.display().worksModel()), works);
     QCOMPARE(rowTexts(window.display().analysisModel()), analysis);
 }
@@ -906,10 +907,10 @@ void tst_FormArchiveCommands::look()
     answerFileDialog(m_files.filePath(QStringLiteral("look.oxt3")));
     pressInBox(nullptr);
     child<QAction>(&window, "actionExportBrigade")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(progressOf(window, "exportProgress"), kWaitMs);
     QTest::qWait(200);
     window.screen()->grabWindow(0).save(folder + QStringLiteral("/archive-export-progress.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(!progressOf(window, "exportProgress"), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!progressOf(window, "exportProgress"), kWaitMs);
 }
 
 QTEST_MAIN(tst_FormArchiveCommands)

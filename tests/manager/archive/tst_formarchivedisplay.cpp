@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -245,7 +246,7 @@ void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, 
     QCOMPARE(window.choice().currentConnectionGuid(), m_connection->guid());
     // The codes of the opening interval have come first, as before any
     // selection in the tree.
-    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     SArchiveChannelsRequest request;
     request.deviceGuid = device;
     request.dates = days;
@@ -262,7 +263,7 @@ void tst_FormArchiveDisplay::request(CFormArchive &window, const QUuid &device, 
 
 bool tst_FormArchiveDisplay::answered(CFormArchive &window)
 {
-    return QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs) && window.display().keptChannelsInfo();
+    return OXTTest::waitFor([&window] { return !window.isWaiting(); }, kWaitMs) && window.display().keptChannelsInfo();
 }
 
 void tst_FormArchiveDisplay::eventTexts_data()
@@ -449,7 +450,7 @@ void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport()
     QFETCH(QTime, lineEnd);
     // Today's records lie in its first ten seconds; the clock of the last
     // row is half a minute into the day.
-    QVERIFY(QTest::qWaitFor([] { return QTime::currentTime() >= QTime(0, 1); }, 70000));
+    QVERIFY(OXTTest::waitFor([] { return QTime::currentTime() >= QTime(0, 1); }, 70000));
     const QUuid device = clocked ? m_clocked : m_model14;
     {
         OXTClient::CMirrorLocker mirror(m_connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Write);
@@ -533,7 +534,7 @@ void tst_FormArchiveDisplay::shiftAcrossMidnightAsksForTheNextDay()
 {
     CFormArchive window;
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     // The device has data on the next day, as its codes answer says.
     auto *info = new COXTDBKVT80ArchiveCodesInfo;
     info->setDeviceGuid(m_model14);
@@ -589,7 +590,7 @@ void tst_FormArchiveDisplay::treeSelectionAsksForTheEntry()
 {
     CFormArchive window;
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     const auto addGroup = [&window](const QString &name, const QDate &date, const QUuid &device) {
         auto *group = new QStandardItem(name);
         group->setData(QVariant::fromValue(TMapKVT80CodeTypeString{{KVT80CodeBrigade, QStringLiteral("12")}}), 258);
@@ -626,7 +627,7 @@ void tst_FormArchiveDisplay::treeSelectionAsksForTheEntry()
     QVERIFY(window.codes().selectionModel()->isSelected(proxied(first.at(1))));
 
     // The entry: one day, the whole day, its own and the group's codes.
-    QVERIFY(QTest::qWaitFor([&window] { return !window.isWaiting(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&window] { return !window.isWaiting(); }, kWaitMs));
     window.codes().selectionModel()->select(proxied(first.at(2)), QItemSelectionModel::ClearAndSelect);
     QVERIFY(window.isWaiting());
     QCOMPARE(window.display().sentChannelsRequest().request.deviceGuid, m_model14);
@@ -657,7 +658,7 @@ void tst_FormArchiveDisplay::dayWithoutChannelsForcesTheWarning()
 {
     CFormArchive window;
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&window] { return !window.choice().isLoadingSettings(); }, kWaitMs));
     child<QPushButton>(&window, "pushButtonShowWarning")->setChecked(false);
     window.display().setSelectionNames({{}, QStringList{"Drilling"}, {}, {}, {}});
     request(window, m_empty, {kEmptyDay});
@@ -881,7 +882,7 @@ void tst_FormArchiveDisplay::look()
     window.setWindowTitle(QStringLiteral("Archive"));
     window.resize(1500, 950);
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     request(window, m_model14, {kDay});
     QTest::qWait(300);
     QVERIFY(window.grab().save(QDir(qEnvironmentVariable("OXT_LOOK_FOLDER")).filePath("archive-display.png")));
@@ -936,7 +937,7 @@ void tst_FormArchiveDisplay::showAWeek(CFormArchive &window, const QUuid &week, 
     window.setWindowTitle(QStringLiteral("Archive"));
     window.resize(1600, 1000);
     window.show();
-    QVERIFY(QTest::qWaitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
     SArchiveChannelsRequest request;
     request.deviceGuid = week;
     request.dates = days;

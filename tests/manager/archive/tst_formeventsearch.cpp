@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -182,7 +183,7 @@ bool tst_FormEventSearch::search(CFormEventSearch &dialog)
     QTest::mouseClick(dialog.form().pushButtonSearch, Qt::LeftButton);
     if (!dialog.isWaiting())
         return false;
-    return QTest::qWaitFor([&dialog] { return !dialog.isWaiting(); }, kWaitMs);
+    return OXTTest::waitFor([&dialog] { return !dialog.isWaiting(); }, kWaitMs);
 }
 
 void tst_FormEventSearch::opensAsTheOperatorFirstSeesIt()
@@ -384,7 +385,7 @@ void tst_FormEventSearch::foreignStaleAndLateAnswersChangeNothing()
                                                                                answer(m_model7));
     emit holder->signalConnectionGettedKvt80ArchiveChannelsInfoForSelectEvents(m_connection->guid(), newer, nullptr);
     QCOMPARE(dialog.resultsModel()->rowCount(), 2);
-    QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.isWaiting(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&dialog] { return !dialog.isWaiting(); }, kWaitMs));
     QCOMPARE(dialog.resultsModel()->rowCount(), 2);
     // After the wait ended even the right answer is too late.
     emit holder->signalConnectionGettedKvt80ArchiveChannelsInfoForSelectEvents(m_connection->guid(), newer,

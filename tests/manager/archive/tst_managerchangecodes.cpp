@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -38,7 +39,7 @@ bool sendAndWait(CClientConnection *connection, COXTMessage *message, Signal sig
     QSignalSpy spy(CClientConnectionHolder::instance(), signal);
     connection->sendMessage(message);
     delete message;
-    return QTest::qWaitFor(
+    return OXTTest::waitFor(
         [&]() {
             for (const QList<QVariant> &arguments : qAsConst(spy)) {
                 if (arguments.value(1).toUuid() == guid)

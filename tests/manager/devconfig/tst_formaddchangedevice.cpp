@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -127,7 +128,7 @@ QUuid TestFormAddChangeDevice::send(CFormAddChangeDevice &dialog)
         return QUuid();
     const QUuid guid = message->objects().first()->objectGuid();
     CClientConnectionHolder::instance()->getConnection(dialog.getServerConnectionGuid())->sendMessage(message.get());
-    if (!QTest::qWaitFor([&] { return !added.isEmpty() && added.last().at(1).toUuid() == guid; }, kWaitMs))
+    if (!OXTTest::waitFor([&] { return !added.isEmpty() && added.last().at(1).toUuid() == guid; }, kWaitMs))
         return QUuid();
     return guid;
 }
@@ -185,7 +186,7 @@ void TestFormAddChangeDevice::addModeOffersTheKinds()
     choose(dialog, 2, 1);
     QVERIFY(dialog.findChild<CComParametersWidget *>());
     QVERIFY(!child<QPushButton>(&dialog, "pushButtonOK")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), kWaitMs);
     QTest::qWait(50);
     OXTTest::keepPicture(&dialog, QStringLiteral("formaddchangedevice-model14-com"));
 
@@ -271,9 +272,9 @@ void TestFormAddChangeDevice::comDeviceOverPty()
     QVERIFY(!child<QPushButton>(&dialog, "pushButtonOK")->isEnabled());
     // The service answers with the ports of its machine (a pty is not among them).
     // Only the answer to the shown widget's request counts.
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(OXTTest::waitFor(
         [&] { return !ports.isEmpty() && ports.last().at(1).toUuid() == com->requestGuid(); }, kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), kWaitMs);
     auto *port = child<QComboBox>(com, "comboBoxPort");
     const QStringList listed = ports.last().at(0).toStringList();
     if (listed.isEmpty()) {
@@ -301,7 +302,7 @@ void TestFormAddChangeDevice::comDeviceOverPty()
     // The service opens the typed port and starts polling through it.
     ::fcntl(master, F_SETFL, O_NONBLOCK);
     QByteArray written;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(OXTTest::waitFor(
         [&] {
             char buffer[256];
             const ssize_t count = ::read(master, buffer, sizeof buffer);
@@ -391,7 +392,7 @@ void TestFormAddChangeDevice::changeSendsOnlyChanges()
     QCOMPARE(records, (QStringList{"67/28=10.9.9.10", "26/28=90000", "22/28=5"}));
     QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
     m_connection->sendMessage(message.get());
-    QVERIFY(QTest::qWaitFor([&] { return changed.count() >= 3; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&] { return changed.count() >= 3; }, kWaitMs));
     const SStored device = stored(guid);
     QCOMPARE(device.host, QStringLiteral("10.9.9.10"));
     QCOMPARE(device.interviewTimeout, 90000u);

@@ -4,6 +4,7 @@
 // device it offers to add when no connection has one, and the connection
 // picker it opens for that.
 
+#include "eventwait.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -139,7 +140,7 @@ bool tst_FormSelectDevice::sendAndWait(CClientConnection *connection, COXTMessag
     QSignalSpy spy(CClientConnectionHolder::instance(), signal);
     connection->sendMessage(message);
     delete message;
-    return QTest::qWaitFor([&spy] { return !spy.isEmpty(); }, kWaitMs);
+    return OXTTest::waitFor([&spy] { return !spy.isEmpty(); }, kWaitMs);
 }
 
 QUuid tst_FormSelectDevice::addDevice(CClientConnection *connection, const QByteArray &serial,
@@ -282,7 +283,7 @@ void tst_FormSelectDevice::cameraNumberFromTheFolders()
 void tst_FormSelectDevice::opensOnTheConnectionThatHasTheDevice()
 {
     OXTTest::whenShown<CFormSelectDevice>([this](CFormSelectDevice *dialog) {
-        QVERIFY(QTest::qWaitFor([dialog] { return !dialog->getSelectedDeviceGuid().isNull(); }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([dialog] { return !dialog->getSelectedDeviceGuid().isNull(); }, kWaitMs));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Select device"));
         QCOMPARE(child<QComboBox>(dialog, "comboBoxServerConnections")->currentText(), QStringLiteral("B second"));
         QCOMPARE(child<QComboBox>(dialog, "comboBoxServerConnections")->itemText(0), QStringLiteral("A first"));
@@ -303,7 +304,7 @@ void tst_FormSelectDevice::rowsFollowTheService()
     CFormSelectDevice dialog(write(QStringLiteral("follow.arc"), arcBytes(kOnSecond, 0, 0)));
     dialog.show();
     auto *ok = child<QPushButton>(&dialog, "pushButtonOK");
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.getSelectedDeviceGuid().isNull() && ok->isEnabled(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!dialog.getSelectedDeviceGuid().isNull() && ok->isEnabled(), kWaitMs);
     // The brigade of the device's code is renamed.
     QUuid brigade;
     {
@@ -314,18 +315,18 @@ void tst_FormSelectDevice::rowsFollowTheService()
     rename->appendObject(new COXTChangeInfo(brigade, 13, 24, QStringLiteral("Crew of Sidorov"),
                                                  QVariant::fromValue(m_childSubdivision)));
     QVERIFY(sendAndWait(m_second, rename, &CClientConnectionHolder::signalConnectionChangedOXTObject));
-    QTRY_COMPARE_WITH_TIMEOUT(rowTexts(dialog), QStringList{"14|002A000200010E00|Crew of Sidorov"}, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rowTexts(dialog), QStringList{"14|002A000200010E00|Crew of Sidorov"}, kWaitMs);
     // A second device with the serial comes: its row is added.
     const QUuid twin = addDevice(m_second, kOnSecond, m_childSubdivision);
-    QTRY_COMPARE_WITH_TIMEOUT(rowTexts(dialog).size(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rowTexts(dialog).size(), 2, kWaitMs);
     QVERIFY(sendAndWait(m_second, createDeleteDeviceMessage({twin, m_device}),
                         &CClientConnectionHolder::signalConnectionDeletedDevice));
-    QTRY_COMPARE_WITH_TIMEOUT(rowTexts(dialog).size(), 0, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!ok->isEnabled(), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rowTexts(dialog).size(), 0, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!ok->isEnabled(), kWaitMs);
     // A double click accepts nothing while OK cannot.
     m_device = addDevice(m_second, kOnSecond, m_childSubdivision);
-    QTRY_COMPARE_WITH_TIMEOUT(rowTexts(dialog).size(), 1, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rowTexts(dialog).size(), 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), kWaitMs);
     QCOMPARE(dialog.getSelectedDeviceGuid(), m_device);
 }
 
@@ -348,13 +349,13 @@ void tst_FormSelectDevice::addsAHiddenDeviceWhenNoneHasTheSerial()
     });
     CFormSelectDevice dialog(write(QStringLiteral("unknown.arc"), arcBytes(kUnknown, 0, 0)));
     dialog.show();
-    QVERIFY(QTest::qWaitFor([&] { return !information.isEmpty(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&] { return !information.isEmpty(); }, kWaitMs));
     QCOMPARE(offered, (QStringList{"A first", "B second"}));
     QCOMPARE(information, QStringLiteral("Message for add device with serial number 0063000200010E00 was sent to "
                                          "server. Connection 'B second'."));
     // The service stores it hidden, as a model 14 found by its serial number,
     // and the dialog lists it.
-    QVERIFY(QTest::qWaitFor([&] { return !added.isEmpty(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&] { return !added.isEmpty(); }, kWaitMs));
     QCOMPARE(added.first().first().value<QUuid>(), m_second->guid());
     const QUuid guid = added.first().at(1).value<QUuid>();
     {
@@ -368,9 +369,9 @@ void tst_FormSelectDevice::addsAHiddenDeviceWhenNoneHasTheSerial()
         QCOMPARE(tcp->serialNumber()->toByteArray(), kUnknown);
         QCOMPARE(objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber()->toByteArray(), kUnknown);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(child<QComboBox>(&dialog, "comboBoxServerConnections")->currentText(),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(child<QComboBox>(&dialog, "comboBoxServerConnections")->currentText(),
                               QStringLiteral("A first"), kWaitMs);
-    QVERIFY(QTest::qWaitFor([&] { return dialog.isVisible(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&] { return dialog.isVisible(); }, kWaitMs));
     QVERIFY(sendAndWait(m_second, createDeleteDeviceMessage({guid}), &CClientConnectionHolder::signalConnectionDeletedDevice));
 }
 
@@ -429,8 +430,8 @@ void tst_FormSelectDevice::connectionPickerModes()
     third->setConnectionTimeout(2000);
     CClientConnectionHolder::instance()->addConnection(third);
     third->connectToServer();
-    QVERIFY(QTest::qWaitFor([third] { return third->state() == CClientConnection::Connected; }, kConnectMs));
-    QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 3, kWaitMs);
+    QVERIFY(OXTTest::waitFor([third] { return third->state() == CClientConnection::Connected; }, kConnectMs));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(combo->count(), 3, kWaitMs);
     QCOMPARE(combo->itemText(0), QStringLiteral("0 third"));
     QCOMPARE(select.getServerConnectionGuid(), m_second->guid());
     {
@@ -440,7 +441,7 @@ void tst_FormSelectDevice::connectionPickerModes()
     }
     // A connection that is not connected is not listed.
     third->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(combo->count(), 2, kWaitMs);
     QCOMPARE(select.getServerConnectionGuid(), m_second->guid());
 }
 
@@ -450,7 +451,7 @@ void tst_FormSelectDevice::videoWaitsForTheConversion()
     CFormSelectDevice dialog(video, nullptr, Qt::WindowFlags(), {video});
     dialog.show();
     auto *ok = child<QPushButton>(&dialog, "pushButtonOK");
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.getSelectedDeviceGuid().isNull(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!dialog.getSelectedDeviceGuid().isNull(), kWaitMs);
     QCOMPARE(ok->text(), QStringLiteral("OK (waiting conversion...)"));
     QVERIFY(!ok->isEnabled());
     QVERIFY(child<QListWidget>(&dialog, "listFiles")->isVisible());

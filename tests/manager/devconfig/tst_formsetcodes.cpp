@@ -4,6 +4,7 @@
 // typing and choosing, the directory changes it follows, and the devices
 // tab's command, whose codes reach a simulated model 14 the service polls.
 
+#include "eventwait.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,7 +147,7 @@ QList<QVariant> tst_FormSetCodes::sendAndWait(COXTMessage *message, Signal signa
     QSignalSpy spy(CClientConnectionHolder::instance(), signal);
     m_connection->sendMessage(message);
     delete message;
-    if (!QTest::qWaitFor([&spy] { return !spy.isEmpty(); }, kWaitMs))
+    if (!OXTTest::waitFor([&spy] { return !spy.isEmpty(); }, kWaitMs))
         return {};
     return spy.first();
 }
@@ -215,7 +216,7 @@ void tst_FormSetCodes::initTestCase()
     m_connection->setConnectionTimeout(2000);
     CClientConnectionHolder::instance()->addConnection(m_connection);
     m_connection->connectToServer();
-    QVERIFY(QTest::qWaitFor([this] { return m_connection->state() == CClientConnection::Connected; }, kConnectMs));
+    QVERIFY(OXTTest::waitFor([this] { return m_connection->state() == CClientConnection::Connected; }, kConnectMs));
     {
         CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
         m_top = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
@@ -438,16 +439,16 @@ void tst_FormSetCodes::followsTheServerAndClosesWithTheDevice()
     // A brigade with the typed code appears and is chosen; the code stays.
     const QUuid added = addBrigade(QStringLiteral("New crew"), QStringLiteral("31"), m_top);
     QVERIFY(!added.isNull());
-    QTRY_COMPARE_WITH_TIMEOUT(brigades->currentText(), QStringLiteral("New crew"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(brigades->currentText(), QStringLiteral("New crew"), kWaitMs);
     QCOMPARE(brigade->value(), 31);
     QVERIFY(!sendAndWait(createRemoveBrigadeMessage(added, m_top), &CClientConnectionHolder::signalConnectionRemovedBrigade)
                  .isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(brigades->findText(QStringLiteral("New crew")), -1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(brigades->findText(QStringLiteral("New crew")), -1, kWaitMs);
     QCOMPARE(brigade->value(), 31);
     // Another subdivision's name changes nothing; the device's own does.
     QVERIFY(!sendAndWait(createDeleteDeviceMessage({doomed}), &CClientConnectionHolder::signalConnectionDeletedDevice)
                  .isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
 }
 
@@ -471,7 +472,7 @@ void tst_FormSetCodes::commandSendsOnlyChangedCodesToTheInstrument()
         device->interviewInfo()->setActive(true);
     });
     QVERIFY(!m_polled.isNull());
-    QTRY_COMPARE_WITH_TIMEOUT(storedCode(m_polled, KVT80CodeWell), QStringLiteral("9"), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(storedCode(m_polled, KVT80CodeWell), QStringLiteral("9"), kPollMs);
     m_tap->clear();
 
     // Accepted as it came: nothing goes.
@@ -495,7 +496,7 @@ void tst_FormSetCodes::commandSendsOnlyChangedCodesToTheInstrument()
         QTest::mouseClick(child<QPushButton>(dialog, "pushButtonOK"), Qt::LeftButton);
     });
     CDeviceActionsFunctions::instance()->setCodes(m_connection->guid(), m_polled, nullptr);
-    QVERIFY(QTest::qWaitFor([this] { return !m_tap->sentOfType(12).isEmpty(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this] { return !m_tap->sentOfType(12).isEmpty(); }, kWaitMs));
     const COXTMessage *sent = m_tap->sentOfType(12).first();
     QCOMPARE(sent->operation(), 17);
     QCOMPARE(sent->parameterCount(), 6);
@@ -503,9 +504,9 @@ void tst_FormSetCodes::commandSendsOnlyChangedCodesToTheInstrument()
     QCOMPARE((QStringList{sent->parameter<QString>(1), sent->parameter<QString>(2), sent->parameter<QString>(3),
                           sent->parameter<QString>(4), sent->parameter<QString>(5)}),
              (QStringList{"12", "5", "3", "4", "W7"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_instrument->model.codes.well, QByteArray("W7"), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_instrument->model.codes.well, QByteArray("W7"), kPollMs);
     QCOMPARE(m_instrument->model.codes.brigade, 12u);
-    QTRY_COMPARE_WITH_TIMEOUT(storedCode(m_polled, KVT80CodeWell), QStringLiteral("W7"), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(storedCode(m_polled, KVT80CodeWell), QStringLiteral("W7"), kPollMs);
 }
 
 // Not a check: with OXT_DEVCONFIG_LOOK_DIR set (under Xvfb), saves the

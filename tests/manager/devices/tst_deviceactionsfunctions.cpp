@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -197,7 +198,7 @@ QUuid addDevice(CClientConnection *connection, int type, quint16 port = 0, quint
     COXTMessage *message = createAddDeviceMessage(device);
     connection->sendMessage(message);
     delete message;
-    if (!QTest::qWaitFor([&] { return !added.isEmpty() && added.last().at(1).toUuid() == guid; }, kWaitMs))
+    if (!OXTTest::waitFor([&] { return !added.isEmpty() && added.last().at(1).toUuid() == guid; }, kWaitMs))
         return QUuid();
     return guid;
 }
@@ -334,7 +335,7 @@ bool tst_DeviceActionsFunctions::startInstruments()
     m_polled7 = addDevice(m_connection, DeviceTypeKvt80Model7, m_model7->link.port(), 6);
     if (m_polled14.isNull() || m_polled7.isNull())
         return false;
-    return QTest::qWaitFor(
+    return OXTTest::waitFor(
         [&] {
             auto count = [](const COXTDevice *d) { return channelsOf(d).size(); };
             return mirrored(m_connection, m_polled14, count) == 2 && mirrored(m_connection, m_polled7, count) == 2;
@@ -380,14 +381,14 @@ void tst_DeviceActionsFunctions::model14ChannelsReachTheInstrument()
     QVERIFY2(texts.first().startsWith(QStringLiteral("Pressure")) && texts.last().startsWith(QStringLiteral("Weight")),
              qPrintable(texts.join(QStringLiteral(" | "))));
     const QVector<OXTSim::SSimChannel> &channels = m_model14->model.channels;
-    QTRY_COMPARE_WITH_TIMEOUT(channels.at(0).limitHigh, word(150), kCommandMs);
-    QTRY_COMPARE_WITH_TIMEOUT(channels.at(1).alarmLow, word(-1200), kCommandMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(channels.at(0).limitHigh, word(150), kCommandMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(channels.at(1).alarmLow, word(-1200), kCommandMs);
     QCOMPARE(channels.at(0).limitLow, word(-500));
     QCOMPARE(channels.at(0).alarmHigh, word(200));
     QCOMPARE(channels.at(1).limitHigh, word(100));
     QCOMPARE(channels.at(0).point, quint8(2));
     // The service stores what the instrument now holds.
-    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, m_polled14,
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, m_polled14,
                                       [](const COXTDevice *d) {
                                           for (const COXTBaseChannel *c : channelsOf(d)) {
                                               const auto *m14 = objectCast<COXTKVT80Model14Channel>(c);
@@ -427,8 +428,8 @@ void tst_DeviceActionsFunctions::model7ChannelsReachTheInstrument()
     });
     actions->openChannelsSettings(m_connection->guid(), m_polled7, nullptr);
     const QVector<OXTSim::SSimModel7Channel> &channels = m_model7->model.channels;
-    QTRY_COMPARE_WITH_TIMEOUT(channels.at(1).alarm, quint16(3000), kCommandMs);
-    QTRY_COMPARE_WITH_TIMEOUT(channels.at(1).limit, quint16(150), kCommandMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(channels.at(1).alarm, quint16(3000), kCommandMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(channels.at(1).limit, quint16(150), kCommandMs);
     // The other channel keeps what it stored, crossed as it is.
     QCOMPARE(channels.at(0).limit, quint16(1000));
     QCOMPARE(channels.at(0).alarm, quint16(100));
@@ -472,7 +473,7 @@ void tst_DeviceActionsFunctions::setTimeReachesTheInstrument()
         const auto *state = objectCast<COXTKVT80DeviceState>(d->deviceState());
         return state ? state->deviceTime().date().year() : 0;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(mirrored(m_connection, m_polled14, deviceYear), 2040, kCommandMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(mirrored(m_connection, m_polled14, deviceYear), 2040, kCommandMs);
 
     QString shown;
     bool summerEnabled = true;
@@ -495,7 +496,7 @@ void tst_DeviceActionsFunctions::setTimeReachesTheInstrument()
     });
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     actions->setTime(m_connection->guid(), m_polled14, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(m_model14->log.counts.value(0x0C) == 1, kCommandMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_model14->log.counts.value(0x0C) == 1, kCommandMs);
     QVERIFY2(qAbs(m_model14->model.clock.secsTo(before)) < 60, qPrintable(m_model14->model.clock.toString()));
 
     // Cancel sets nothing.
@@ -524,8 +525,8 @@ void tst_DeviceActionsFunctions::setTimeOfAModel7CarriesTheSummerTimeSwitch()
     });
     CDeviceActionsFunctions::instance()->setTime(m_connection->guid(), m_polled7, nullptr);
     QVERIFY(enabled);
-    QTRY_VERIFY_WITH_TIMEOUT(m_model7->model.summerTime, kCommandMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_model7->log.counts.value(0x0C) == 1, kCommandMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_model7->model.summerTime, kCommandMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_model7->log.counts.value(0x0C) == 1, kCommandMs);
     QVERIFY2(qAbs(m_model7->model.clock.secsTo(clockBefore)) < 60, qPrintable(m_model7->model.clock.toString()));
 }
 
@@ -575,7 +576,7 @@ void tst_DeviceActionsFunctions::deleteOfVideoUnitsOnlyForcesTheArchive()
     COXTMessage *add = createAddDeviceMessage(unit);
     m_connection->sendMessage(add);
     delete add;
-    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
 
     bool boxHidden = false;
     QString question;
@@ -589,7 +590,7 @@ void tst_DeviceActionsFunctions::deleteOfVideoUnitsOnlyForcesTheArchive()
     QVERIFY(boxHidden);
     QCOMPARE(question, QCoreApplication::translate("OXTGui::CFormDeleteDevice", "Do you really want to delete device(s)?",
                                                  "CFormDeleteDevice"));
-    QTRY_VERIFY_WITH_TIMEOUT(!mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
 }
 
 void tst_DeviceActionsFunctions::mixedDeleteHidesInstrumentsAndDeletesVideoUnits()
@@ -601,7 +602,7 @@ void tst_DeviceActionsFunctions::mixedDeleteHidesInstrumentsAndDeletesVideoUnits
     COXTMessage *add = createAddDeviceMessage(unit);
     m_connection->sendMessage(add);
     delete add;
-    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, video, [](const COXTDevice *) { return true; }), kWaitMs);
     auto exists = [](const COXTDevice *) { return true; };
 
     // Cancel does nothing.
@@ -620,8 +621,8 @@ void tst_DeviceActionsFunctions::mixedDeleteHidesInstrumentsAndDeletesVideoUnits
     });
     CDeviceActionsFunctions::instance()->deleteDevice({{m_connection->guid(), {instrument, video}}}, nullptr);
     QVERIFY(boxShown);
-    QTRY_VERIFY_WITH_TIMEOUT(!mirrored(m_connection, video, exists), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, instrument, [](const COXTDevice *d) { return d->hiden(); }),
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!mirrored(m_connection, video, exists), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, instrument, [](const COXTDevice *d) { return d->hiden(); }),
                              kWaitMs);
     QVERIFY(mirrored(m_connection, instrument, [](const COXTDevice *d) { return !d->interviewInfo()->active(); }));
 }
@@ -655,7 +656,7 @@ void tst_DeviceActionsFunctions::propertiesChangeIconAndInterview()
     });
     CDeviceActionsFunctions::instance()->showProperties(m_connection->guid(), device, nullptr);
     QCOMPARE(icons.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(
+    OXT_TRY_COMPARE_WITH_TIMEOUT(
         mirrored(m_connection, device, [](const COXTDevice *d) { return d->interviewInfo()->active(); }),
         !activeBefore, kWaitMs);
 }
@@ -672,7 +673,7 @@ bool tst_DeviceActionsFunctions::startPlainModel14()
     const qint32 highLimit = m_plain14->model.channels.at(0).limitHigh;
     // The mirror keeps the channels in an order of its own.
     return !m_polledPlain14.isNull()
-           && QTest::qWaitFor([&] { return mirrored(m_connection, m_polledPlain14, [&](const COXTDevice *d) {
+           && OXTTest::waitFor([&] { return mirrored(m_connection, m_polledPlain14, [&](const COXTDevice *d) {
                                         bool read = false;
                                         for (const auto *channel : channelsOf(d)) {
                                             const auto *c = objectCast<COXTKVT80Model14Channel>(channel);
@@ -729,14 +730,14 @@ void tst_DeviceActionsFunctions::model14ShowsAndKeepsThresholdsOutOfOrder()
         click(form, "pushButtonOK");
     });
     QCOMPARE(shown, (QList<double>{-0.01, 0.62, 0.0, 0.56}));
-    QTRY_COMPARE_WITH_TIMEOUT(channels.at(0).alarmHigh, qint32(90 << 4 | 4), kCommandMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(channels.at(0).alarmHigh, qint32(90 << 4 | 4), kCommandMs);
     QCOMPARE(thresholds(channels.at(0)), (QVector<qint32>{-10, 1000, 0, 90 << 4 | 4}));
     QCOMPARE(thresholds(channels.at(1)), weight);
 
     // A high alarm below the high limit is refused on OK: the box says why,
     // the dialog stays with the typed value and nothing is written.
     const int writes = m_plain14->log.counts.value(0x0E);
-    QTRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, m_polledPlain14,
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mirrored(m_connection, m_polledPlain14,
                                       [](const COXTDevice *d) {
                                           const auto *c = objectCast<COXTKVT80Model14Channel>(channelsOf(d).value(0));
                                           const auto *w = objectCast<COXTKVT80Model14Channel>(channelsOf(d).value(1));
@@ -817,7 +818,7 @@ void tst_DeviceActionsFunctions::model7ShowsAndKeepsThresholdsOutOfOrder()
         click(form, "pushButtonOK");
     });
     CDeviceActionsFunctions::instance()->openChannelsSettings(m_connection->guid(), m_polled7, nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(channels.at(0).alarm, quint16(1500), kCommandMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(channels.at(0).alarm, quint16(1500), kCommandMs);
     QCOMPARE(channels.at(0).limit, quint16(1000));
     QCOMPARE(channels.at(1).limit, otherLimit);
     QCOMPARE(channels.at(1).alarm, otherAlarm);
@@ -863,7 +864,7 @@ void tst_DeviceActionsFunctions::propertiesRefuseAnIntervalBelowItsMinimum()
     QVERIFY(stayed);
     QCOMPARE(warning, QStringLiteral("Enter a value from 10 to 3600."));
     QCOMPARE(kept, QStringLiteral("5"));
-    QTRY_COMPARE_WITH_TIMEOUT(
+    OXT_TRY_COMPARE_WITH_TIMEOUT(
         mirrored(m_connection, device, [](const COXTDevice *d) { return d->interviewInfo()->timeout(); }), quint32(15000),
         kWaitMs);
     int shown = 0;

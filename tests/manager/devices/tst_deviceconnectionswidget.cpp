@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
@@ -171,7 +172,7 @@ QUuid addDevice(CClientConnection *connection, int type, const QString &name, qu
         shape(device);
     const QUuid guid = device->objectGuid();
     send(connection, createAddDeviceMessage(device));
-    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, kWaitMs))
+    if (!OXTTest::waitFor([&]() { return !added.isEmpty(); }, kWaitMs))
         return QUuid();
     return guid;
 }
@@ -194,7 +195,7 @@ QList<QUuid> addDevices(CClientConnection *connection, int count, const std::fun
             send(connection, createAddDeviceMessage(device));
         }
     }
-    const bool listed = QTest::qWaitFor(
+    const bool listed = OXTTest::waitFor(
         [&]() {
             CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
             const COXTSystem *system = mirror.storage()->system();
@@ -278,7 +279,7 @@ bool showFitted(W &widget)
     widget.resize(1600, 600);
     widget.show();
     return QTest::qWaitForWindowExposed(&widget, kWaitMs)
-           && QTest::qWaitFor([&widget]() { return widget.rowsToFit() == 0; }, kWaitMs);
+           && OXTTest::waitFor([&widget]() { return widget.rowsToFit() == 0; }, kWaitMs);
 }
 
 class CRowSizeCounter : public QStyledItemDelegate
@@ -400,7 +401,7 @@ bool tst_DeviceConnectionsWidget::startPolledDevice()
     if (m_polled.isNull())
         return false;
     // Its first channel reaches the mirror with its value.
-    return QTest::qWaitFor(
+    return OXTTest::waitFor(
         [&]() {
             CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
             const COXTDevice *device = mirror.storage()->system()->device(m_polled);
@@ -612,7 +613,7 @@ void tst_DeviceConnectionsWidget::listing()
     if (brigade)
         QCOMPARE(brigade->data(W::SortKeyRole), brigadeKey);
     send(m_connection, createDeleteDeviceMessage({guid}));
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         [&]() {
             CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
             return !mirror.storage()->system()->device(guid);
@@ -642,7 +643,7 @@ void tst_DeviceConnectionsWidget::videoUnitRows()
     const QStandardItem *channels = widget.model()->item(brigade->row() + 1, 0);
     QVERIFY(channels->data(Qt::DisplayRole).value<CChannelsItemDelegate::SChannelInfoList>().isEmpty());
     send(m_connection, createDeleteDeviceMessage({guid}));
-    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, guid, W::ColumnBrigade), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!cell(widget, guid, W::ColumnBrigade), kWaitMs);
 }
 
 void tst_DeviceConnectionsWidget::rowsFollowTheService()
@@ -652,13 +653,13 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
     const int before = widget.model()->rowCount();
     const QUuid added = addDevice(m_connection, DeviceTypeKvt80Model7, QStringLiteral("Newcomer"));
     QVERIFY(!added.isNull());
-    QTRY_COMPARE_WITH_TIMEOUT(widget.model()->rowCount(), before + 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.model()->rowCount(), before + 2, kWaitMs);
     QVERIFY(cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Newcomer")));
 
     // Renamed at the next flush.
     QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
     changeDevice(m_connection, added, 72, QStringLiteral("Pump 3"));
-    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
     QVERIFY(!cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Pump 3")));
     widget.slotUpdateTimerTimeout();
     QVERIFY(cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Pump 3")));
@@ -674,7 +675,7 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
     // Hidden: its rows go at the flush; shown with hidden devices listed.
     changed.clear();
     changeDevice(m_connection, added, 104, true);
-    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
     widget.slotUpdateTimerTimeout();
     QVERIFY(!cell(widget, added, W::ColumnDevice));
     QCOMPARE(widget.model()->rowCount(), before);
@@ -684,7 +685,7 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
 
     // Deleted: its two rows go at once.
     send(m_connection, createDeleteDeviceMessage({added}));
-    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, added, W::ColumnDevice), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!cell(widget, added, W::ColumnDevice), kWaitMs);
     QCOMPARE(widget.model()->rowCount(), before);
     QCOMPARE(widget.model()->rowCount() % 2, 0);
 }
@@ -728,7 +729,7 @@ void tst_DeviceConnectionsWidget::connectionListedWholeIsOneInsertion()
                  widget.model()->index(row, column));
 
     send(m_connection, createDeleteDeviceMessage({twin}));
-    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, twin, W::ColumnDevice), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!cell(widget, twin, W::ColumnDevice), kWaitMs);
 }
 
 void tst_DeviceConnectionsWidget::ctrlEndAndCtrlHomeAskAPageOfRows()
@@ -965,7 +966,7 @@ void tst_DeviceConnectionsWidget::signalingFollowsTheInstrument()
         widget.setSoundAlarmEnabled(step.sound);
         m_instrument->setValue(step.value);
         const QString value = QString::number(step.value);
-        QTRY_VERIFY_WITH_TIMEOUT(shows(channels, value), kPollMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(shows(channels, value), kPollMs);
         QCOMPARE(signalingState(widget, m_polled), step.state);
         QStandardItem *signaling = cell(widget, m_polled, W::ColumnSignaling);
         QCOMPARE(signaling->text(), HTMLStringFabric::makeSignalingIconHtml(step.state));
@@ -975,7 +976,7 @@ void tst_DeviceConnectionsWidget::signalingFollowsTheInstrument()
     }
     widget.setSoundAlarmEnabled(true);
     m_instrument->setValue(10);
-    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
     QCOMPARE(widget.alarmSound()->playCount(), 2);
 }
 
@@ -1012,11 +1013,11 @@ void tst_DeviceConnectionsWidget::chipDoubleClickOpensItsTrend()
         widget.model()->endConnectionFill();
         widget.slotConnectionSystemInitialized(m_connection->guid());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, 0), kWaitMs);
     const int channelsRow = widget.model()->indexFromItem(cell(widget, m_polled, 0)).row() + 1;
     QVERIFY(channelsRow > rowsBefore);
     QStandardItem *channels = widget.model()->item(channelsRow, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(shows(channels, QStringLiteral("10")), kPollMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(shows(channels, QStringLiteral("10")), kPollMs);
     const QModelIndex shown = widget.proxy()->mapFromSource(widget.model()->index(channelsRow, 0));
     QVERIFY(shown.isValid());
     widget.treeView()->scrollTo(shown);
@@ -1044,7 +1045,7 @@ void tst_DeviceConnectionsWidget::rowBuiltInAlarmSoundsAtItsFirstRefresh()
 {
     QVERIFY(startPolledDevice());
     m_instrument->setValue(300);
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         [&]() {
             CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
             const COXTDevice *device = mirror.storage()->system()->device(m_polled);
@@ -1059,13 +1060,13 @@ void tst_DeviceConnectionsWidget::rowBuiltInAlarmSoundsAtItsFirstRefresh()
     QCOMPARE(widget.alarmSound()->playCount(), 0);
     widget.slotSpeedSliderValueChanged(1000);
     m_instrument->setValue(310);
-    QTRY_COMPARE_WITH_TIMEOUT(widget.alarmSound()->playCount(), 1, kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.alarmSound()->playCount(), 1, kPollMs);
     m_instrument->setValue(320);
-    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, W::ColumnSignaling)->toolTip().contains(QStringLiteral("320")),
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, W::ColumnSignaling)->toolTip().contains(QStringLiteral("320")),
                              kPollMs);
     QCOMPARE(widget.alarmSound()->playCount(), 1);
     m_instrument->setValue(10);
-    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
 }
 
 namespace {
@@ -1117,7 +1118,7 @@ void tst_DeviceConnectionsWidget::toolTipsTellTheDeviceAsItIsWhenShown()
     QStandardItem *signaling = cell(widget, m_polled, W::ColumnSignaling);
     QVERIFY(signaling);
     QStandardItem *channels = widget.model()->item(signaling->row() + 1, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(shows(channels, QStringLiteral("250")), kPollMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(shows(channels, QStringLiteral("250")), kPollMs);
 
     CDevicesConnectionsTreeView *view = widget.treeView();
     view->scrollTo(widget.proxy()->mapFromSource(widget.model()->indexFromItem(channels)));
@@ -1140,7 +1141,7 @@ void tst_DeviceConnectionsWidget::toolTipsTellTheDeviceAsItIsWhenShown()
     // The row is refreshed once an hour now; the mirror has the next value.
     widget.slotSpeedSliderValueChanged(3600 * 1000);
     m_instrument->setValue(260);
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(OXTTest::waitFor(
         [&]() {
             CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
             const COXTDevice *device = mirror.storage()->system()->device(m_polled);
@@ -1160,7 +1161,7 @@ void tst_DeviceConnectionsWidget::toolTipsTellTheDeviceAsItIsWhenShown()
         QTest::mouseMove(view->viewport(), chip.center());
         QHelpEvent event(QEvent::ToolTip, chip.center(), view->viewport()->mapToGlobal(chip.center()));
         QApplication::sendEvent(view->viewport(), &event);
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kWaitMs);
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (top->inherits("QTipLabel"))
                 QVERIFY(QTest::qWaitForWindowExposed(top));
@@ -1172,7 +1173,7 @@ void tst_DeviceConnectionsWidget::toolTipsTellTheDeviceAsItIsWhenShown()
     QCOMPARE(toolTipAt(view, QPoint(chip.right() + 2, chip.center().y())), QString());
     widget.slotSpeedSliderValueChanged(1000);
     m_instrument->setValue(10);
-    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 0, kPollMs);
 }
 
 // The brigade and field of the polled instrument's codes enter the directory
@@ -1218,7 +1219,7 @@ void tst_DeviceConnectionsWidget::directoryAndCodesFollowTheService()
         crew12->setCode(QStringLiteral("123"));
         send(m_connection, createAddBrigadeMessage(crew12, crews));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 12")), kPollMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 12")), kPollMs);
     QVERIFY(!brigade->toolTip().contains(insertCode));
     {
         const SUnregisteredCreationScope unregistered;
@@ -1227,30 +1228,30 @@ void tst_DeviceConnectionsWidget::directoryAndCodesFollowTheService()
         drilling->setCode(workCode);
         send(m_connection, createAddWorkMessage(drilling, crews));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(work->text().trimmed(), QStringLiteral("Drilling"), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(work->text().trimmed(), QStringLiteral("Drilling"), kPollMs);
     QVERIFY(!work->toolTip().contains(insertCode));
 
     auto *crew = new COXTBrigade;
     crew->setName(QStringLiteral("Crew 5"));
     crew->setCode(QStringLiteral("123"));
     send(m_connection, createAddBrigadeMessage(crew, topSubdivision(m_connection)));
-    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 5")), kPollMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 5")), kPollMs);
     QCOMPARE(brigade->data(W::SortKeyRole), QVariant(123));
 
     auto *samotlor = new COXTField;
     samotlor->setName(QStringLiteral("Samotlor"));
     samotlor->setCode(QStringLiteral("SAM"));
     send(m_connection, createAddFieldMessage(samotlor));
-    QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Samotlor"), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Samotlor"), kPollMs);
     QCOMPARE(field->data(W::SortKeyRole).toString(), QStringLiteral("Samotlor") + suffix);
 
     m_instrument->model.codes.brigade = 77;
-    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("&lt;77&gt;")), kPollMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("&lt;77&gt;")), kPollMs);
     QCOMPARE(brigade->data(W::SortKeyRole), QVariant(77));
     QCOMPARE(cell(widget, m_polled, W::ColumnDeviceConnection)->data(W::SortKeyRole).toString(),
              QStringLiteral("Have") + suffix);
     m_instrument->model.codes.brigade = 123;
-    QTRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 5")), kPollMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(brigade->text().contains(QStringLiteral("Crew 5")), kPollMs);
 }
 
 void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart_data()
@@ -1291,7 +1292,7 @@ void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart()
     widget.resize(1600, 400);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, W::ColumnArchive) && cell(widget, m_model7, W::ColumnDevice),
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell(widget, m_polled, W::ColumnArchive) && cell(widget, m_model7, W::ColumnDevice),
                              kWaitMs);
     // The titles are the translated ones.
     QCOMPARE(widget.model()->horizontalHeaderItem(W::ColumnServerConnection)->text() == QStringLiteral("Server connection"),
@@ -1345,7 +1346,7 @@ void tst_DeviceConnectionsWidget::savedHeaderStateWins()
         widget.resize(1600, 400);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_model7, W::ColumnDevice), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(cell(widget, m_model7, W::ColumnDevice), kWaitMs);
         QHeaderView *header = widget.treeView()->header();
         dragColumnWidth(header, W::ColumnBrigade, 61);
         dragColumnWidth(header, W::ColumnDevice, 73);
@@ -1358,7 +1359,7 @@ void tst_DeviceConnectionsWidget::savedHeaderStateWins()
     widget.resize(1600, 400);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, m_model7, W::ColumnDevice), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell(widget, m_model7, W::ColumnDevice), kWaitMs);
     QCOMPARE(widget.treeView()->columnWidth(W::ColumnBrigade), 61);
     QCOMPARE(widget.treeView()->columnWidth(W::ColumnDevice), 73);
     QFile::remove(W::settingsFilePath());
@@ -1396,14 +1397,14 @@ void tst_DeviceConnectionsWidget::look()
             rows += widget.model()->item(row, 0)->data(W::ConnectionGuidRole).toUuid() == connection;
         return rows;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(south->guid()), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rowsOf(south->guid()), 2, kWaitMs);
     widget.slotSpeedSliderValueChanged(1000);
     widget.resize(1600, 360);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
     // The widths are the tab's own at first start.
     widget.loadSettings();
-    QTRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 1, kWaitMs);
     QTest::qWait(300);
     QVERIFY(widget.grab().save(file));
     QCoreApplication::removeTranslator(&russian);

@@ -3,6 +3,7 @@
 // filter, the file in the user's private temporary folder, appending within
 // one minute, opening through the URL handler, and a file that cannot be written.
 
+#include "eventwait.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -236,7 +237,7 @@ void tst_DeviceStatistics::fileThatCannotBeWrittenIsReportedAndNotOpened()
         QVERIFY(QDir(privateFolder()).mkpath(OXTGui::deviceStatisticsFileName(moment)));
     QString shown;
     QTimer::singleShot(0, this, [&shown] {
-        QVERIFY(QTest::qWaitFor([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }, kWaitMs));
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         shown = box->windowTitle() + QStringLiteral(" | ") + box->text();
         box->button(QMessageBox::Ok)->click();

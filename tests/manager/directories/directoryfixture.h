@@ -5,6 +5,7 @@
 // service passes on to every client, the directory seeded through the
 // service, and the steps that answer the modal dialogs the trees open.
 
+#include "eventwait.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
@@ -108,7 +109,7 @@ public:
                                                                     OXTCore::sha1Hash(CServiceProcess::adminPassword()));
         m_interaction->sendCommand(OXTCore::objectToJson(message));
         delete message;
-        const bool accepted = QTest::qWaitFor([this]() { return !ofCode(OXTCore::MsgLoginAccepted).isEmpty(); },
+        const bool accepted = OXTTest::waitFor([this]() { return !ofCode(OXTCore::MsgLoginAccepted).isEmpty(); },
                                               kConnectMs);
         m_seen.clear();
         return accepted;
@@ -135,7 +136,7 @@ public:
     }
     bool waitFor(int code, int count = 1, int ms = kWaitMs)
     {
-        return QTest::qWaitFor([&]() { return ofCode(code).size() >= count; }, ms);
+        return OXTTest::waitFor([&]() { return ofCode(code).size() >= count; }, ms);
     }
     void clear() { m_seen.clear(); }
     // Forgets what came so far, once everything the service had sent before
@@ -151,7 +152,7 @@ public:
         OXTCore::COXTMessage *check = OXTCore::createLinkCheckMessage();
         m_interaction->sendCommand(OXTCore::objectToJson(check));
         delete check;
-        const bool answered = QTest::qWaitFor([&]() { return answers() > before; }, kWaitMs);
+        const bool answered = OXTTest::waitFor([&]() { return answers() > before; }, kWaitMs);
         m_seen.clear();
         return answered;
     }
@@ -201,7 +202,7 @@ QUuid sendAndWait(OXTClient::CClientConnection *connection, OXTCore::COXTMessage
     QSignalSpy spy(OXTClient::CClientConnectionHolder::instance(), signal);
     connection->sendMessage(message);
     delete message;
-    const bool arrived = QTest::qWaitFor(
+    const bool arrived = OXTTest::waitFor(
         [&]() {
             for (const QList<QVariant> &arguments : qAsConst(spy)) {
                 if (arguments.value(1).toUuid() == guid)

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -207,8 +208,8 @@ void tst_DevicesTree::changeSendsOnlyWhatDiffers()
         QCOMPARE(change.variantProperty(i, "AdditionalInfo").toUuid(), m_pump);
     }
     // The row follows the service's report.
-    QTRY_COMPARE_WITH_TIMEOUT(rowOf(m_pump, 1).data().toString(), shownName, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(rowOf(m_pump, 2).data().toString(), shownDescription, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rowOf(m_pump, 1).data().toString(), shownName, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rowOf(m_pump, 2).data().toString(), shownDescription, kWaitMs);
     QCOMPARE(rowOf(m_pump, 1).data(OXTGui::SortKeyRole).toString(), shownName);
 }
 

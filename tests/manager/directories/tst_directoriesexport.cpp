@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -263,7 +264,7 @@ void tst_DirectoriesExport::noConnectionDoesNothing()
 {
     // The last case: the connection goes.
     m_connection->disconnectFromServer();
-    QTRY_VERIFY_WITH_TIMEOUT(m_connection->state() != CClientConnection::Connected, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_connection->state() != CClientConnection::Connected, kWaitMs);
     bool asked = false;
     QCOMPARE(OXTGui::exportDirectories(m_connection->guid(), [&asked]() {
                  asked = true;

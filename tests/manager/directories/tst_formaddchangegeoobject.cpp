@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -138,7 +139,7 @@ void tst_FormAddChangeGeoObject::emptyTextsAreRefused()
     QString shown;
     answerBox(&shown);
     clickButton(&dialog, "pushButtonOK");
-    QTRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget()->objectName(), focused);
 }
@@ -191,7 +192,7 @@ void tst_FormAddChangeGeoObject::codesAreChecked()
         QCOMPARE(dialog.getCode(), code.trimmed());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget()->objectName(), QStringLiteral("lineEditCode"));
 }
@@ -237,7 +238,7 @@ void tst_FormAddChangeGeoObject::addedPointShowsSixDigitsAndKeepsItsValue()
         clickButton(coordinate, "pushButtonOK");
     });
     clickButton(&dialog, "pushButtonAddGeoCoordinates");
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.coordinateModel()->rowCount(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(dialog.coordinateModel()->rowCount(), 1, kWaitMs);
     QCOMPARE(title, QStringLiteral("Add geographic coordinates"));
     QCOMPARE(dialog.coordinateModel()->item(0, 0)->text(), QStringLiteral("37.6173°"));
     QCOMPARE(dialog.coordinateModel()->item(0, 1)->text(), QStringLiteral("55.7558°"));
@@ -260,7 +261,7 @@ void tst_FormAddChangeGeoObject::changeFocusesTheClickedValue()
         clickButton(coordinate, "pushButtonOK");
     });
     doubleClickCell(dialog.coordinateView(), dialog.coordinateModel()->index(0, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.coordinateModel()->item(0, 1)->text(), QStringLiteral("-30.125°"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(dialog.coordinateModel()->item(0, 1)->text(), QStringLiteral("-30.125°"), kWaitMs);
     QCOMPARE(title, QStringLiteral("Change geographic coordinates"));
     QCOMPARE(focused, QStringLiteral("doubleSpinBoxLatitude"));
     QCOMPARE(dialog.getCoordinates(), (QList<QPointF>{QPointF(10, -30.125)}));
@@ -271,7 +272,7 @@ void tst_FormAddChangeGeoObject::changeFocusesTheClickedValue()
         clickButton(coordinate, "pushButtonCancel");
     });
     clickButton(&dialog, "pushButtonChangeGeoCoordinates");
-    QTRY_COMPARE_WITH_TIMEOUT(focused, QStringLiteral("doubleSpinBoxLongtitude"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(focused, QStringLiteral("doubleSpinBoxLongtitude"), kWaitMs);
     QCOMPARE(dialog.getCoordinates(), (QList<QPointF>{QPointF(10, -30.125)}));
 }
 
@@ -312,12 +313,12 @@ void tst_FormAddChangeGeoObject::removeAsksFirst()
     QString question;
     answerBox(&question, QMessageBox::Cancel);
     clickButton(&dialog, "pushButtonRemoveGeoCoordinates");
-    QTRY_COMPARE_WITH_TIMEOUT(question, QStringLiteral("Do you really want to remove this geographic coordinates?"),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(question, QStringLiteral("Do you really want to remove this geographic coordinates?"),
                               kWaitMs);
     QCOMPARE(dialog.coordinateModel()->rowCount(), 2);
     answerBox(nullptr, QMessageBox::Yes);
     clickButton(&dialog, "pushButtonRemoveGeoCoordinates");
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.coordinateModel()->rowCount(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(dialog.coordinateModel()->rowCount(), 1, kWaitMs);
     QCOMPARE(dialog.getCoordinates(), (QList<QPointF>{QPointF(3, 4)}));
 }
 
@@ -333,8 +334,8 @@ void tst_FormAddChangeGeoObject::losingTheSystemRejects()
     QSignalSpy finished(&dialog, &QDialog::finished);
     QSignalSpy coordinateFinished(&coordinate, &QDialog::finished);
     m_connection->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(coordinateFinished.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(coordinateFinished.count(), 1, kWaitMs);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(other.isVisible());
 }

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QLabel>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -155,7 +156,7 @@ void tst_FormAddChangeStuff::emptyFieldsAreRefused()
         QVERIFY(dialog.isHidden());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focused);
 }
@@ -200,7 +201,7 @@ void tst_FormAddChangeStuff::codesAlreadyUsedAreRefused()
         QCOMPARE(dialog.getCode(), code.trimmed());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget()->objectName(), QStringLiteral("lineEditCode"));
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("lineEditCode"))->selectedText(), code);
@@ -273,7 +274,7 @@ void tst_FormAddChangeStuff::losingTheSystemRejects()
     other.show();
     QSignalSpy finished(&dialog, &QDialog::finished);
     m_connection->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(other.isVisible());
 }

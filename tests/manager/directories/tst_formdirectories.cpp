@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QSettings>
@@ -101,10 +102,10 @@ void tst_FormDirectories::placeholderUntilAServiceConnects()
 
     QVERIFY(m_bed.start(true));
     QVERIFY(!addField(m_bed.connection, QStringLiteral("North"), QStringLiteral("1")).isNull());
-    QTRY_COMPARE_WITH_TIMEOUT(form.selectedConnectionGuid(), m_bed.connection->guid(), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(form.selectedConnectionGuid(), m_bed.connection->guid(), kWaitMs);
     QCOMPARE(combo->count(), 1);
     QCOMPARE(combo->currentText(), m_bed.connection->name());
-    QTRY_VERIFY_WITH_TIMEOUT(form.geoObjectsTree()->model()->rowCount() >= 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(form.geoObjectsTree()->model()->rowCount() >= 1, kWaitMs);
     QVERIFY(form.subdivisionsTree()->model()->rowCount() >= 1);
     QVERIFY(child<QPushButton>(&form, "pushButtonExport")->isEnabled());
     QVERIFY(child<QPushButton>(&form, "pushButtonAddField")->isEnabled());
@@ -187,7 +188,7 @@ void tst_FormDirectories::codesLineAndSetCodes()
     QCOMPARE(start, QStringLiteral("0"));
     QVERIFY(m_bed.observer->waitFor(OXTCore::MsgSetCodesIndicatingAbsence));
     QCOMPARE(m_bed.observer->ofCode(OXTCore::MsgSetCodesIndicatingAbsence).first().parameters.value(0).toInt(), 4);
-    QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("0; 00"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("0; 00"), kWaitMs);
     kinds->setCurrentIndex(0);
     QCOMPARE(line->text(), QStringLiteral("0"));
     child<QTabWidget>(&form, "tabSubdivisionsAndGeoObjects")->setCurrentIndex(1);
@@ -222,7 +223,7 @@ void tst_FormDirectories::savedTabOutOfRangeIsIgnored()
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QSettings settings(OXTGui::CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormDirectories")),
                        QSettings::IniFormat);
-    QTRY_COMPARE_WITH_TIMEOUT(settings.value(QStringLiteral("Tabs/CurrentTab")).toInt(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(settings.value(QStringLiteral("Tabs/CurrentTab")).toInt(), 1, kWaitMs);
 }
 
 void tst_FormDirectories::refusedSubdivisionRemovalIsReported()
@@ -245,7 +246,7 @@ void tst_FormDirectories::losingTheServiceFallsBackToThePlaceholder()
     QCOMPARE(form.selectedConnectionGuid(), m_bed.connection->guid());
     keepPicture(&form, QStringLiteral("directories"));
     m_bed.connection->disconnectFromServer();
-    QTRY_VERIFY_WITH_TIMEOUT(form.selectedConnectionGuid().isNull(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(form.selectedConnectionGuid().isNull(), kWaitMs);
     QCOMPARE(child<QComboBox>(&form, "comboBoxServerConnections")->currentText(),
              QStringLiteral("No available server connections"));
     QCOMPARE(enabledButtons(&form, kSubdivisionButtons + kGeoButtons +

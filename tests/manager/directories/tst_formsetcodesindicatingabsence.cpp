@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "directories/formsetcodesindicatingabsence.h"
 #include "directoryfixture.h"
 #include "model/geoobjectsholder.h"
@@ -121,7 +122,7 @@ void tst_FormSetCodesIndicatingAbsence::codesObjectsHaveAreRefused()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(shown, refusal, kWaitMs);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.focusWidget()->objectName(), QStringLiteral("lineEditCodes"));
     QCOMPARE(child<QLineEdit>(&dialog, "lineEditCodes")->selectedText(), typed);
@@ -154,9 +155,9 @@ void tst_FormSetCodesIndicatingAbsence::windowSendsOnlyAChangedList()
     QCOMPARE(sent.parameters.value(0).toInt(), 3);
     QCOMPARE(sent.parameters.value(1).toStringList(), (QStringList{"0", "99", "98"}));
     QVERIFY(sent.objects.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(mirrored(3), (QStringList{"0", "99", "98"}), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(mirrored(3), (QStringList{"0", "99", "98"}), kWaitMs);
     // The mirror changes on the connection's thread; the notice reaches the window's thread after it.
-    QTRY_VERIFY_WITH_TIMEOUT(set.count() >= 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(set.count() >= 1, kWaitMs);
 
     // An empty list is a change too.
     m_observer->clear();
@@ -165,7 +166,7 @@ void tst_FormSetCodesIndicatingAbsence::windowSendsOnlyAChangedList()
         clickButton(dialog, "pushButtonOK");
     });
     QVERIFY(CFormSetCodesIndicatingAbsence::editCodes(nullptr, m_connection->guid(), 4, QStringLiteral("0")));
-    QTRY_VERIFY_WITH_TIMEOUT(mirrored(4).isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mirrored(4).isEmpty(), kWaitMs);
 }
 
 void tst_FormSetCodesIndicatingAbsence::losingTheSystemRejects()
@@ -177,7 +178,7 @@ void tst_FormSetCodesIndicatingAbsence::losingTheSystemRejects()
     other.show();
     QSignalSpy finished(&dialog, &QDialog::finished);
     m_connection->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(other.isVisible());
 }

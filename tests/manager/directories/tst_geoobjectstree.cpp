@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -132,7 +133,7 @@ void tst_GeoObjectsTree::runWithDialog(const Step &step, const std::function<voi
         step(dialog);
     });
     action();
-    QTRY_VERIFY_WITH_TIMEOUT(shown, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(shown, kWaitMs);
 }
 
 void tst_GeoObjectsTree::shapeAndCells()
@@ -211,7 +212,7 @@ void tst_GeoObjectsTree::addFieldClusterAndWell()
     const SSeenMessage field = m_observer->ofCode(OXTCore::MsgAddField).first();
     QCOMPARE(field.property(0, "Name").toString(), QStringLiteral("South"));
     const QUuid south(field.property(0, "ObjectGuid").toString());
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(south).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(south).isValid(), kWaitMs);
     QVERIFY(!indexOf(south).parent().isValid());
 
     // A cluster from the field's menu goes into that field.
@@ -231,7 +232,7 @@ void tst_GeoObjectsTree::addFieldClusterAndWell()
     const SSeenMessage cluster = m_observer->ofCode(OXTCore::MsgAddCluster).first();
     QCOMPARE(cluster.parameters.value(0).toUuid(), south);
     const QUuid pad(cluster.property(0, "ObjectGuid").toString());
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(pad).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(pad).isValid(), kWaitMs);
     QCOMPARE(indexOf(pad).parent(), indexOf(south));
 
     // A well from the buttons with a cluster selected goes into the cluster.
@@ -243,7 +244,7 @@ void tst_GeoObjectsTree::addFieldClusterAndWell()
     SSeenMessage well = m_observer->ofCode(OXTCore::MsgAddWell).first();
     QCOMPARE(well.parameters.value(0).toUuid(), pad);
     QCOMPARE(well.parameters.value(1).toInt(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(QUuid(well.property(0, "ObjectGuid").toString())).parent() == indexOf(pad),
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(QUuid(well.property(0, "ObjectGuid").toString())).parent() == indexOf(pad),
                              kWaitMs);
 
     // From the menu over empty space: a free well, whatever is selected.
@@ -262,14 +263,14 @@ void tst_GeoObjectsTree::addFieldClusterAndWell()
     QVERIFY(well.parameters.value(0).toUuid().isNull());
     QCOMPARE(well.parameters.value(1).toInt(), 0);
     const QUuid stray(well.property(0, "ObjectGuid").toString());
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(stray).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(stray).isValid(), kWaitMs);
     QVERIFY(!indexOf(stray).parent().isValid());
 }
 
 void tst_GeoObjectsTree::changeSendsRecordsThenPoints()
 {
     const QUuid pad = addCluster(m_connection, m_field, QStringLiteral("Pad 6"), QStringLiteral("6"), {QPointF(1, 2)});
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(pad).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(pad).isValid(), kWaitMs);
     m_view->expandAll();
     select(indexOf(pad));
     QString title;
@@ -307,9 +308,9 @@ void tst_GeoObjectsTree::changeSendsRecordsThenPoints()
     QCOMPARE(points.parameters.value(1).toInt(), 1);
     QCOMPARE(points.parameters.value(2).toPointF(), QPointF(3, 4));
     // The rows follow the notifications.
-    QTRY_COMPARE_WITH_TIMEOUT(indexOf(pad).data().toString(), QStringLiteral("Pad six"), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(indexOf(pad, 1).data().toString(), QStringLiteral("66"), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(indexOf(pad, 2).data().toString(), QStringLiteral("(3°:4°)"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(indexOf(pad).data().toString(), QStringLiteral("Pad six"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(indexOf(pad, 1).data().toString(), QStringLiteral("66"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(indexOf(pad, 2).data().toString(), QStringLiteral("(3°:4°)"), kWaitMs);
     QCOMPARE(indexOf(pad, 1).data(OXTGui::SortKeyRole), QVariant(66));
 }
 
@@ -332,7 +333,7 @@ void tst_GeoObjectsTree::pointsWithinRoundingSendNothing()
     QCOMPARE(parentField, m_field);
     QVERIFY(m_observer->waitFor(OXTCore::MsgSetGeoObjectCoordinates));
     m_observer->clear();
-    QTRY_COMPARE_WITH_TIMEOUT(indexOf(m_clusterWell, 2).data().toString(), QStringLiteral("(5°:6°)"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(indexOf(m_clusterWell, 2).data().toString(), QStringLiteral("(5°:6°)"), kWaitMs);
     // Now the same point within 1e-12: nothing is sent.
     select(indexOf(m_clusterWell));
     runWithDialog(
@@ -349,7 +350,7 @@ void tst_GeoObjectsTree::pointsWithinRoundingSendNothing()
 void tst_GeoObjectsTree::removeSendsTheParentAndItsKind()
 {
     const QUuid doomed = addWell(m_connection, m_freeCluster, 1, QStringLiteral("Doomed"), QStringLiteral("33"));
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(doomed).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(doomed).isValid(), kWaitMs);
     m_view->expandAll();
     select(indexOf(doomed));
     QString question;
@@ -365,18 +366,18 @@ void tst_GeoObjectsTree::removeSendsTheParentAndItsKind()
     QCOMPARE(removal.parameters.value(0).toUuid(), doomed);
     QCOMPARE(removal.parameters.value(1).toUuid(), m_freeCluster);
     QCOMPARE(removal.parameters.value(2).toInt(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!indexOf(doomed).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!indexOf(doomed).isValid(), kWaitMs);
 
     // A field takes its subtree with it.
     const QUuid field = addField(m_connection, QStringLiteral("Gone"), QStringLiteral("77"));
     const QUuid pad = addCluster(m_connection, field, QStringLiteral("Gone pad"), QStringLiteral("1"));
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(pad).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(pad).isValid(), kWaitMs);
     select(indexOf(field));
     answerBox(&question, QMessageBox::Yes);
     m_tree->slotRemoveField();
     QCOMPARE(question, QStringLiteral("Do you really want to remove this field? All child elements will be removed also!"));
     QVERIFY(m_observer->waitFor(OXTCore::MsgRemoveField));
-    QTRY_VERIFY_WITH_TIMEOUT(!indexOf(field).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!indexOf(field).isValid(), kWaitMs);
     QVERIFY(!indexOf(pad).isValid());
 }
 

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -233,7 +234,7 @@ void tst_SubdivisionsTree::codesSortNumbersFirst()
         QVERIFY(!addBrigade(m_connection, team, QStringLiteral("Crew ") + code, code, QStringLiteral("1")).isNull());
     // Rows that arrive by notification sort as the filled ones do.
     const QModelIndex brigades = groupOf(team, true);
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->model()->rowCount(brigades), 4, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_view->model()->rowCount(brigades), 4, kWaitMs);
     m_view->sortByColumn(1, Qt::AscendingOrder);
     QStringList codes;
     for (int row = 0; row < 4; ++row)
@@ -310,7 +311,7 @@ void tst_SubdivisionsTree::addSubdivisionUnderTheSelectionOrAtTheTop()
     QCOMPARE(uuidAt(added, 0), parent);
     QCOMPARE(added.property(0, "Name").toString(), QStringLiteral("Workshop"));
     const QUuid workshop = QUuid(added.property(0, "ObjectGuid").toString());
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(workshop).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(workshop).isValid(), kWaitMs);
     QCOMPARE(indexOf(workshop).parent().data(OXTGui::GuidRole).toUuid(), parent);
     QCOMPARE(childTexts(indexOf(workshop)), (QStringList{"Brigades", "Works"}));
 
@@ -324,7 +325,7 @@ void tst_SubdivisionsTree::addSubdivisionUnderTheSelectionOrAtTheTop()
     QVERIFY(m_observer->waitFor(OXTCore::MsgAddSubdivision));
     added = m_observer->ofCode(OXTCore::MsgAddSubdivision).first();
     QVERIFY(uuidAt(added, 0).isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(QUuid(added.property(0, "ObjectGuid").toString())).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(QUuid(added.property(0, "ObjectGuid").toString())).isValid(), kWaitMs);
     QVERIFY(!indexOf(QUuid(added.property(0, "ObjectGuid").toString())).parent().isValid());
 }
 
@@ -351,7 +352,7 @@ void tst_SubdivisionsTree::renameSendsTheNameOnlyWhenChanged()
     QCOMPARE(change.property(0, "Offset").toInt(), 36);
     QCOMPARE(change.variantProperty(0, "Value").toString(), QStringLiteral("New name"));
     QVERIFY(!change.variantProperty(0, "AdditionalInfo").isValid());
-    QTRY_COMPARE_WITH_TIMEOUT(indexOf(team).data().toString(), QStringLiteral("New name"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(indexOf(team).data().toString(), QStringLiteral("New name"), kWaitMs);
 }
 
 void tst_SubdivisionsTree::moveSubdivisionRebuildsItsSubtree()
@@ -376,7 +377,7 @@ void tst_SubdivisionsTree::moveSubdivisionRebuildsItsSubtree()
     QCOMPARE(uuidAt(move, 0), moved);
     QCOMPARE(uuidAt(move, 1), from);
     QCOMPARE(uuidAt(move, 2), to);
-    QTRY_COMPARE_WITH_TIMEOUT(indexOf(moved).parent().data(OXTGui::GuidRole).toUuid(), to, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(indexOf(moved).parent().data(OXTGui::GuidRole).toUuid(), to, kWaitMs);
     QCOMPARE(indexOf(inner).parent(), indexOf(moved));
     QCOMPARE(m_view->model()->rowCount(groupOf(inner, true)), 1);
     QCOMPARE(childTexts(indexOf(from)), (QStringList{"Brigades", "Works"}));
@@ -411,7 +412,7 @@ void tst_SubdivisionsTree::removeSubdivisionRefusals()
         OXTCore::COXTMessage *message = OXTCore::createAddUserMessage(account);
         m_connection->sendMessage(message);
         delete message;
-        QTRY_COMPARE_WITH_TIMEOUT(users.count(), 1, kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(users.count(), 1, kWaitMs);
     }
     select(indexOf(team));
     QVERIFY(m_observer->settleAndClear());
@@ -446,7 +447,7 @@ void tst_SubdivisionsTree::removeSubdivisionAfterConfirmation()
     const SSeenMessage removed = m_observer->ofCode(OXTCore::MsgRemoveSubdivision).first();
     QCOMPARE(uuidAt(removed, 0), team);
     QCOMPARE(uuidAt(removed, 1), m_top);
-    QTRY_VERIFY_WITH_TIMEOUT(!indexOf(team).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!indexOf(team).isValid(), kWaitMs);
 }
 
 void tst_SubdivisionsTree::addBrigadeAndWork()
@@ -463,7 +464,7 @@ void tst_SubdivisionsTree::addBrigadeAndWork()
     QCOMPARE(brigade.property(0, "Code").toString(), QStringLiteral("70"));
     QCOMPARE(brigade.property(0, "Number").toString(), QStringLiteral("7"));
     const QUuid brigadeGuid(brigade.property(0, "ObjectGuid").toString());
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(brigadeGuid).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(brigadeGuid).isValid(), kWaitMs);
     QCOMPARE(indexOf(brigadeGuid).parent(), groupOf(team, true));
 
     // From a work row, the work goes to the same subdivision.
@@ -478,7 +479,7 @@ void tst_SubdivisionsTree::addBrigadeAndWork()
     QCOMPARE(work.property(0, "Name").toString(), QStringLiteral("Tripping"));
     QCOMPARE(work.property(0, "StandartTime").toInt(), 45);
     const QUuid workGuid(work.property(0, "ObjectGuid").toString());
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(workGuid).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(indexOf(workGuid).isValid(), kWaitMs);
     QCOMPARE(indexOf(workGuid, 2).data().toString(), QStringLiteral("45"));
     QCOMPARE(indexOf(workGuid, 2).data(OXTGui::SortKeyRole).toUInt(), 45u);
 }
@@ -506,8 +507,8 @@ void tst_SubdivisionsTree::changeBrigadeSendsTheChangedFields()
         QCOMPARE(change.variantProperty(i, "AdditionalInfo").toUuid(), team);
     }
     QCOMPARE(change.variantProperty(0, "Value").toString(), QStringLiteral("041"));
-    QTRY_COMPARE_WITH_TIMEOUT(indexOf(brigade, 1).data().toString(), QStringLiteral("041"), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(indexOf(brigade, 2).data().toString(), QStringLiteral("5"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(indexOf(brigade, 1).data().toString(), QStringLiteral("041"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(indexOf(brigade, 2).data().toString(), QStringLiteral("5"), kWaitMs);
     QCOMPARE(indexOf(brigade, 1).data(OXTGui::SortKeyRole), QVariant(41));
     QCOMPARE(indexOf(brigade, 0).data().toString(), QStringLiteral("Crew"));
 }
@@ -540,7 +541,7 @@ void tst_SubdivisionsTree::changeWorkSendsTheStandardTimeAsText()
     const QVariant value = change.variantProperty(0, "Value");
     QCOMPARE(value.userType(), int(QMetaType::QString));
     QCOMPARE(value.toString(), QStringLiteral("90"));
-    QTRY_COMPARE_WITH_TIMEOUT(indexOf(work, 2).data().toString(), QStringLiteral("90"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(indexOf(work, 2).data().toString(), QStringLiteral("90"), kWaitMs);
 }
 
 void tst_SubdivisionsTree::copyBrigadeKeepsTheOriginal()
@@ -558,7 +559,7 @@ void tst_SubdivisionsTree::copyBrigadeKeepsTheOriginal()
     QVERIFY(QUuid(copy.property(0, "ObjectGuid").toString()) != brigade);
     // The observer's copy of the broadcast says nothing of this window's:
     // each connection gets its own, and this one may come later.
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->model()->rowCount(groupOf(to, true)), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_view->model()->rowCount(groupOf(to, true)), 1, kWaitMs);
     QTest::qWait(kQuietMs);
     QVERIFY(m_observer->ofCode(OXTCore::MsgRemoveBrigade).isEmpty());
     QCOMPARE(m_view->model()->rowCount(groupOf(to, true)), 1);
@@ -595,7 +596,7 @@ void tst_SubdivisionsTree::moveBrigadeRemovesOnlyAfterTheCopyArrived()
     const SSeenMessage removal = m_observer->ofCode(OXTCore::MsgRemoveBrigade).first();
     QCOMPARE(uuidAt(removal, 0), brigade);
     QCOMPARE(uuidAt(removal, 1), from);
-    QTRY_VERIFY_WITH_TIMEOUT(!indexOf(brigade).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!indexOf(brigade).isValid(), kWaitMs);
     QCOMPARE(m_view->model()->rowCount(groupOf(to, true)), 1);
     QCOMPARE(m_view->model()->index(0, 1, groupOf(to, true)).data().toString(), QStringLiteral("72"));
 }
@@ -613,7 +614,7 @@ void tst_SubdivisionsTree::moveWorkRemovesOnlyAfterTheCopyArrived()
              (QList<int>{OXTCore::MsgAddWork, OXTCore::MsgRemoveWork}));
     QCOMPARE(m_observer->ofCode(OXTCore::MsgAddWork).first().property(0, "StandartTime").toInt(), 25);
     QCOMPARE(uuidAt(m_observer->ofCode(OXTCore::MsgRemoveWork).first(), 0), work);
-    QTRY_VERIFY_WITH_TIMEOUT(!indexOf(work).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!indexOf(work).isValid(), kWaitMs);
     QCOMPARE(m_view->model()->rowCount(groupOf(to, false)), 1);
 }
 
@@ -655,7 +656,7 @@ void tst_SubdivisionsTree::removeBrigadeAndWork()
     const SSeenMessage removal = m_observer->ofCode(OXTCore::MsgRemoveBrigade).first();
     QCOMPARE(uuidAt(removal, 0), brigade);
     QCOMPARE(uuidAt(removal, 1), team);
-    QTRY_VERIFY_WITH_TIMEOUT(!indexOf(brigade).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!indexOf(brigade).isValid(), kWaitMs);
 
     select(indexOf(work));
     answerBox(&question, QMessageBox::Yes);
@@ -663,7 +664,7 @@ void tst_SubdivisionsTree::removeBrigadeAndWork()
     QCOMPARE(question, QStringLiteral("Do you really want to remove this work?"));
     QVERIFY(m_observer->waitFor(OXTCore::MsgRemoveWork));
     QCOMPARE(uuidAt(m_observer->ofCode(OXTCore::MsgRemoveWork).first(), 1), team);
-    QTRY_VERIFY_WITH_TIMEOUT(!indexOf(work).isValid(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!indexOf(work).isValid(), kWaitMs);
 }
 
 void tst_SubdivisionsTree::notificationsThatDoNotFit()
@@ -712,7 +713,7 @@ void tst_SubdivisionsTree::notificationsBehindTheMirrorAddNoRowTwice()
         m_connection->sendMessage(message);
         delete message;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     // Handled once more, as a notification that lags the mirror is.
     m_tree->slotGetSubdivisionFromServer(m_connection->guid(), childGuid, parentGuid);
     m_tree->slotGetBrigadeFromServer(m_connection->guid(), brigadeGuid, childGuid);
@@ -732,7 +733,7 @@ void tst_SubdivisionsTree::accountBoundToASubdivision()
         QString()));
     m_connection->sendMessage(message);
     delete message;
-    QTRY_COMPARE_WITH_TIMEOUT(users.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(users.count(), 1, kWaitMs);
 
     // One connection per address: this one reaches the service by name.
     auto *bound = new CClientConnection;
@@ -744,7 +745,7 @@ void tst_SubdivisionsTree::accountBoundToASubdivision()
     bound->setConnectionTimeout(2000);
     CClientConnectionHolder::instance()->addConnection(bound);
     bound->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(bound->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(bound->state(), CClientConnection::Connected, kConnectMs);
 
     QTreeView view;
     view.resize(500, 400);
@@ -775,7 +776,7 @@ void tst_SubdivisionsTree::accountBoundToASubdivision()
     QVERIFY(!opened);
     QVERIFY(!tree.isTopLevelFlagSet());
     bound->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(bound->state(), CClientConnection::Disconnected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(bound->state(), CClientConnection::Disconnected, kWaitMs);
 }
 
 // The window may delete its views before the trees.

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QBitArray>
 #include <QBuffer>
 #include <QCheckBox>
@@ -343,13 +344,13 @@ void tst_DirectoriesImport::loadDirectoriesReachesTheService()
         return found;
     };
     const QString a = QStringLiteral("A[|work 5 60 Drilling,work 6 0 Tripping|B[brigade 11/11 Crew 11||]]");
-    QTRY_VERIFY_WITH_TIMEOUT(names().contains(a), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("cluster C2 Pad 2[well W3 201]")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(names().contains(a), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("cluster C2 Pad 2[well W3 201]")), kWaitMs);
     // Each item is waited for: on a loaded machine the import reaches the
     // mirror over several notices, not all of them by the time the others do.
-    QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("North field/1")), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("well W4 301")), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("C[brigade 13/13 Crew 13|work 7 45 Repair|]")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("North field/1")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("well W4 301")), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("C[brigade 13/13 Crew 13|work 7 45 Repair|]")), kWaitMs);
 
     // A broken file: the warning, and the directory as it was.
     const QStringList before = names();

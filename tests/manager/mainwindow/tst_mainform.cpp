@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
@@ -310,7 +311,7 @@ void tst_MainForm::firstStartFrame()
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Devices connections"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Map"));
-    QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, kWaitMs);
     QVERIFY(window->devicesWidget() && window->mapWidget());
 
     QStandardItemModel *model = window->connectionsModel();
@@ -408,7 +409,7 @@ void tst_MainForm::storedTabIndexOutOfRangeShowsTheFirstTab()
     Form *window = openWindow();
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
     tabs->setCurrentIndex(1);
-    QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, kWaitMs);
     QVERIFY(window->action(Form::ActionEnableSoundAlarm)->isChecked());
     window->action(Form::ActionEnableSoundAlarm)->trigger();
     QVERIFY(!QSettings(Form::settingsFilePath(), QSettings::IniFormat)
@@ -497,7 +498,7 @@ void tst_MainForm::menusOpenEveryTabAndTheVideoArchive()
     QVERIFY(window->archiveTab());
     QCOMPARE(tabTitles(window).last(), QStringLiteral("Archive"));
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
-    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(tabs->currentIndex()), QStringLiteral("Archive"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(tabs->tabText(tabs->currentIndex()), QStringLiteral("Archive"), kWaitMs);
 
     trends->trigger();
     QVERIFY(trends->isChecked());
@@ -518,7 +519,7 @@ void tst_MainForm::menusOpenEveryTabAndTheVideoArchive()
     QVERIFY(video);
     video->trigger();
     QVERIFY(window->videoArchiveWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(window->videoArchiveWindow()->isVisible(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window->videoArchiveWindow()->isVisible(), kWaitMs);
 }
 
 void tst_MainForm::garbageThreadsLeaveOnceFinished()
@@ -537,7 +538,7 @@ void tst_MainForm::garbageThreadsLeaveOnceFinished()
     window->slotPoolCleanerTimeout();
     QCOMPARE(window->garbageCount(), 1);
     QVERIFY(window->poolCleanerActive());
-    QTRY_VERIFY_WITH_TIMEOUT(finishedGuard.isNull(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(finishedGuard.isNull(), kWaitMs);
     QCOMPARE(window->garbageCount(), 1);
     goOn.release();
     QVERIFY(running->wait(kWaitMs));
@@ -595,8 +596,8 @@ void tst_MainForm::autoConnect()
 
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
     if (connects) {
-        QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
-        QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Connected"), kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Connected"), kWaitMs);
     } else {
         QTest::qWait(200);
         QCOMPARE(connection->state(), CClientConnection::Disconnected);
@@ -626,7 +627,7 @@ void tst_MainForm::countdownWhileInError()
     Form *window = openWindow();
     window->autoConnect();
     CClientConnection *connection = connectionNamed(QStringLiteral("Nobody"));
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::ConnectionError, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::ConnectionError, kWaitMs);
     const QString prefix = QStringLiteral("Connection error: '");
     if (!counts) {
         QVERIFY(!window->rowsUpdateTimerActive());
@@ -640,7 +641,7 @@ void tst_MainForm::countdownWhileInError()
     QVERIFY(window->rowsUpdateTimerActive());
     QCOMPARE(window->reconnectCountdowns().size(), 1);
     // Once a second the remaining seconds go down.
-    QTRY_VERIFY_WITH_TIMEOUT(stateCell(QStringLiteral("Nobody")).endsWith(QStringLiteral("Reconnect after 2 sec."))
+    OXT_TRY_VERIFY_WITH_TIMEOUT(stateCell(QStringLiteral("Nobody")).endsWith(QStringLiteral("Reconnect after 2 sec."))
                                  || stateCell(QStringLiteral("Nobody")).endsWith(QStringLiteral("after 1 sec.")),
                              kWaitMs);
 }
@@ -656,31 +657,31 @@ void tst_MainForm::serverDropReconnectsOnlyTheConnectionThatAsks()
     window->autoConnect();
     CClientConnection *reconnects = connectionNamed(QStringLiteral("Reconnects"));
     CClientConnection *remains = connectionNamed(QStringLiteral("Stays"));
-    QTRY_COMPARE_WITH_TIMEOUT(reconnects->state(), CClientConnection::Connected, kConnectMs);
-    QTRY_COMPARE_WITH_TIMEOUT(remains->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(reconnects->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(remains->state(), CClientConnection::Connected, kConnectMs);
 
     QSignalSpy reconnectStates(reconnects, &CClientConnection::signalChangedConnectionState);
     QCOMPARE(m_service->stop(), 0);
     // The one without automatic reconnection says why it is down and stays so.
-    QTRY_COMPARE_WITH_TIMEOUT(messageBoxTexts(),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(messageBoxTexts(),
                               QStringList{QStringLiteral("Warning | Connection 'Stays': Server disconnects.")},
                               kWaitMs);
     QCOMPARE(remains->state(), CClientConnection::Disconnected);
     // The other connects again at once, and keeps trying until the service is back.
-    QTRY_VERIFY_WITH_TIMEOUT(reconnectStates.count() >= 2, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(reconnectStates.count() >= 2, kWaitMs);
     QCOMPARE(reconnectStates.at(0).at(0).value<CClientConnection::EConnectionState>(), CClientConnection::Disconnected);
     QCOMPARE(reconnectStates.at(1).at(0).value<CClientConnection::EConnectionState>(), CClientConnection::Connecting);
     closeMessageBoxes();
     QVERIFY2(m_service->start(), qPrintable(m_service->log()));
-    QTRY_COMPARE_WITH_TIMEOUT(reconnects->state(), CClientConnection::Connected, kConnectMs);
-    QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Reconnects")), QStringLiteral("Connected"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(reconnects->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Reconnects")), QStringLiteral("Connected"), kWaitMs);
     QCOMPARE(remains->state(), CClientConnection::Disconnected);
 
     // A later stop of the one that stayed down reconnects nothing.
     remains->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(remains->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(remains->state(), CClientConnection::Connected, kConnectMs);
     remains->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(remains->state(), CClientConnection::Disconnected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(remains->state(), CClientConnection::Disconnected, kWaitMs);
     QTest::qWait(200);
     QCOMPARE(remains->state(), CClientConnection::Disconnected);
     QCOMPARE(reconnects->state(), CClientConnection::Connected);
@@ -694,7 +695,7 @@ void tst_MainForm::exitWritesConnectionsAndFrontSystems()
     Form *window = openWindow();
     window->autoConnect();
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
     QUuid systemGuid;
     {
         OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
@@ -724,7 +725,7 @@ void tst_MainForm::checkUpdateWritesThemFirst()
     Form *window = openWindow();
     window->autoConnect();
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
     QUuid systemGuid;
     {
         OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
@@ -780,11 +781,11 @@ void tst_MainForm::doubleClickConnectsAndDisconnects()
     QVERIFY2(tree->viewport()->rect().contains(cellRect.center()), qPrintable(QString::number(cellRect.y())));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
-    QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Connected"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Connected"), kWaitMs);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
-    QTRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Disconnected"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Service")), QStringLiteral("Disconnected"), kWaitMs);
     // A drop asked for by the operator shows nothing.
     QTest::qWait(100);
     QVERIFY(messageBoxes().isEmpty());
@@ -810,11 +811,11 @@ void tst_MainForm::secondConnectionToTheServiceSaysWhy()
     writeConnections({first, second});
     Form *window = openWindow();
     window->autoConnect();
-    QTRY_COMPARE_WITH_TIMEOUT(connectionNamed(QStringLiteral("First"))->state(), CClientConnection::Connected,
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connectionNamed(QStringLiteral("First"))->state(), CClientConnection::Connected,
                               kConnectMs);
     CClientConnection *refused = connectionNamed(QStringLiteral("Second"));
     refused->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(messageBoxTexts(),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(messageBoxTexts(),
                               QStringList{QStringLiteral("Warning | Connection 'Second': You can not make the "
                                                          "connection. Connection with such host and port are already "
                                                          "active.")},

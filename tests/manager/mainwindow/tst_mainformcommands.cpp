@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <optional>
 
 #include <QAction>
@@ -274,13 +275,13 @@ void tst_MainFormCommands::devicesTabComesBackWithItsRows()
     const QUuid device = addDeviceThroughService(connection, 2, kWaitMs);
     QVERIFY(!device.isNull());
     Form *window = openWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(window->devicesWidget()->findDeviceItem(connection->guid(), device, 0),
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window->devicesWidget()->findDeviceItem(connection->guid(), device, 0),
                              kWaitMs);
     trigger(Form::ActionDevicesConnectionsTab);
     QCOMPARE(window->findChildren<OXTGui::CDeviceConnectionsWidget *>().size(), 0);
     trigger(Form::ActionDevicesConnectionsTab);
     QVERIFY(window->devicesWidget()->findDeviceItem(connection->guid(), device, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"))->currentWidget(),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"))->currentWidget(),
                               window->devicesPage(), kWaitMs);
 }
 
@@ -317,7 +318,7 @@ void tst_MainFormCommands::tabTogglesAndTheMapState()
         const int index = tabs->indexOf(toggle.page);
         QCOMPARE(index, tabs->count() - 1);
         QCOMPARE(tabs->tabText(index), toggle.title);
-        QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), index, kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), index, kWaitMs);
         QVERIFY(window->action(toggle.action)->isChecked());
     }
     QVERIFY(window->mapWidget());
@@ -426,7 +427,7 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind()
 
     first->close();
     QVERIFY(!kept());
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(first.isNull(), kWaitMs);
     trigger(action);
     QVERIFY(kept());
     QVERIFY(kept()->isVisible());
@@ -656,7 +657,7 @@ void tst_MainFormCommands::deviceMenuFollowsTheDeviceType()
     QVERIFY(!device.isNull());
     Form *window = openWindow();
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     const QModelIndex row =
         devices->proxy()->mapFromSource(devices->model()->indexFromItem(devices->findDeviceItem(connection->guid(), device, 0)));
     QVERIFY(row.isValid());
@@ -686,7 +687,7 @@ void tst_MainFormCommands::deviceCommandsReachTheService()
     QVERIFY(!device.isNull());
     Form *window = openWindow();
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     auto select = [devices, connection, device]() {
         const QModelIndex row =
             devices->proxy()->mapFromSource(devices->model()->indexFromItem(devices->findDeviceItem(connection->guid(), device, 0)));
@@ -708,7 +709,7 @@ void tst_MainFormCommands::deviceCommandsReachTheService()
     QAction *interview = devices->commandAction(W::ActionInterview);
     interview->setChecked(false);
     interview->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(mirrored(active), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mirrored(active), kWaitMs);
 
     // Delete without the archive hides the device and stops its polling.
     QString question;
@@ -721,8 +722,8 @@ void tst_MainFormCommands::deviceCommandsReachTheService()
     });
     QTest::keyClick(devices, Qt::Key_Delete);
     QCOMPARE(question, QStringLiteral("Do you really want to delete device(s)?"));
-    QTRY_VERIFY_WITH_TIMEOUT(mirrored(hidden), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!mirrored(active), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mirrored(hidden), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!mirrored(active), kWaitMs);
 
     // Restore asks first; Cancel leaves it hidden, Yes restores it.
     auto answerRestore = [](const QString &button, QString *text) {
@@ -739,7 +740,7 @@ void tst_MainFormCommands::deviceCommandsReachTheService()
     showHidden->setChecked(false);
     showHidden->trigger();
     QVERIFY(devices->showHiddenDevices());
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     select();
     QString asked;
     answerRestore(QStringLiteral("Cancel"), &asked);
@@ -749,15 +750,15 @@ void tst_MainFormCommands::deviceCommandsReachTheService()
     QVERIFY(mirrored(hidden));
     answerRestore(QStringLiteral("Yes"), &asked);
     devices->commandAction(W::ActionHidden)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!mirrored(hidden), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!mirrored(hidden), kWaitMs);
     QVERIFY(!mirrored(active));
 
     // Delete with the archive removes it from the service.
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     select();
     OXTTest::whenShown<OXTGui::CFormDeleteDevice>([](OXTGui::CFormDeleteDevice *form) { form->accept(); });
     devices->commandAction(W::ActionDelete)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     QVERIFY(!mirrored([](const OXTCore::COXTDevice *) { return true; }));
 }
 
@@ -781,14 +782,14 @@ void tst_MainFormCommands::windowKeysPassTheDevicesTable()
     file.close();
     Form *window = openWindow();
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     // Ctrl+T plays the alarm again once the sound alarm is on.
     if (!window->action(Form::ActionEnableSoundAlarm)->isChecked())
         window->action(Form::ActionEnableSoundAlarm)->trigger();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     devices->treeView()->setFocus();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(devices->treeView()), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(devices->treeView()), kWaitMs);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     QCOMPARE(sink.opened, QList<QUrl>{QUrl::fromLocalFile(help)});
@@ -810,7 +811,7 @@ void tst_MainFormCommands::menuKeyOpensPropertiesOfTheSelectedDeviceOnly()
     QVERIFY(!device.isNull());
     Form *window = openWindow();
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     // Ctrl+T plays the alarm again once the sound alarm is on.
     if (!window->action(Form::ActionEnableSoundAlarm)->isChecked())
         window->action(Form::ActionEnableSoundAlarm)->trigger();
@@ -818,7 +819,7 @@ void tst_MainFormCommands::menuKeyOpensPropertiesOfTheSelectedDeviceOnly()
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTreeView *tree = devices->treeView();
     tree->setFocus();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(tree), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(tree), kWaitMs);
     tree->clearSelection();
 
     // Any dialog the key opens is counted and closed.

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <memory>
 
 #include <QAction>
@@ -254,7 +255,7 @@ void tst_MainFormDock::dockListsInstrumentsAndAddsADeviceForOne()
     QCOMPARE(rows->rowCount(), 0);
 
     SInstrument instrument(m_fixture.service(), 9, QStringLiteral("0003000200010e00"));
-    QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 1, kWaitMs);
     QCOMPARE(rowTexts(rows, 0), (QStringList{QStringLiteral("Not used"), QStringLiteral("14"),
                                              QStringLiteral("0003000200010E00"), QStringLiteral("9")}));
     QVERIFY(!rowIsGreen(rows, 0));
@@ -296,11 +297,11 @@ void tst_MainFormDock::dockListsInstrumentsAndAddsADeviceForOne()
     window->action(Form::ActionAddDevice)->trigger();
     QCOMPARE(title, QStringLiteral("Add device"));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("0003000200010E00"));
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     const QUuid device = added.first().at(1).toUuid();
-    QTRY_VERIFY_WITH_TIMEOUT(rows->item(0, 0)->text() == QStringLiteral("Used"), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(rows->item(0, 0)->text() == QStringLiteral("Used"), kWaitMs);
     QVERIFY(rowIsGreen(rows, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(mirrored(connection,
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mirrored(connection,
                                       [device](const OXTCore::COXTSystem *system) {
                                           const OXTCore::COXTDevice *d = system ? system->device(device) : nullptr;
                                           return d && d->interviewInfo() && d->interviewInfo()->active();
@@ -318,12 +319,12 @@ void tst_MainFormDock::dockListsInstrumentsAndAddsADeviceForOne()
     OXTCore::COXTMessage *remove = OXTCore::createDeleteDeviceMessage({device});
     connection->sendMessage(remove);
     delete remove;
-    QTRY_VERIFY_WITH_TIMEOUT(rows->item(0, 0)->text() == QStringLiteral("Not used"), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(rows->item(0, 0)->text() == QStringLiteral("Not used"), kWaitMs);
     for (int column = 0; column < rows->columnCount(); ++column)
         QCOMPARE(rows->item(0, column)->background().color(), QColor(Qt::white));
 
     instrument.link->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 0, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 0, kWaitMs);
 }
 
 void tst_MainFormDock::selectorsFollowTheServices()
@@ -337,12 +338,12 @@ void tst_MainFormDock::selectorsFollowTheServices()
     SInstrument onAlpha(m_fixture.service(), 4, QStringLiteral("0001000100010700"));
     CClientConnection *alpha = connectAsAdministrator(m_fixture.service(), QStringLiteral("Alpha"), kConnectMs);
     QVERIFY(alpha);
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Alpha")}, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Alpha")}, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 1, kWaitMs);
 
     CClientConnection *beta = connectAsAdministrator(second, QStringLiteral("Beta"), kConnectMs);
     QVERIFY(beta);
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}),
                               kWaitMs);
     QCOMPARE(combo->currentText(), QStringLiteral("Alpha"));
     QCOMPARE(window->instrumentModel()->rowCount(), 1);
@@ -359,10 +360,10 @@ void tst_MainFormDock::selectorsFollowTheServices()
 
     // The chosen service leaves: the next one is chosen, with its list.
     alpha->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Beta")}, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Beta")}, kWaitMs);
     QCOMPARE(window->instrumentModel()->rowCount(), 0);
     beta->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("No available server connections")},
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("No available server connections")},
                               kWaitMs);
     QCOMPARE(window->subdivisionModel()->rowCount(), 0);
     m_fixture.closeWindow();
@@ -391,11 +392,11 @@ void tst_MainFormDock::checkingASubtreeRebuildsTheRowsOnce()
     OXTCore::COXTMessage *add = OXTCore::createAddSubdivisionMessage(top, QUuid());
     connection->sendMessage(add);
     delete add;
-    QTRY_VERIFY_WITH_TIMEOUT(!subdivisions.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!subdivisions.isEmpty(), kWaitMs);
 
     Form *window = openWindow();
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     QStandardItem *north = findItem(window->subdivisionModel()->invisibleRootItem(), QStringLiteral("North"));
     QVERIFY(north);
     QSignalSpy removed(devices->model(), &QAbstractItemModel::rowsRemoved);
@@ -410,13 +411,13 @@ void tst_MainFormDock::checkingASubtreeRebuildsTheRowsOnce()
     QCOMPARE(devices->subdivisionFilter().size(), 3);
     QVERIFY(devices->subdivisionFilter().contains(bottomGuid));
     // The device lies outside the checked subtree: the one rebuild drops it.
-    QTRY_VERIFY_WITH_TIMEOUT(!devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     QTest::qWait(200);
     QCOMPARE(removed.count(), perRebuild);
 
     north->setCheckState(Qt::Unchecked);
     QVERIFY(devices->subdivisionFilter().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
 }
 
 void tst_MainFormDock::addDeviceFromTheDevicesTab()
@@ -434,9 +435,9 @@ void tst_MainFormDock::addDeviceFromTheDevicesTab()
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
     devices->commandAction(OXTGui::CDeviceConnectionsWidget::ActionAddDevice)->trigger();
     QCOMPARE(title, QStringLiteral("Add device"));
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     const QUuid device = added.first().at(1).toUuid();
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
     const OXTGui::COXTFrontDevice *front = frontSystemOf(connection)->frontDevice(device);
     QVERIFY(front);
     // Placed by the tab, not left for the map view to place.
@@ -510,16 +511,16 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
     window->setWindowState(Qt::WindowNoState);
     window->setGeometry(QRect(QPoint(0, 0), size));
     window->slotConnectionSystemInitialized(connection->guid());
-    QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(instrumentSixIsUsed(window->instrumentModel()), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(instrumentSixIsUsed(window->instrumentModel()), kWaitMs);
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), deviceGuid, 0), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), deviceGuid, 0), kWaitMs);
     // A device row and its channels row.
-    QTRY_COMPARE_WITH_TIMEOUT(devices->model()->rowCount(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(devices->model()->rowCount(), 2, kWaitMs);
     QCOMPARE(window->size(), size);
 
     // The cells the row is measured with: the device's own texts and its archive's load.
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         devices->findDeviceItem(connection->guid(), deviceGuid, OXTGui::CDeviceConnectionsWidget::ColumnDevice)
                 ->text()
                 .contains(QStringLiteral("Rig 6"))
@@ -550,7 +551,7 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
         qInfo("%s: %s", QTest::currentDataTag(), qPrintable(rowEnd));
 
     const QTreeView *dock = window->instrumentTree();
-    QTRY_VERIFY2_WITH_TIMEOUT(rowShowsWhole(dock),
+    OXT_TRY_VERIFY2_WITH_TIMEOUT(rowShowsWhole(dock),
                               qPrintable(QStringLiteral("the dock's last column ends at %1 of %2")
                                              .arg(rightmostColumnEdge(dock))
                                              .arg(dock->viewport()->width())),
@@ -581,8 +582,8 @@ void tst_MainFormDock::look()
     window->setWindowState(Qt::WindowNoState);
     window->setGeometry(QGuiApplication::primaryScreen()->geometry());
     window->slotConnectionSystemInitialized(connection->guid());
-    QTRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(instrumentSixIsUsed(window->instrumentModel()), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(instrumentSixIsUsed(window->instrumentModel()), kWaitMs);
     QTest::qWait(500);
     OXTTest::keepPicture(window, QStringLiteral("look-main-window"));
     {

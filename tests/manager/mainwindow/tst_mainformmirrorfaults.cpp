@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -209,7 +210,7 @@ CClientConnection *tst_MainFormMirrorFaults::connectWindowTo(quint16 port)
     for (CClientConnection *connection : CClientConnectionHolder::instance()->connections()) {
         if (connection->name() != kConnectionName)
             continue;
-        if (QTest::qWaitFor([connection] { return connection->state() == CClientConnection::Connected; }, kConnectMs))
+        if (OXTTest::waitFor([connection] { return connection->state() == CClientConnection::Connected; }, kConnectMs))
             return connection;
     }
     return nullptr;
@@ -272,7 +273,7 @@ void tst_MainFormMirrorFaults::faultyLoginAnswer()
     // The filter the crash came from lists every subdivision once.
     const QStringList names{QStringLiteral("Child"), QStringLiteral("Grandchild"), QStringLiteral("Scripted"),
                             QStringLiteral("Second"), QStringLiteral("Top")};
-    QTRY_COMPARE_WITH_TIMEOUT(namesOf(pathsOf(window->subdivisionModel())), names, 5000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(namesOf(pathsOf(window->subdivisionModel())), names, 5000);
     QVERIFY(pathsOf(window->subdivisionModel()).contains(QStringLiteral("Scripted/Top/Child/Grandchild")));
 
     // The devices tab: a device that lacks a part gives no row.
@@ -280,7 +281,7 @@ void tst_MainFormMirrorFaults::faultyLoginAnswer()
     if (incompleteDevice)
         QTest::qWait(500);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(rows->rowCount() >= 1, 5000);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(rows->rowCount() >= 1, 5000);
     int deviceRows = 0;
     std::function<void(const QModelIndex &)> countRows = [&](const QModelIndex &parent) {
         for (int row = 0; row < rows->rowCount(parent); ++row) {

@@ -3,6 +3,7 @@
 // and video files, a registrator's folder, cancels, a lost connection and the
 // wait for the service's processed notices.
 
+#include "eventwait.h"
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -105,7 +106,7 @@ QUuid addUploadDevice(CClientConnection *connection)
     COXTMessage *message = createAddDeviceMessage(device);
     connection->sendMessage(message);
     delete message;
-    return QTest::qWaitFor([&] { return !added.isEmpty(); }, kConnectMs) ? guid : QUuid();
+    return OXTTest::waitFor([&] { return !added.isEmpty(); }, kConnectMs) ? guid : QUuid();
 }
 
 QByteArray jsonOf(int number, qint64 msecs)
@@ -278,7 +279,7 @@ void tst_MainFormUploads::init()
     m_formsShown = 0;
     m_formAnswer = [this](CFormSelectDevice *form) {
         QPushButton *ok = okButton(form);
-        QVERIFY(QTest::qWaitFor([ok] { return ok->isEnabled(); }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([ok] { return ok->isEnabled(); }, kWaitMs));
         chooseDevice(form, m_device);
         ok->click();
     };
@@ -295,7 +296,7 @@ void tst_MainFormUploads::init()
     m_connection->setConnectionTimeout(2000);
     CClientConnectionHolder::instance()->addConnection(m_connection);
     m_connection->connectToServer();
-    QVERIFY(QTest::qWaitFor([this] { return m_connection->state() == CClientConnection::Connected; }, kConnectMs));
+    QVERIFY(OXTTest::waitFor([this] { return m_connection->state() == CClientConnection::Connected; }, kConnectMs));
     m_device = addUploadDevice(m_connection);
     QVERIFY(!m_device.isNull());
     {
@@ -311,7 +312,7 @@ void tst_MainFormUploads::cleanup()
     if (m_window) {
         m_window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
     }
     CClientConnectionHolder::destroyInstance();
     OXTGui::CFrontSystemsRegistry::destroy();
@@ -326,19 +327,19 @@ void tst_MainFormUploads::cleanup()
 
 bool tst_MainFormUploads::waitForSent(int type, int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([this, type, count] { return m_tap->sentOfType(type).size() >= count; }, timeoutMs);
+    return OXTTest::waitFor([this, type, count] { return m_tap->sentOfType(type).size() >= count; }, timeoutMs);
 }
 
 bool tst_MainFormUploads::waitForSession() const
 {
-    return QTest::qWaitFor(
+    return OXTTest::waitFor(
         [this] { return m_window->uploadSession() && m_window->uploadSession()->isRunning(); }, kWaitMs);
 }
 
 QString tst_MainFormUploads::waitForPopUp(const QString &prefix, int timeoutMs) const
 {
     QString shown;
-    QTest::qWaitFor(
+    OXTTest::waitFor(
         [this, &prefix, &shown] {
             shown = m_window->popUpNotification()->popupText();
             return shown.startsWith(prefix);
@@ -368,7 +369,7 @@ void tst_MainFormUploads::arcFileGoesInPacketsAfterTheSubdivisionChange()
     COXTMessage *add = createAddSubdivisionMessage(second, QUuid());
     m_connection->sendMessage(add);
     delete add;
-    QVERIFY(QTest::qWaitFor([&added] { return !added.isEmpty(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&added] { return !added.isEmpty(); }, kWaitMs));
     const QUuid secondGuid = added.first().at(1).value<QUuid>();
     m_tap->clear();
 
@@ -419,7 +420,7 @@ void tst_MainFormUploads::arcFileGoesInPacketsAfterTheSubdivisionChange()
                  || shown == QStringLiteral("The data from device.arc\n was completely processed"),
              qPrintable(shown));
     // The mirror follows the service's broadcast of the move.
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(OXTTest::waitFor(
         [this, secondGuid] {
             CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
             return mirror.storage()->system()->deviceHolder()->devices().value(m_device)->subDivisionGuid()
@@ -443,14 +444,14 @@ void tst_MainFormUploads::arcArchiveIsStoredAndItsNoticeComes()
     m_window->slotActionLoadArc();
     // No change of subdivision: the form keeps the device's own.
     QVERIFY(waitForSent(43, 1));
-    QVERIFY(QTest::qWaitFor([this] { return !m_window->uploadSession(); }, kTransferMs));
+    QVERIFY(OXTTest::waitFor([this] { return !m_window->uploadSession(); }, kTransferMs));
     QVERIFY(m_tap->sentOfType(4).isEmpty());
 
     const QString notice = waitForPopUp(QStringLiteral("The data from"), kTransferMs);
     QCOMPARE(notice, QStringLiteral("The data from stored.arc\n was completely processed"));
     QCOMPARE(m_window->uploadProcessingWatch()->pendingCount(), 0);
     CDbFile file(QDir(m_service->serviceFolder(QStringLiteral("DBData"))).filePath(QStringLiteral("OXTDB")));
-    QVERIFY(QTest::qWaitFor([&file] { return !file.rows(QStringLiteral("SELECT F_ID FROM T_CHANNEL")).isEmpty(); },
+    QVERIFY(OXTTest::waitFor([&file] { return !file.rows(QStringLiteral("SELECT F_ID FROM T_CHANNEL")).isEmpty(); },
                             kWaitMs));
     // Past the time-out nothing is reported: the notice came.
     QTest::qWait(kNoticeTimeoutMs + 500);
@@ -487,7 +488,7 @@ void tst_MainFormUploads::cancelSendsCancelAndStopsTheUpload()
     QVERIFY(progress->isVisible());
     QCOMPARE(progress->windowTitle(), QStringLiteral("Data transfer"));
     QCOMPARE(progress->maximum(), 401);
-    QVERIFY(QTest::qWaitFor([progress] { return progress->value() >= 2; }, kTransferMs));
+    QVERIFY(OXTTest::waitFor([progress] { return progress->value() >= 2; }, kTransferMs));
     QVERIFY(progress->labelText().startsWith(QStringLiteral("Packets was sent: ")));
     QVERIFY(progress->labelText().endsWith(QStringLiteral(" from 401.")));
     QCOMPARE(m_tap->sentOfType(43).first()->parameter<uint>(1), 401u);
@@ -524,7 +525,7 @@ void tst_MainFormUploads::instrumentJsonFilesOfOneInstrument()
     answerFileDialog(this, {b, other, a});
     m_window->action(Form::ActionLoadArchiveReg)->trigger();
     QVERIFY(waitForSent(46, 2));
-    QVERIFY(QTest::qWaitFor([this] { return !m_window->uploadSession(); }, kTransferMs));
+    QVERIFY(OXTTest::waitFor([this] { return !m_window->uploadSession(); }, kTransferMs));
     QCOMPARE(m_tap->sentTypes({43, 45, 46}), (QList<int>{43, 46, 46}));
     const COXTMessage *begin = m_tap->sentOfType(43).first();
     QCOMPARE(begin->parameter<uint>(1), 2u);
@@ -560,7 +561,7 @@ void tst_MainFormUploads::registratorFolderSendsJsonThenVideos()
     CUploadSession *session = m_window->uploadSession();
     QCOMPARE(session->totalSteps(), 2u + 2u);
     QVERIFY(waitForSent(47, 2));
-    QVERIFY(QTest::qWaitFor([this] { return !m_window->uploadSession(); }, kTransferMs));
+    QVERIFY(OXTTest::waitFor([this] { return !m_window->uploadSession(); }, kTransferMs));
     QCOMPARE(m_tap->sentTypes({43, 45, 46, 47}), (QList<int>{43, 46, 46, 43, 47, 47}));
     const QList<COXTMessage *> begins = m_tap->sentOfType(43);
     QCOMPARE(begins.at(0)->parameter<uint>(1), 2u);
@@ -581,7 +582,7 @@ void tst_MainFormUploads::registratorFolderSendsJsonThenVideos()
     // The service files the video under the device and the camera.
     const QString media = OXTPlatform::mediaArchiveRoot(m_service->serviceFolder());
     QString stored;
-    QVERIFY2(QTest::qWaitFor(
+    QVERIFY2(OXTTest::waitFor(
                  [&] {
                      QDirIterator it(media, {kVideoA}, QDir::Files, QDirIterator::Subdirectories);
                      stored = it.hasNext() ? it.next() : QString();
@@ -609,7 +610,7 @@ void tst_MainFormUploads::videoFilesThroughTheModelessDeviceForm()
     QVERIFY(writeFile(stranger, QByteArray(5, 's')));
     m_formAnswer = [this](CFormSelectDevice *form) {
         QPushButton *ok = okButton(form);
-        QVERIFY(QTest::qWaitFor([ok] { return ok->isEnabled(); }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([ok] { return ok->isEnabled(); }, kWaitMs));
         chooseDevice(form, m_device);
         form->findChild<QSpinBox *>(QStringLiteral("spinBoxCamera"))->setValue(5);
         ok->click();
@@ -619,7 +620,7 @@ void tst_MainFormUploads::videoFilesThroughTheModelessDeviceForm()
     QVERIFY(m_window->videoDeviceForm());
     QVERIFY(!m_window->videoDeviceForm()->parent());
     QVERIFY(waitForSent(47, 4));
-    QVERIFY(QTest::qWaitFor([this] { return !m_window->uploadSession() && !m_window->videoDeviceForm(); }, kTransferMs));
+    QVERIFY(OXTTest::waitFor([this] { return !m_window->uploadSession() && !m_window->videoDeviceForm(); }, kTransferMs));
     QCOMPARE(m_tap->sentTypes({43, 45, 47}), (QList<int>{43, 47, 47, 47, 43, 47}));
     const QList<COXTMessage *> begins = m_tap->sentOfType(43);
     QCOMPARE(begins.at(0)->parameter<uint>(1), 3u);
@@ -649,23 +650,23 @@ void tst_MainFormUploads::videoChoiceWaitsForTheRunningUpload()
     bool kept = false;
     m_formAnswer = [&](CFormSelectDevice *form) {
         QPushButton *ok = okButton(form);
-        QVERIFY(QTest::qWaitFor([ok] { return ok->isEnabled(); }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([ok] { return ok->isEnabled(); }, kWaitMs));
         chooseDevice(form, m_device);
         form->findChild<QSpinBox *>(QStringLiteral("spinBoxCamera"))->setValue(3);
         QVERIFY(m_window->uploadSession() && m_window->uploadSession()->isRunning());
         ok->click();
-        QTest::qWaitFor([&boxes] { return !(boxes = visibleMessageBoxTexts()).isEmpty(); }, kWaitMs);
+        OXTTest::waitFor([&boxes] { return !(boxes = visibleMessageBoxTexts()).isEmpty(); }, kWaitMs);
         kept = form->isVisible() && m_window->videoDeviceForm() == form;
     };
     // The archive's own device form was the first.
     m_formsShown = 0;
     answerFileDialog(this, {recording});
     m_window->action(Form::ActionLoadVideoReg)->trigger();
-    QVERIFY(QTest::qWaitFor([this] { return m_formsShown == 1; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this] { return m_formsShown == 1; }, kWaitMs));
     QCOMPARE(boxes, QStringList{QStringLiteral("Warning | Another upload is running. Press OK again once it has finished.")});
     QVERIFY(kept);
     closeMessageBoxes();
-    QVERIFY(QTest::qWaitFor([this] { return !m_window->uploadSession(); }, kTransferMs));
+    QVERIFY(OXTTest::waitFor([this] { return !m_window->uploadSession(); }, kTransferMs));
     QVERIFY(m_tap->sentOfType(47).isEmpty());
 
     CFormSelectDevice *form = m_window->videoDeviceForm();
@@ -674,7 +675,7 @@ void tst_MainFormUploads::videoChoiceWaitsForTheRunningUpload()
     okButton(form)->click();
     QVERIFY(waitForSent(47, 2));
     QCOMPARE(m_tap->sentOfType(47).first()->parameter<int>(5), 3);
-    QVERIFY(QTest::qWaitFor([this] { return !m_window->uploadSession() && !m_window->videoDeviceForm(); }, kTransferMs));
+    QVERIFY(OXTTest::waitFor([this] { return !m_window->uploadSession() && !m_window->videoDeviceForm(); }, kTransferMs));
 }
 
 // ------------------------------------------------------------ failures
@@ -685,12 +686,12 @@ void tst_MainFormUploads::lostConnectionStopsAndIsReported()
     QTimer::singleShot(0, m_window.data(), [this, path] { m_window->slotActionLoadOxt3ArchiveFile(path); });
     QVERIFY(waitForSession());
     QProgressDialog *progress = m_window->uploadSession()->progressDialog();
-    QVERIFY(QTest::qWaitFor([progress] { return progress->value() >= 2; }, kTransferMs));
+    QVERIFY(OXTTest::waitFor([progress] { return progress->value() >= 2; }, kTransferMs));
     m_tap->cut();
     // Besides the window's own word on the dropped connection.
     const QString expected = QStringLiteral("Warning | Not everything was sent to the server:\ncut.oxt3: ");
     QStringList boxes;
-    QVERIFY2(QTest::qWaitFor(
+    QVERIFY2(OXTTest::waitFor(
                  [&boxes, &expected] {
                      boxes = visibleMessageBoxTexts();
                      return std::any_of(boxes.cbegin(), boxes.cend(),
@@ -767,7 +768,7 @@ void tst_MainFormUploads::look()
     QTimer::singleShot(0, m_window.data(), [this, path] { m_window->slotActionLoadOxt3ArchiveFile(path); });
     QVERIFY(waitForSession());
     QProgressDialog *progress = m_window->uploadSession()->progressDialog();
-    QVERIFY(QTest::qWaitFor([progress] { return progress->value() >= 300; }, kTransferMs));
+    QVERIFY(OXTTest::waitFor([progress] { return progress->value() >= 300; }, kTransferMs));
     QVERIFY(progress->grab().save(folder + QStringLiteral("/upload-progress.png")));
     QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/upload-progress-screen.png")));
     progress->findChild<QPushButton *>()->click();

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "map/graphicsitems.h"
 
 #include <QFontMetrics>
@@ -392,7 +393,7 @@ void tst_GraphicsItems::markerDraggableOnlyWithTheRight()
     CDevicePositionGraphicsItem before(connectionGuid, QUuid::createUuid());
     QVERIFY(!before.flags().testFlag(QGraphicsItem::ItemIsMovable));
     connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, WaitMs);
     CDevicePositionGraphicsItem after(connectionGuid, QUuid::createUuid());
     QVERIFY(after.flags().testFlag(QGraphicsItem::ItemIsMovable));
     // Decided once, at construction.
@@ -416,7 +417,7 @@ void tst_GraphicsItems::markerDraggableOnlyWithTheRight()
     OXTCore::COXTMessage *message = OXTCore::createAddDeviceMessage(device);
     connection->sendMessage(message);
     delete message;
-    QTRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), WaitMs);
     SDeviceGraphicsItems bundle(connectionGuid, deviceGuid);
     bundle.deviceItem->updateToolTip();
     QVERIFY2(bundle.deviceItem->toolTip().startsWith(QStringLiteral("<p style = 'white-space:pre'><b>")),
@@ -428,7 +429,7 @@ void tst_GraphicsItems::markerDraggableOnlyWithTheRight()
     QCOMPARE(bundle.linkItem->toolTip(), bundle.deviceItem->toolTip());
 
     connection->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, WaitMs);
     bundle.deviceItem->updateToolTip();
     QCOMPARE(bundle.deviceItem->toolTip(), QString());
     CClientConnectionHolder::destroyInstance();

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "hangbound.h"
 #include "map/graphicsview.h"
 
@@ -189,7 +190,7 @@ void tst_GraphicsView::centreIsRestoredAndStored()
     showMap(GeoServiceType, 4);
     m_view->requestCenter();
     QVERIFY(m_view->centerPending());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_view->centerPending(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!m_view->centerPending(), OXTTest::kHangMs);
     QCOMPARE(scroll(), QPoint(2408, 670));
 
     m_view->horizontalScrollBar()->setValue(1000);

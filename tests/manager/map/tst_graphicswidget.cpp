@@ -4,6 +4,7 @@
 // a reconnection, the settings dialog switching the map kind and the web
 // map page driven through its JavaScript calls.
 
+#include "eventwait.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,7 +106,7 @@ QUuid addDevice(CClientConnection *connection, int type, const QString &brigadeC
         shape(device);
     const QUuid guid = device->objectGuid();
     send(connection, createAddDeviceMessage(device));
-    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, WaitMs))
+    if (!OXTTest::waitFor([&]() { return !added.isEmpty(); }, WaitMs))
         return QUuid();
     return guid;
 }
@@ -252,7 +253,7 @@ void tst_GraphicsWidget::removeAllDevices()
     if (devices.isEmpty())
         return;
     send(m_connection, createDeleteDeviceMessage(devices));
-    QTest::qWaitFor([this]() { return deviceGuids(m_connection).isEmpty(); }, WaitMs);
+    OXTTest::waitFor([this]() { return deviceGuids(m_connection).isEmpty(); }, WaitMs);
 }
 
 void tst_GraphicsWidget::resizeToVisibleHeight(CGraphicsWidget &widget, int height)
@@ -262,7 +263,7 @@ void tst_GraphicsWidget::resizeToVisibleHeight(CGraphicsWidget &widget, int heig
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     const int frame = widget.view()->height() - widget.view()->viewport()->height();
     widget.resize(800, height + frame);
-    QTRY_COMPARE_WITH_TIMEOUT(widget.view()->viewport()->height(), height, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.view()->viewport()->height(), height, WaitMs);
 }
 
 // Hidden devices and those without a brigade code get a card only while
@@ -300,7 +301,7 @@ void tst_GraphicsWidget::oneCardPerSubdivisionAndBrigadeCode()
 
     // Deleted at the service: the card goes.
     send(m_connection, createDeleteDeviceMessage({shown}));
-    QTRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, connectionGuid, shown), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, connectionGuid, shown), WaitMs);
     QVERIFY(widget.scene()->items().isEmpty());
 }
 
@@ -318,7 +319,7 @@ void tst_GraphicsWidget::newCardsAreArrangedInColumns()
         QVERIFY(!devices.last().isNull());
     }
     const QUuid connectionGuid = m_connection->guid();
-    QTRY_COMPARE_WITH_TIMEOUT(widget.connectionItems().value(connectionGuid)->items.size(), 11, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.connectionItems().value(connectionGuid)->items.size(), 11, WaitMs);
     QCOMPARE(itemsOf(widget, connectionGuid, devices.at(0))->deviceItem->pos(), QPointF(60, 24));
     QCOMPARE(itemsOf(widget, connectionGuid, devices.at(1))->deviceItem->pos(), QPointF(60, 60));
     QCOMPARE(itemsOf(widget, connectionGuid, devices.at(9))->deviceItem->pos(), QPointF(60, 9 * 36 + 24));
@@ -336,7 +337,7 @@ void tst_GraphicsWidget::tooSmallAreaArrangesNothing()
     CGraphicsWidget widget;
     resizeToVisibleHeight(widget, 20);
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("05"));
-    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     QCOMPARE(itemsOf(widget, m_connection->guid(), device)->deviceItem->pos(), QPointF(600, 600));
     QCOMPARE(widget.placedCount(), 1);
 }
@@ -350,7 +351,7 @@ void tst_GraphicsWidget::newCardsStandWholeInsideTheView()
     widget.resize(700, 500);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, WaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(widget.view()->horizontalScrollBar()->maximum() > 300, WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(widget.view()->horizontalScrollBar()->maximum() > 300, WaitMs);
     widget.view()->horizontalScrollBar()->setValue(250);
     widget.view()->verticalScrollBar()->setValue(300);
     const QRectF shown = widget.view()->mapToScene(widget.view()->viewport()->rect()).boundingRect();
@@ -360,7 +361,7 @@ void tst_GraphicsWidget::newCardsStandWholeInsideTheView()
         QVERIFY(!devices.last().isNull());
     }
     const QUuid connectionGuid = m_connection->guid();
-    QTRY_COMPARE_WITH_TIMEOUT(widget.connectionItems().value(connectionGuid)->items.size(), 3, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.connectionItems().value(connectionGuid)->items.size(), 3, WaitMs);
     for (const QUuid &device : devices) {
         const CDeviceGraphicsItem *card = itemsOf(widget, connectionGuid, device)->deviceItem;
         QVERIFY2(shown.contains(card->sceneBoundingRect()),
@@ -398,7 +399,7 @@ void tst_GraphicsWidget::locatedDeviceStandsOnItsPlace()
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("31"),
                                    QPointF(longitude, latitude));
     QVERIFY(!device.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     // Simple zoom 2: the picture is stretched over 1200 x 1200.
     const QPointF expected = OXTTest::onBuiltInPicture(longitude, latitude) * 1200;
     const QPointF card = itemsOf(widget, m_connection->guid(), device)->deviceItem->pos();
@@ -424,7 +425,7 @@ void tst_GraphicsWidget::menusFollowTheDevice()
     };
 
     QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, pointOf(fourteen));
-    QTRY_VERIFY_WITH_TIMEOUT(widget.deviceMenu()->isVisible(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(widget.deviceMenu()->isVisible(), WaitMs);
     QCOMPARE(visibleTexts(widget.deviceMenu()),
              (QStringList{"Properties...", "-", "Interview", "-", "Channels settings...", "Set codes...",
                           "Set time...", "-", "On the foreground", "On the background", "-", "Delete"}));
@@ -437,7 +438,7 @@ void tst_GraphicsWidget::menusFollowTheDevice()
     widget.deviceMenu()->close();
 
     QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, pointOf(seven));
-    QTRY_VERIFY_WITH_TIMEOUT(widget.deviceMenu()->isVisible(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(widget.deviceMenu()->isVisible(), WaitMs);
     QVERIFY(visibleTexts(widget.deviceMenu()).contains(QStringLiteral("Call brigade")));
     QVERIFY(widget.actions().at(8)->isEnabled());
     QCOMPARE(widget.menuDeviceGuid(), seven);
@@ -446,7 +447,7 @@ void tst_GraphicsWidget::menusFollowTheDevice()
     // Empty map: the map menu.
     const QPoint empty = widget.view()->mapFromScene(QPointF(1100, 1100));
     QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, empty);
-    QTRY_VERIFY_WITH_TIMEOUT(widget.mapMenu()->isVisible(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(widget.mapMenu()->isVisible(), WaitMs);
     QCOMPARE(visibleTexts(widget.mapMenu()),
              (QStringList{"Graphics settings...", "Redraw brigades by default", "-", "Add device..."}));
     widget.mapMenu()->close();
@@ -518,11 +519,11 @@ void tst_GraphicsWidget::markerDragSendsTheLocation()
     QVERIFY(dropped != map->coordinateToScene(QPointF(70, 60)));
     QCOMPARE(items->deviceItem->pos(), cardBefore + (dropped - map->coordinateToScene(QPointF(70, 60))));
     const QPointF expected = map->sceneToCoordinate(dropped);
-    QTRY_VERIFY_WITH_TIMEOUT((mirroredLocation(m_connection, device) - expected).manhattanLength() < 1e-6, WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT((mirroredLocation(m_connection, device) - expected).manhattanLength() < 1e-6, WaitMs);
     COXTBaseFrontGraphicsState *graphics = graphicsOf(m_connection, device);
     QCOMPARE(QPointF(graphics->xCoordinateType(), graphics->yCoordinateType()), items->deviceItem->pos());
     // The answer places the marker where the service put it.
-    QTRY_COMPARE_WITH_TIMEOUT(items->positionItem->pos(), map->coordinateToScene(expected), WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(items->positionItem->pos(), map->coordinateToScene(expected), WaitMs);
 }
 
 // A card dragged in the simple map keeps its place in the front-system
@@ -565,10 +566,10 @@ void tst_GraphicsWidget::positionsPersistAndAreRescaled()
                              graphicsOf(m_connection, device)->yCoordinateType());
 
     m_connection->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Disconnected, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Disconnected, WaitMs);
     // A dropped connection's display state is written by the registry's
     // writer thread, after the drop.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(CFrontSystemsRegistry::frontSystemFilePath(systemGuid))
+    OXT_TRY_VERIFY_WITH_TIMEOUT(QFile::exists(CFrontSystemsRegistry::frontSystemFilePath(systemGuid))
                                  && CFrontSystemsRegistry::instance()->writesInProgress() == 0,
                              WaitMs);
 
@@ -580,8 +581,8 @@ void tst_GraphicsWidget::positionsPersistAndAreRescaled()
     map->setCurrentType(SimpleType);
     CGraphicsWidget widget;
     m_connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Connected, WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Connected, WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     QCOMPARE(itemsOf(widget, m_connection->guid(), device)->deviceItem->pos(), dropped * 2);
     COXTBaseFrontGraphicsState *graphics = graphicsOf(m_connection, device);
     QCOMPARE(QPointF(graphics->xCoordinateType(), graphics->yCoordinateType()), coordinate * 2);
@@ -644,14 +645,14 @@ void tst_GraphicsWidget::deleteKeyPassesBothConnections()
     });
     QTest::keyClick(&widget, Qt::Key_Delete);
     QVERIFY(asked);
-    QTRY_VERIFY_WITH_TIMEOUT(deviceGuids(m_connection).isEmpty(), WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(deviceGuids(south).isEmpty(), WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), north), WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, south->guid(), other), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceGuids(m_connection).isEmpty(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceGuids(south).isEmpty(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), north), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, south->guid(), other), WaitMs);
 
     CClientConnectionHolder::instance()->removeConnection(south->guid());
     south->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(south->state(), CClientConnection::Disconnected, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(south->state(), CClientConnection::Disconnected, WaitMs);
     delete south;
     QCOMPARE(southService.stop(), 0);
 }
@@ -671,7 +672,7 @@ void tst_GraphicsWidget::addDeviceAtTheMenuPoint()
     widget.view()->centerOn(map->coordinateToScene(QPointF(70, 60)));
     const QPoint point = widget.view()->mapFromScene(map->coordinateToScene(QPointF(70, 60)));
     QTest::mouseClick(widget.view()->viewport(), Qt::RightButton, Qt::NoModifier, point);
-    QTRY_VERIFY_WITH_TIMEOUT(widget.mapMenu()->isVisible(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(widget.mapMenu()->isVisible(), WaitMs);
     widget.mapMenu()->close();
     const QPointF expected = map->sceneToCoordinate(widget.view()->mapToScene(point));
 
@@ -698,9 +699,9 @@ void tst_GraphicsWidget::addDeviceAtTheMenuPoint()
     widget.actions().at(2)->trigger();
     QCOMPARE(title, QStringLiteral("Add device"));
     QVERIFY(qAbs(preset.x() - expected.x()) < 1e-5 && qAbs(preset.y() - expected.y()) < 1e-5);
-    QTRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), WaitMs);
     const QUuid device = added.last().at(1).toUuid();
-    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     SDeviceGraphicsItems *items = itemsOf(widget, m_connection->guid(), device);
     const QPointF location = mirroredLocation(m_connection, device);
     QVERIFY(qAbs(location.x() - expected.x()) < 1e-5);
@@ -733,12 +734,12 @@ void tst_GraphicsWidget::instrumentBrigadeCodeRenamesTheCard()
                                        added->interviewInfo()->setTimeout(300);
                                        added->interviewInfo()->setActive(true);
                                    });
-    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
-    QTRY_COMPARE_WITH_TIMEOUT(card->brigadeName, QStringLiteral("<123>"), FirstPollMs);
-    QTRY_VERIFY_WITH_TIMEOUT(card->active, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(card->brigadeName, QStringLiteral("<123>"), FirstPollMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(card->active, WaitMs);
     send(m_connection, createDeleteDeviceMessage({device}));
-    QTRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), device), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), device), WaitMs);
 }
 
 // A device added without a brigade code (as from the instrument dock) has
@@ -769,12 +770,12 @@ void tst_GraphicsWidget::deviceGetsItsCardOnceItsBrigadeIsKnown()
                                    });
     QVERIFY(!device.isNull());
     QVERIFY(!itemsOf(widget, m_connection->guid(), device));
-    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), FirstPollMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), FirstPollMs);
     CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
     QCOMPARE(card->brigadeName, QStringLiteral("<123>"));
     QCOMPARE(card->scene(), static_cast<QGraphicsScene *>(widget.scene()));
     send(m_connection, createDeleteDeviceMessage({device}));
-    QTRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), device), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), device), WaitMs);
 }
 
 // A background picture chosen in "Graphics settings..." is drawn at once,
@@ -792,7 +793,7 @@ void tst_GraphicsWidget::newPictureShowsWithTheCardsInView()
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("12"));
-    QTRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
     // The view far from the card, at the other corner of the map.
     const QRectF scene = widget.scene()->sceneRect();
@@ -811,7 +812,7 @@ void tst_GraphicsWidget::newPictureShowsWithTheCardsInView()
     });
     widget.actions().at(0)->trigger();
     QCOMPARE(CGraphicsSingleton::instance()->simplePixmapPath(), picturePath);
-    QTRY_VERIFY_WITH_TIMEOUT(visible().intersects(card->sceneBoundingRect()), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(visible().intersects(card->sceneBoundingRect()), WaitMs);
     // The picture stands behind the cards, where the view shows no card.
     const QImage shown = widget.view()->viewport()->grab().toImage();
     const QPoint corner(3, 3);
@@ -845,7 +846,7 @@ void tst_GraphicsWidget::settingsSwitchTheMapKindAndThePage()
     QVERIFY(CGraphicsSingleton::instance()->isGeoServiceType());
     QVERIFY(widget.webView());
     QCOMPARE(widget.view()->styleSheet(), QStringLiteral("background: transparent"));
-    QTRY_VERIFY_WITH_TIMEOUT(pageState(widget).value(QStringLiteral("initialized")).toBool(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pageState(widget).value(QStringLiteral("initialized")).toBool(), WaitMs);
     QJsonObject page = pageState(widget);
     QCOMPARE(page.value(QStringLiteral("zoom")).toInt(), 4);
     QCOMPARE(page.value(QStringLiteral("mapType")).toInt(), int(Hybrid));
@@ -885,7 +886,7 @@ void tst_GraphicsWidget::settingsSwitchTheMapKindAndThePage()
     chooseInSettings("radioButtonGeoServiceType", nullptr);
     widget.actions().at(0)->trigger();
     QVERIFY(widget.webView());
-    QTRY_VERIFY_WITH_TIMEOUT(pageState(widget).value(QStringLiteral("initialized")).toBool(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pageState(widget).value(QStringLiteral("initialized")).toBool(), WaitMs);
     QCOMPARE(pageState(widget).value(QStringLiteral("zoom")).toInt(), 5);
     QCOMPARE(pageState(widget).value(QStringLiteral("calls")).toArray().size(), 1);
 }
@@ -909,7 +910,7 @@ void tst_GraphicsWidget::pageShowsTilesFromTheSource()
     widget.resize(900, 700);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY_WITH_TIMEOUT(pageState(widget).value(QStringLiteral("initialized")).toBool(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pageState(widget).value(QStringLiteral("initialized")).toBool(), WaitMs);
     const QJsonObject page = pageState(widget);
     QVERIFY(page.value(QStringLiteral("tiles")).toInt() > 0);
     QCOMPARE(page.value(QStringLiteral("notice")).toString(), QString());

@@ -2,6 +2,7 @@
 // operator uses them: clicks, menus, the nested dialog, OK and Cancel, and
 // what ends up in the map state.
 
+#include "eventwait.h"
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
@@ -248,7 +249,7 @@ void tst_MapSettingsDialogs::settingsRowsFromTheState()
     QCOMPARE(model->index(0, 1).data(Qt::UserRole).toDouble(), 27.341459);
     QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
     // The first row is selected once the dialog has run its queued step.
-    QTRY_VERIFY_WITH_TIMEOUT(tree->selectionModel()->isRowSelected(0, QModelIndex()), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tree->selectionModel()->isRowSelected(0, QModelIndex()), WaitMs);
     QVERIFY(child<QPushButton>(&dialog, "pushButtonChange")->isEnabled());
     QVERIFY(child<QPushButton>(&dialog, "pushButtonRemove")->isEnabled());
 }
@@ -301,7 +302,7 @@ void tst_MapSettingsDialogs::settingsAddChangeRemoveThenOk()
     const QRect topCell = tree->visualRect(tree->model()->index(1, 2));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, topCell.center());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, topCell.center());
-    QTRY_VERIFY_WITH_TIMEOUT(!changeTitle.isEmpty(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!changeTitle.isEmpty(), WaitMs);
     QCOMPARE(changeTitle, QStringLiteral("Change pixmap"));
     QCOMPARE(focused, QStringLiteral("doubleSpinBoxTop"));
     QCOMPARE(tree->model()->index(1, 2).data(Qt::UserRole).toDouble(), 5.0);
@@ -334,7 +335,7 @@ void tst_MapSettingsDialogs::settingsCancelLeavesTheState()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *tree = child<QTreeView>(&dialog, "treeViewCoordinatePixmap");
-    QTRY_VERIFY_WITH_TIMEOUT(tree->selectionModel()->hasSelection(), WaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tree->selectionModel()->hasSelection(), WaitMs);
     QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonRemove"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonClear"), Qt::LeftButton);
     child<QRadioButton>(&dialog, "radioButtonGeoServiceType")->setChecked(true);
@@ -368,7 +369,7 @@ void tst_MapSettingsDialogs::settingsContextMenu()
     OXTTest::pickFromMenu(QStringLiteral("Remove pixmap"), &onRow);
     tree->selectionModel()->select(tree->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     emit tree->customContextMenuRequested(tree->visualRect(tree->model()->index(0, 1)).center());
-    QTRY_COMPARE_WITH_TIMEOUT(tree->model()->rowCount(), 0, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(tree->model()->rowCount(), 0, WaitMs);
     QCOMPARE(onRow, (QStringList{QStringLiteral("Add pixmap..."), QStringLiteral("Change pixmap..."),
                                  QStringLiteral("Remove pixmap")}));
 }
@@ -407,7 +408,7 @@ void tst_MapSettingsDialogs::settingsRemembersTabAndHeader()
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         // No settings file: the first tab.
-        QTRY_COMPARE_WITH_TIMEOUT(child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->currentIndex(), 0, WaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->currentIndex(), 0, WaitMs);
         child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->setCurrentIndex(2);
         child<QTreeView>(&dialog, "treeViewCoordinatePixmap")->header()->resizeSection(0, 321);
         QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonCancel"), Qt::LeftButton);
@@ -415,7 +416,7 @@ void tst_MapSettingsDialogs::settingsRemembersTabAndHeader()
     CFormGraphicsWidgetSettings dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTRY_COMPARE_WITH_TIMEOUT(child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->currentIndex(), 2, WaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->currentIndex(), 2, WaitMs);
     QCOMPARE(child<QTreeView>(&dialog, "treeViewCoordinatePixmap")->header()->sectionSize(0), 321);
 }
 

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include "state/frontsystemsregistry.h"
 
 #include "state/chartdisplaystate.h"
@@ -424,7 +425,7 @@ void tst_FrontSystemsRegistry::droppedLinkIsWrittenLaterWhole()
     QVERIFY(!registry->contains(link));
     // Settled only by the GUI thread, at a later turn of its loop.
     QCOMPARE(registry->writesInProgress(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
     QCOMPARE(registry->unsavedCount(), 0);
     QCOMPARE(readFile(path), expected);
     std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
@@ -499,7 +500,7 @@ void tst_FrontSystemsRegistry::droppedLinkNotWrittenIsKept()
     registry->loadFrontSystem(link, system.get())->frontDevice(device->objectGuid())->graphicsState()->setDeviceZValue(5.0);
     writeFile(QDir(m_appData.path()).filePath(QStringLiteral("R-7092/FrontSystems")), "in the way");
     dropLink(link);
-    QTRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
     QCOMPARE(registry->unsavedCount(), 1);
     COXTFrontSystem *back = registry->loadFrontSystem(QUuid::createUuid(), system.get());
     QCOMPARE(back->frontDevice(device->objectGuid())->graphicsState()->deviceZValue(), 5.0);
@@ -546,7 +547,7 @@ void tst_FrontSystemsRegistry::keptLinkIsCopiedThenWrittenWhole()
     for (const QUuid &device : qAsConst(devices))
         frontSystem->frontDevice(device)->graphicsState()->setDeviceZValue(-1.0);
     frontSystem->setZoomCoordinateGraphics(9);
-    QTRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
     QCOMPARE(registry->unsavedCount(), 0);
     QCOMPARE(readFile(path), expected);
     std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
@@ -609,7 +610,7 @@ void tst_FrontSystemsRegistry::keptLinkNotWrittenStaysInTheRegistry()
     const QString folder = QDir(m_appData.path()).filePath(QStringLiteral("R-7092/FrontSystems"));
     writeFile(folder, "in the way");
     QVERIFY(registry->saveFrontSystemLater(link));
-    QTRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
     QCOMPARE(registry->unsavedCount(), 0);
     QCOMPARE(registry->frontSystem(link), frontSystem);
 

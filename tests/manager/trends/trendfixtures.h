@@ -5,8 +5,8 @@
 // mirror, so it cannot touch the connection's), and the devices and
 // directory entries they send it.
 
+#include "eventwait.h"
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QtTest>
@@ -67,10 +67,7 @@ public:
     {
         send(OXTCore::createLoginMessage(CServiceProcess::adminLogin(),
                                          OXTCore::sha1Hash(CServiceProcess::adminPassword())));
-        QElapsedTimer timer;
-        timer.start();
-        while (m_received < 2 && timer.elapsed() < timeoutMs)
-            QTest::qWait(10);
+        (void)OXTTest::waitFor([&]() { return m_received >= 2; }, timeoutMs);
         return m_received >= 2;
     }
 
@@ -116,7 +113,7 @@ inline QUuid addDeviceThroughEditor(CProjectEditor &editor, const QUuid &subdivi
     OXTCore::COXTDevice *device = deviceReporting(deviceType, subdivision, codes);
     const QUuid guid = device->objectGuid();
     editor.send(OXTCore::createAddDeviceMessage(device));
-    if (!QTest::qWaitFor([&]() { return !added.isEmpty(); }, timeoutMs))
+    if (!OXTTest::waitFor([&]() { return !added.isEmpty(); }, timeoutMs))
         return QUuid();
     return guid;
 }
@@ -148,7 +145,7 @@ inline QUuid addPolledModel14Through(CProjectEditor &editor, const QUuid &subdiv
     device->interviewInfo()->setTimeout(300);
     const QUuid guid = device->objectGuid();
     editor.send(createAddDeviceMessage(device));
-    if (!QTest::qWaitFor([&]() { return added.count() == 1; }, timeoutMs))
+    if (!OXTTest::waitFor([&]() { return added.count() == 1; }, timeoutMs))
         return QUuid();
     editor.send(createSetDeviceInterviewMessage(guid, true));
     // The first poll waits for the kernel manager to start the device.
@@ -219,7 +216,7 @@ private:
 inline bool waitForNamedChannels(OXTClient::CClientConnection *connection, const QUuid &deviceGuid, int count,
                                  int timeoutMs)
 {
-    return QTest::qWaitFor(
+    return OXTTest::waitFor(
         [&]() {
             OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
             const OXTCore::COXTDevice *device = mirror.storage() ? mirror.storage()->system()->device(deviceGuid) : nullptr;
@@ -263,7 +260,7 @@ inline QString subdivisionName(OXTClient::CClientConnection *connection, const Q
 inline bool disconnectAndWait(OXTClient::CClientConnection *connection, int timeoutMs)
 {
     connection->disconnectFromServer();
-    return QTest::qWaitFor(
+    return OXTTest::waitFor(
         [connection]() { return connection->state() == OXTClient::CClientConnection::Disconnected; }, timeoutMs);
 }
 
@@ -272,7 +269,7 @@ inline bool reconnectAndWait(OXTClient::CClientConnection *connection, int timeo
     QSignalSpy initialized(OXTClient::CClientConnectionHolder::instance(),
                            &OXTClient::CClientConnectionHolder::signalConnectionSystemInitialized);
     connection->connectToServer();
-    return QTest::qWaitFor([&]() { return !initialized.isEmpty(); }, timeoutMs);
+    return OXTTest::waitFor([&]() { return !initialized.isEmpty(); }, timeoutMs);
 }
 
 inline QStringList comboTexts(const QComboBox *combo)

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -111,11 +112,11 @@ void tst_FormSingleTrends::initTestCase()
 
     m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rig server"), kWaitMs);
     QVERIFY(m_connection);
-    QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
     m_device = addPolledModel14Through(*m_editor, topSubdivision(m_connection), m_sim->port(), kWaitMs);
     QVERIFY(!m_device.isNull());
     QVERIFY(waitForNamedChannels(m_connection, m_device, m_sim->channelCount(), OXTTest::kHangMs));
-    QTRY_VERIFY_WITH_TIMEOUT(holder(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(holder(), kWaitMs);
 }
 
 void tst_FormSingleTrends::cleanupTestCase()
@@ -222,8 +223,8 @@ void tst_FormSingleTrends::firstOpeningShowsNoChartUntilASizeIsPicked()
     }
     // The ticks feed every sector alike.
     const int before = pointsOf(window->trendWidgets().first(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pointsOf(window->trendWidgets().first(), 0) >= before + 2, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(pointsOf(window->trendWidgets().last(), 0), pointsOf(window->trendWidgets().first(), 0),
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pointsOf(window->trendWidgets().first(), 0) >= before + 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(pointsOf(window->trendWidgets().last(), 0), pointsOf(window->trendWidgets().first(), 0),
                               OXTTest::kHangMs);
 
     // One sector full screen fills the window; back, its row has its sizes.
@@ -308,7 +309,7 @@ void tst_FormSingleTrends::periodRotationAndStateSurviveAReopen()
     window.reset();
     QVERIFY(disconnectAndWait(m_connection, kWaitMs));
     QVERIFY(reconnectAndWait(m_connection, kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(holder(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(holder(), kWaitMs);
     QCOMPARE(holder()->mainTimeout(), quint32(period));
     QCOMPARE(holder()->chartsTableSize(), QPoint(3, 1));
     QCOMPARE(holder()->displayChartStates().size(), 3);
@@ -367,11 +368,11 @@ void tst_FormSingleTrends::chartsDetachAndReattachAcrossALostConnection()
     const QList<CTrendsWidget *> charts = window->trendWidgets();
     QCOMPARE(charts.size(), 2);
     window->slotApplySettingsToAllCharts({{true, true}, {true, true}}, TMapChartSettings());
-    QTRY_VERIFY_WITH_TIMEOUT(pointsOf(charts.first(), 0) >= 2, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pointsOf(charts.first(), 0) >= 2, kWaitMs);
     const CChannelsChart *chart = charts.first()->chart();
 
     QVERIFY(disconnectAndWait(m_connection, kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(window->layoutState(), CFormSingleTrends::Detached, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window->layoutState(), CFormSingleTrends::Detached, kWaitMs);
     QCOMPARE(window->trendWidgets(), charts);
     QVERIFY(window->rowSplitters().isEmpty());
     QVERIFY(window->trendWatches().isEmpty());
@@ -382,16 +383,16 @@ void tst_FormSingleTrends::chartsDetachAndReattachAcrossALostConnection()
     QCOMPARE(window->sectorsDirection(), direction);
 
     QVERIFY(reconnectAndWait(m_connection, kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(window->layoutState(), CFormSingleTrends::Idle, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window->layoutState(), CFormSingleTrends::Idle, kWaitMs);
     QCOMPARE(window->trendWidgets(), charts);
     QCOMPARE(window->header()->deviceGuid(), m_device);
-    QTRY_COMPARE_WITH_TIMEOUT(charts.first()->chart(), chart, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(charts.first()->chart(), chart, kWaitMs);
     STrendDeviceWatch *watch = window->registry()->deviceWatch(m_connection->guid(), m_device);
     QVERIFY(watch);
     QCOMPARE(watch->trendsWidgets, charts);
     const SChannelCurveData *curve = charts.first()->channelDataAt(0);
     const int points = curve->xValues.size();
-    QTRY_VERIFY_WITH_TIMEOUT(curve->xValues.size() > points, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(curve->xValues.size() > points, kWaitMs);
     QVERIFY(curve->gapIndexes.contains(points));
 }
 

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -106,10 +107,10 @@ QUuid addPolledModel7Through(CProjectEditor &editor, const QUuid &subdivision, q
     device->interviewInfo()->setTimeout(300);
     const QUuid guid = device->objectGuid();
     editor.send(createAddDeviceMessage(device));
-    if (!QTest::qWaitFor([&]() { return added.count() == 1; }, kWaitMs))
+    if (!OXTTest::waitFor([&]() { return added.count() == 1; }, kWaitMs))
         return QUuid();
     editor.send(createSetDeviceInterviewMessage(guid, true));
-    if (!QTest::qWaitFor([&]() { return !channels.isEmpty(); }, kPollMs))
+    if (!OXTTest::waitFor([&]() { return !channels.isEmpty(); }, kPollMs))
         return QUuid();
     return guid;
 }
@@ -135,7 +136,7 @@ bool serviceHoldsDay(CClientConnection *connection, const QUuid &device, const Q
         std::unique_ptr<COXTMessage> message(
             createGetArchiveChannelsMessage(asked, device, {day.toString(QStringLiteral("yyyy-MM-dd"))}));
         connection->sendMessage(message.get());
-        QTest::qWaitFor([&] { return held; }, 1000);
+        OXTTest::waitFor([&] { return held; }, 1000);
     }
     QObject::disconnect(answers);
     return held;
@@ -207,7 +208,7 @@ void tst_Model7Channels::chartsAndTrends()
         QVERIFY(editor.login(kWaitMs));
         CClientConnection *connection = connectAsAdministrator(service, QStringLiteral("Rig server"), kWaitMs);
         QVERIFY(connection);
-        QVERIFY(QTest::qWaitFor([&] { return !topSubdivision(connection).isNull(); }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([&] { return !topSubdivision(connection).isNull(); }, kWaitMs));
         const QUuid device = addPolledModel7Through(editor, topSubdivision(connection), sim.link.port());
         QVERIFY(!device.isNull());
         frontSystemOf(connection)->addFrontDevice(COXTFrontDevice::create(device));
@@ -217,16 +218,16 @@ void tst_Model7Channels::chartsAndTrends()
             CTrendsTabWidget tab(false);
             CTrendsWidget *cell = tab.grid()->trendsCells().first();
             cell->setTimeout(1000);
-            QVERIFY(QTest::qWaitFor(
+            QVERIFY(OXTTest::waitFor(
                 [&] { return cell->selectTrend(connection->guid(), KVT80CodeBrigade, device, true); }, kWaitMs));
-            QTRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(firstTitle) && cell->containsChannel(secondTitle),
+            OXT_TRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(firstTitle) && cell->containsChannel(secondTitle),
                                      kPollMs);
             // Channel code 1 reports 123 with one decimal.
             const auto charted = [&] {
                 const QVector<double> &values = cell->channelData(firstTitle)->yValues;
                 return std::any_of(values.cbegin(), values.cend(), [](double v) { return qFuzzyCompare(v, 12.3); });
             };
-            QTRY_VERIFY_WITH_TIMEOUT(charted(), kPollMs);
+            OXT_TRY_VERIFY_WITH_TIMEOUT(charted(), kPollMs);
             // Under Xvfb with OXT_LOOK_FOLDER: the trend cell as the operator sees it.
             if (!qEnvironmentVariableIsEmpty("OXT_LOOK_FOLDER")) {
                 tab.resize(900, 600);
@@ -243,7 +244,7 @@ void tst_Model7Channels::chartsAndTrends()
         {
         CFormArchive window;
         window.show();
-        QVERIFY(QTest::qWaitFor([&] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([&] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
         QCOMPARE(window.choice().currentConnectionGuid(), connection->guid());
         SArchiveChannelsRequest request;
         request.deviceGuid = device;
@@ -267,7 +268,7 @@ void tst_Model7Channels::chartsAndTrends()
             window.display().shownRequest() = request;
             window.display().setShiftWindowShown(true);
             window.display().requestArchiveChannels(false);
-            QTRY_VERIFY_WITH_TIMEOUT(!window.isWaiting(), kWaitMs);
+            OXT_TRY_VERIFY_WITH_TIMEOUT(!window.isWaiting(), kWaitMs);
             curve = curveNamed(window, first);
             QVERIFY(curve);
         } while (curve->xValues.size() < records.size() && reading.elapsed() < kPollMs);
@@ -321,7 +322,7 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
         QVERIFY(editor.login(kWaitMs));
         CClientConnection *connection = connectAsAdministrator(service, QStringLiteral("Rig server"), kWaitMs);
         QVERIFY(connection);
-        QVERIFY(QTest::qWaitFor([&] { return !topSubdivision(connection).isNull(); }, kWaitMs));
+        QVERIFY(OXTTest::waitFor([&] { return !topSubdivision(connection).isNull(); }, kWaitMs));
         const QUuid device = addPolledModel7Through(editor, topSubdivision(connection), sim.link.port());
         QVERIFY(!device.isNull());
         const QDate day = kRingStart.date();
@@ -357,7 +358,7 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
                 });
             std::unique_ptr<COXTMessage> message(createGetArchiveCodesMessage(asked, day, day));
             connection->sendMessage(message.get());
-            const bool done = QTest::qWaitFor([&] { return answered; }, kWaitMs);
+            const bool done = OXTTest::waitFor([&] { return answered; }, kWaitMs);
             QObject::disconnect(answers);
             return done;
         };
@@ -368,7 +369,7 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
             connection->sendMessage(message.get());
             int entries = 0;
             QList<QStringList> sets;
-            return QTest::qWaitFor([&] { return listed(entries, sets) && sets.contains(recoded); }, kWaitMs);
+            return OXTTest::waitFor([&] { return listed(entries, sets) && sets.contains(recoded); }, kWaitMs);
         };
         if (recodeFirst)
             QVERIFY(recode());
@@ -387,7 +388,7 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
             std::unique_ptr<COXTMessage> message(
                 createGetArchiveChannelsMessage(asked, device, {day.toString(QStringLiteral("yyyy-MM-dd"))}));
             connection->sendMessage(message.get());
-            QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kWaitMs);
+            OXT_TRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kWaitMs);
             QObject::disconnect(answers);
         }
         QByteArray body;
@@ -413,7 +414,7 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
         QVERIFY(connection->uploadFiles(OXTClient::CClientDispatcher::UploadOxt3, {path}, device,
                                         QStringLiteral("day.oxt3")) != 0);
         QVERIFY(sent.wait(kWaitMs));
-        QVERIFY(QTest::qWaitFor([&] { return !serviceDayBlobs(service, channels, device, day).isEmpty(); }, kPollMs));
+        QVERIFY(OXTTest::waitFor([&] { return !serviceDayBlobs(service, channels, device, day).isEmpty(); }, kPollMs));
         if (recodeAfter)
             QVERIFY(recode());
 

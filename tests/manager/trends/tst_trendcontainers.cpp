@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QScopeGuard>
 #include <QDir>
 #include <QFile>
@@ -149,7 +150,7 @@ void tst_TrendContainers::ensureProject()
         return;
     m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rig server"), kWaitMs);
     QVERIFY(m_connection);
-    QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
     m_top = topSubdivision(m_connection);
     m_device = addPolledModel14Through(*m_editor, m_top, m_sim->port(), kWaitMs);
     QVERIFY(!m_device.isNull());
@@ -190,7 +191,7 @@ int tst_TrendContainers::logLines(const char *event) const
 
 bool tst_TrendContainers::selectDevice(CTrendsWidget *cell)
 {
-    return QTest::qWaitFor([&]() { return cell->selectTrend(m_connection->guid(), KVT80CodeBrigade, m_device, true); },
+    return OXTTest::waitFor([&]() { return cell->selectTrend(m_connection->guid(), KVT80CodeBrigade, m_device, true); },
                            kWaitMs);
 }
 
@@ -213,7 +214,7 @@ void tst_TrendContainers::groupWindowWaitsForItsFirstConnection()
     QCOMPARE(window.grid()->trendsCells().size(), 1);
 
     ensureProject();
-    QTRY_VERIFY_WITH_TIMEOUT(window.settingsLoaded(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window.settingsLoaded(), kWaitMs);
     QCOMPARE(window.grid()->columns(), 1);
     QCOMPARE(window.grid()->rows(), 3);
     QCOMPARE(window.grid()->trendsCells().size(), 3);
@@ -235,16 +236,16 @@ void tst_TrendContainers::cellsOfOneDeviceShareOneWatch()
     CTrendsWidget *first = grid->trendsCells().first();
     first->setTimeout(1000);
     QVERIFY(selectDevice(first));
-    QTRY_VERIFY_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
     QCOMPARE(first->channelsCount(), 2);
     QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), 1000u);
-    QTRY_COMPARE_WITH_TIMEOUT(logLines("Start"), starts + 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(logLines("Start"), starts + 1, kWaitMs);
     QVERIFY(first->currentTime().isValid());
 
     grid->tableSizeSelector()->setCurrentSize(2, 1);
     QCOMPARE(grid->trendsCells().size(), 2);
     CTrendsWidget *second = grid->trendsCells().at(1);
-    QTRY_COMPARE_WITH_TIMEOUT(second->channelsCount(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(second->channelsCount(), 2, kWaitMs);
     STrendDeviceWatch *watch = grid->registry()->deviceWatch(m_connection->guid(), m_device);
     QCOMPARE(watch->trendsWidgets, QList<CTrendsWidget *>({first, second}));
     QCOMPARE(grid->registry()->trendWatches().size(), 1);
@@ -255,13 +256,13 @@ void tst_TrendContainers::cellsOfOneDeviceShareOneWatch()
     QCOMPARE(second->endTime(), first->endTime());
 
     const int before = pointsOf(first, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pointsOf(first, 0) >= before + 2, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pointsOf(first, 0) >= before + 2, kWaitMs);
     // Same ticks, same points (the copy took the first cell's points along).
-    QTRY_COMPARE_WITH_TIMEOUT(pointsOf(second, 0), pointsOf(first, 0), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(pointsOf(second, 0), pointsOf(first, 0), OXTTest::kHangMs);
     QCOMPARE(pointsOf(first, 1), pointsOf(first, 0));
     // The values move: the simulator's waveforms change between polls.
     const SChannelCurveData *weight = first->channelDataAt(1);
-    QTRY_VERIFY_WITH_TIMEOUT(weight->minValue < weight->maxValue, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(weight->minValue < weight->maxValue, kWaitMs);
     // The live window slides with the ticks.
     QVERIFY(first->currentTime() > watch->lastUpdateTime.addSecs(-3));
     QCOMPARE(logLines("Start"), starts + 1);
@@ -276,7 +277,7 @@ void tst_TrendContainers::periodChangeReachesEveryCellAndTheServer()
     QVERIFY(selectDevice(grid->trendsCells().first()));
     grid->tableSizeSelector()->setCurrentSize(2, 1);
     CTrendsWidget *second = grid->trendsCells().at(1);
-    QTRY_VERIFY_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device)
+    OXT_TRY_VERIFY_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device)
                                  && grid->registry()->deviceWatch(m_connection->guid(), m_device)->trendsWidgets.size() == 2,
                              kWaitMs);
     // The operator clicks the second cell's slider near its slow end.
@@ -305,11 +306,11 @@ void tst_TrendContainers::containersShareTheServersWatch()
     tab->grid()->trendsCells().first()->setTimeout(2000);
     QVERIFY(selectDevice(tab->grid()->trendsCells().first()));
     QScopedPointer<CFormTrends> window(new CFormTrends(nullptr));
-    QTRY_VERIFY_WITH_TIMEOUT(window->settingsLoaded(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window->settingsLoaded(), kWaitMs);
     CTrendsWidget *cell = window->grid()->trendsCells().first();
     cell->setTimeout(1000);
     QVERIFY(selectDevice(cell));
-    QTRY_VERIFY_WITH_TIMEOUT(window->grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window->grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
     QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 2);
     // The smallest period of the two is the one polled.
     QCOMPARE(CTrendWatchSet::instance()->announcedPeriod(m_connection->guid(), m_device), 1000u);
@@ -323,7 +324,7 @@ void tst_TrendContainers::containersShareTheServersWatch()
 
     tab.reset();
     QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(logLines("Stop"), stops + 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(logLines("Stop"), stops + 1, kWaitMs);
 }
 
 // 2 x 2 down to 1 x 2: cells 2 and 3 leave their watch before they go; the
@@ -335,7 +336,7 @@ void tst_TrendContainers::shrinkingTheGridReleasesTheCells()
     QVERIFY(selectDevice(grid->trendsCells().first()));
     grid->tableSizeSelector()->setCurrentSize(2, 2);
     QCOMPARE(grid->rowSplitters().size(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device)->trendsWidgets.size(), 4,
+    OXT_TRY_COMPARE_WITH_TIMEOUT(grid->registry()->deviceWatch(m_connection->guid(), m_device)->trendsWidgets.size(), 4,
                               kWaitMs);
     const QList<CTrendsWidget *> before = grid->trendsCells();
     grid->tableSizeSelector()->setCurrentSize(1, 2);
@@ -348,7 +349,7 @@ void tst_TrendContainers::shrinkingTheGridReleasesTheCells()
     // Moving both cells elsewhere drops the watch and tells the service.
     for (CTrendsWidget *cell : grid->trendsCells())
         cell->informationComboBox()->setCurrentIndex(-1);
-    QTRY_VERIFY_WITH_TIMEOUT(!grid->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!grid->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
     QCOMPARE(CTrendWatchSet::instance()->holdersCount(m_connection->guid(), m_device), 0);
 }
 
@@ -365,9 +366,9 @@ void tst_TrendContainers::pickClosesTheSizePicker()
     QVERIFY(note);
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(note, &enter);
-    QTRY_VERIFY_WITH_TIMEOUT(note->area()->isVisible(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(note->area()->isVisible(), kWaitMs);
     // Slid out whole, its cells laid out.
-    QTRY_COMPARE_WITH_TIMEOUT(note->area()->height(), note->extent(), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(note->area()->height(), note->extent(), kWaitMs);
     CTableSizeSelectorFrame *frame = grid->tableSizeSelector()->frame(0, 2);
     QVERIFY(frame);
     QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), frame->mapToGlobal(QPoint(5, 5)), Qt::NoButton, Qt::NoButton,
@@ -388,17 +389,17 @@ void tst_TrendContainers::ticksTrimTheWindowAndMarkGaps()
     CTrendsWidget *cell = tab.grid()->trendsCells().first();
     cell->setTimeout(1000);
     QVERIFY(selectDevice(cell));
-    QTRY_VERIFY_WITH_TIMEOUT(pointsOf(cell, 0) >= 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pointsOf(cell, 0) >= 1, kWaitMs);
     SChannelCurveData *curve = cell->channelDataAt(0);
     const double hourAndMore = double(QDateTime::currentMSecsSinceEpoch() - CTrendsGrid::KeptWindowMs - 60000);
     curve->xValues.prepend(hourAndMore);
     curve->yValues.prepend(0.5);
     const int count = curve->xValues.size();
-    QTRY_VERIFY_WITH_TIMEOUT(curve->xValues.size() > count - 1 && curve->xValues.first() > hourAndMore, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(curve->xValues.size() > count - 1 && curve->xValues.first() > hourAndMore, kWaitMs);
 
     const int gaps = curve->gapIndexes.size();
     m_editor->send(createSetDeviceInterviewMessage(m_device, false));
-    QTRY_VERIFY_WITH_TIMEOUT(curve->gapIndexes.size() >= gaps + 2, 8000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(curve->gapIndexes.size() >= gaps + 2, 8000);
     m_editor->send(createSetDeviceInterviewMessage(m_device, true));
 }
 
@@ -410,7 +411,7 @@ void tst_TrendContainers::undefinedNewChannelStartsWithAGap()
     CTrendsWidget *cell = tab.grid()->trendsCells().first();
     cell->setTimeout(1000);
     QVERIFY(selectDevice(cell));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
     auto *channel = new COXTKVT80BaseChannel;
     channel->setName(QStringLiteral("Added"));
     channel->setMeasure(QStringLiteral("m"));
@@ -422,7 +423,7 @@ void tst_TrendContainers::undefinedNewChannelStartsWithAGap()
         mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->insertChannel(channel);
     }
     const QString title = formatChannelTitle(QStringLiteral("Added"), QString(), QStringLiteral("m"));
-    QTRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(title), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(title), kWaitMs);
     SChannelCurveData *added = cell->channelData(title);
     QCOMPARE(added->xValues.size(), 0);
     QVERIFY(!added->visible);
@@ -430,7 +431,7 @@ void tst_TrendContainers::undefinedNewChannelStartsWithAGap()
         CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
         channel->setIsDefinedValue(true);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(added->xValues.size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added->xValues.size(), 1, kWaitMs);
     QCOMPARE(added->gapIndexes, QList<int>({0}));
     {
         CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
@@ -447,7 +448,7 @@ void tst_TrendContainers::resumedCellStartsAPaddedChannelWithAGap()
     CTrendsWidget *cell = tab.grid()->trendsCells().first();
     cell->setTimeout(1000);
     QVERIFY(selectDevice(cell));
-    QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
     auto *channel = new COXTKVT80BaseChannel;
     channel->setName(QStringLiteral(" Padded"));
     channel->setMeasure(QStringLiteral("m"));
@@ -464,9 +465,9 @@ void tst_TrendContainers::resumedCellStartsAPaddedChannelWithAGap()
         delete mirror.storage()->system()->device(m_device)->deviceState()->channelHolder()->takeChannel(channelGuid);
     });
     const QString title = QStringLiteral("Padded, m");
-    QTRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(title), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell->containsChannel(title), kWaitMs);
     SChannelCurveData *padded = cell->channelData(title);
-    QTRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() >= 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() >= 1, kWaitMs);
 
     // Taken up again as from its saved trend: the next point opens a segment.
     CTrendWatchRegistry *registry = tab.grid()->registry();
@@ -474,7 +475,7 @@ void tst_TrendContainers::resumedCellStartsAPaddedChannelWithAGap()
     QVERIFY(!registry->deviceWatch(m_connection->guid(), m_device));
     const int before = padded->xValues.size();
     registry->watchTrend(cell, m_connection->guid(), m_device, true);
-    QTRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() > before, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(padded->xValues.size() > before, kWaitMs);
     QStringList gaps;
     for (int index : qAsConst(padded->gapIndexes))
         gaps.append(QString::number(index));
@@ -498,7 +499,7 @@ void tst_TrendContainers::tabSettingsRoundTrip()
         grid->trendsCells().first()->setTimeout(4000);
         QVERIFY(selectDevice(grid->trendsCells().first()));
         grid->tableSizeSelector()->setCurrentSize(2, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), m_sim->channelCount(), kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), m_sim->channelCount(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
         grid->rowSplitters().first()->setSizes({1250, 900});
         // Wider than two cells' minimum widths, so the columns can differ;
@@ -569,11 +570,11 @@ void tst_TrendContainers::groupWindowAppliesSettingsToAllAndSavesTheWholeGrid()
 {
     CFormTrends window(nullptr);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(window.settingsLoaded(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window.settingsLoaded(), kWaitMs);
     CTrendsGrid *grid = window.grid();
     QVERIFY(selectDevice(grid->trendsCells().first()));
     grid->tableSizeSelector()->setCurrentSize(2, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(1)->channelsCount(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(1)->channelsCount(), 2, kWaitMs);
     CTrendsWidget *second = grid->trendsCells().at(1);
     emit second->signalApplySettingsToAllCharts({false, true}, TMapChartSettings());
     for (const CTrendsWidget *cell : grid->trendsCells()) {
@@ -609,7 +610,7 @@ void tst_TrendContainers::showChannelWaitsForTheNextLoad()
     {
         CTrendsTabWidget tab(false);
         QVERIFY(selectDevice(tab.grid()->trendsCells().first()));
-        QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(tab.grid()->registry()->deviceWatch(m_connection->guid(), m_device), kWaitMs);
         tab.saveSettings();
     }
     {
@@ -646,7 +647,7 @@ void tst_TrendContainers::closingTellsEachServerOnce()
     CClientConnectionHolder::instance()->addConnection(connection);
     const QUuid connectionGuid = connection->guid();
     connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
     {
         CTrendWatchRegistry registry(60000, false);
         CTrendsWidget first(3);
@@ -655,9 +656,9 @@ void tst_TrendContainers::closingTellsEachServerOnce()
         const QUuid b = QUuid::createUuid();
         registry.watchTrend(&first, connectionGuid, a, false);
         registry.watchTrend(&second, connectionGuid, b, false);
-        QTRY_COMPARE_WITH_TIMEOUT(tap.sentOfType(28).size(), 2, kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(tap.sentOfType(28).size(), 2, kWaitMs);
         registry.unwatchAllTrends();
-        QTRY_VERIFY_WITH_TIMEOUT(tap.sentOfType(28).size() > 2, kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(tap.sentOfType(28).size() > 2, kWaitMs);
         // Whatever else was on its way has reached the relay by now.
         QVERIFY(serviceCaughtUp(m_connection));
         QTest::qWait(200);
@@ -701,7 +702,7 @@ void tst_TrendContainers::look()
     grid->trendsCells().first()->setTimeout(1000);
     QVERIFY(selectDevice(grid->trendsCells().first()));
     grid->tableSizeSelector()->setCurrentSize(2, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), m_sim->channelCount(), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(grid->trendsCells().at(3)->channelsCount(), m_sim->channelCount(), kWaitMs);
     QTest::qWait(30000);
     const QString path = QDir(folder).filePath(QStringLiteral("trends-tab.png"));
     QVERIFY(tab.grab().save(path));

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,11 +88,11 @@ void tst_TrendsHeader::initTestCase()
     QVERIFY(m_editor->login(kWaitMs));
     m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rig server"), kWaitMs);
     QVERIFY(m_connection);
-    QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
     m_top = topSubdivision(m_connection);
     QSignalSpy brigades(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
     m_editor->send(createAddBrigadeMessage(namedEntry<COXTBrigade>(QStringLiteral("Brigade seven"), "7"), m_top));
-    QTRY_COMPARE_WITH_TIMEOUT(brigades.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(brigades.count(), 1, kWaitMs);
     m_rig7 = addDevice(DeviceTypeKvt80Model7, {"7", "3", "", "", ""});
     m_rig10 = addDevice(DeviceTypeKvt80Model14, {"10", "3", "", "", ""});
     m_video = addDevice(DeviceTypeVideoreg11, {"8", "3", "", "", ""});
@@ -237,7 +238,7 @@ void tst_TrendsHeader::narrowHeaderScrollsAndGrows()
     QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
     QScrollBar *bar = header->form().scrollArea->horizontalScrollBar();
     header->resize(501, 50);
-    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), kWaitMs);
     header->resize(502, 50);
     QCOMPARE(header->maximumHeight(), 50);
     QCOMPARE(bar->value(), bar->maximum());
@@ -245,7 +246,7 @@ void tst_TrendsHeader::narrowHeaderScrollsAndGrows()
 
     window.resize(1600, 60);
     header->resize(1600, 40);
-    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), kWaitMs);
     header->resize(1599, 40);
     QCOMPARE(header->maximumHeight(), 40);
 }
@@ -262,14 +263,14 @@ void tst_TrendsHeader::choiceComesBackWithItsOnlyConnection()
     const QUuid connection = m_connection->guid();
 
     QVERIFY(disconnectAndWait(m_connection, kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, kWaitMs);
     // selectTrend announced nothing, so the old pair is the type change's.
     QCOMPARE(announced.first(), pair(QUuid(), QUuid(), connection, m_rig7));
     QVERIFY(header.hasSavedTrend());
     QCOMPARE(comboTexts(header.informationComboBox()), QStringList({"No available information"}));
 
     QVERIFY(reconnectAndWait(m_connection, kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(announced.count(), 2, kWaitMs);
     QCOMPARE(announced.at(1), pair(connection, m_rig10, QUuid(), QUuid()));
     QCOMPARE(header.codeType(), int(KVT80CodeWork));
     QCOMPARE(header.deviceGuid(), m_rig10);

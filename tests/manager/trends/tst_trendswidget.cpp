@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QAction>
 #include <QMenu>
 #include <QComboBox>
@@ -142,7 +143,7 @@ void tst_TrendsWidget::ensureProject()
         return;
     m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rig server"), kWaitMs);
     QVERIFY(m_connection);
-    QVERIFY(QTest::qWaitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this]() { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
     m_top = topSubdivision(m_connection);
     m_topName = subdivisionName(m_connection, m_top);
 
@@ -164,7 +165,7 @@ void tst_TrendsWidget::ensureProject()
     auto *well = namedEntry<COXTWell>(QStringLiteral("6001"), QStringLiteral("6001"));
     m_well = well->objectGuid();
     m_editor->send(createAddWellMessage(well, m_cluster, 1));
-    QVERIFY(QTest::qWaitFor([&]() { return !brigades.isEmpty() && !works.isEmpty() && !wells.isEmpty(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&]() { return !brigades.isEmpty() && !works.isEmpty() && !wells.isEmpty(); }, kWaitMs));
 
     m_rig7 = addDevice(DeviceTypeKvt80Model7, {"7", "3", "400", "5", "6001"});
     m_rig10 = addDevice(DeviceTypeKvt80Model14, {"10", "3", "", "", ""});
@@ -190,7 +191,7 @@ void tst_TrendsWidget::onlyConnectionsWithTheTrendsRightAreListed()
     observer->setPassword(QStringLiteral("seen"));
     observer->setConnectionTimeout(2000);
     CClientConnectionHolder::instance()->addConnection(observer);
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(OXTTest::waitFor(
         [observer]() {
             if (observer->state() == CClientConnection::Disconnected)
                 observer->connectToServer();
@@ -209,7 +210,7 @@ void tst_TrendsWidget::onlyConnectionsWithTheTrendsRightAreListed()
 
     QSignalSpy announced(&widget, &CTrendsWidget::signalTrendsChanged);
     ensureProject();
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(widget.serverConnectionComboBox()), QStringList({"Rig server"}), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(widget.serverConnectionComboBox()), QStringList({"Rig server"}), kWaitMs);
     QCOMPARE(widget.connectionGuid(), m_connection->guid());
     QVERIFY(!announced.isEmpty());
     QCOMPARE(announced.last().at(0).toUuid(), m_connection->guid());
@@ -275,7 +276,7 @@ void tst_TrendsWidget::firstAnnouncementIsDeferredWithNullOldGuids()
     CTrendsWidget widget(3);
     QSignalSpy announced(&widget, &CTrendsWidget::signalTrendsChanged);
     QVERIFY(announced.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, kWaitMs);
     const QList<QVariant> first = announced.first();
     QCOMPARE(first.at(0).toUuid(), m_connection->guid());
     QCOMPARE(first.at(1).toUuid(), m_rig7);
@@ -290,7 +291,7 @@ void tst_TrendsWidget::anotherItemGivesANewChartWithTheSameLook()
 {
     CTrendsWidget widget(3);
     QSignalSpy announced(&widget, &CTrendsWidget::signalTrendsChanged);
-    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, kWaitMs);
     QPointer<CChannelsChart> old = widget.chart();
     QVERIFY(old);
     widget.setLegendVisible(true);
@@ -355,23 +356,23 @@ void tst_TrendsWidget::directoryEditsRelabelTheItems()
     auto *brigade = namedEntry<COXTBrigade>(QStringLiteral("Brigade ten"), QStringLiteral("10"));
     const QUuid brigadeGuid = brigade->objectGuid();
     m_editor->send(createAddBrigadeMessage(brigade, childGuid));
-    QTRY_COMPARE_WITH_TIMEOUT(informationTexts(widget),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(informationTexts(widget),
                               QStringList({"Brigade seven [R-7092]", "Brigade ten [Night crew]"}), kWaitMs);
     QCOMPARE(widget.deviceGuid(), m_rig10);
     QCOMPARE(widget.informationComboBox()->currentData(CTrendSourceSelection::SubdivisionGuidRole).toUuid(),
              childGuid);
 
     m_editor->send(createRemoveSubdivisionMessage(childGuid, m_top));
-    QTRY_COMPARE_WITH_TIMEOUT(informationTexts(widget), QStringList({"Brigade seven [R-7092]", "<10>"}), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(informationTexts(widget), QStringList({"Brigade seven [R-7092]", "<10>"}), kWaitMs);
     QCOMPARE(widget.deviceGuid(), m_rig10);
 
     auto *again = namedEntry<COXTBrigade>(QStringLiteral("Brigade ten"), QStringLiteral("10"));
     const QUuid againGuid = again->objectGuid();
     m_editor->send(createAddBrigadeMessage(again, m_top));
-    QTRY_COMPARE_WITH_TIMEOUT(informationTexts(widget),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(informationTexts(widget),
                               QStringList({"Brigade seven [R-7092]", "Brigade ten [R-7092]"}), kWaitMs);
     m_editor->send(createRemoveBrigadeMessage(againGuid, m_top));
-    QTRY_COMPARE_WITH_TIMEOUT(informationTexts(widget), QStringList({"Brigade seven [R-7092]", "<10>"}), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(informationTexts(widget), QStringList({"Brigade seven [R-7092]", "<10>"}), kWaitMs);
     QCOMPARE(widget.deviceGuid(), m_rig10);
     Q_UNUSED(brigadeGuid)
     // Relabelling is no choice of the operator's: nothing is announced.
@@ -387,30 +388,30 @@ void tst_TrendsWidget::geoEditsRelabelTheItems()
 
     QSignalSpy removed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionRemovedWell);
     m_editor->send(createRemoveWellMessage(m_well, m_cluster, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(informationTexts(widget).first(), QStringLiteral("<6001>/North/Pad 5"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(informationTexts(widget).first(), QStringLiteral("<6001>/North/Pad 5"), kWaitMs);
 
     auto *well = namedEntry<COXTWell>(QStringLiteral("6001"), QStringLiteral("6001"));
     m_well = well->objectGuid();
     m_editor->send(createAddWellMessage(well, m_cluster, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(informationTexts(widget).first(), QStringLiteral("6001/North/Pad 5"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(informationTexts(widget).first(), QStringLiteral("6001/North/Pad 5"), kWaitMs);
 
     // Cluster code 5 becomes a code meaning "no cluster", and stops being one.
     types->setCurrentIndex(types->findData(int(KVT80CodeCluster)));
     const QString named = QStringLiteral("Pad 5/North [6001]");
     QCOMPARE(informationTexts(widget).first(), named);
     m_editor->send(createSetCodesIndicatingAbsenceMessage(KVT80CodeCluster, {"0", "5"}));
-    QTRY_VERIFY_WITH_TIMEOUT(!informationTexts(widget).contains(named), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!informationTexts(widget).contains(named), kWaitMs);
     QVERIFY(informationTexts(widget).join('|').startsWith('-'));
     m_editor->send(createSetCodesIndicatingAbsenceMessage(KVT80CodeCluster, {"0"}));
-    QTRY_COMPARE_WITH_TIMEOUT(informationTexts(widget).first(), named, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(informationTexts(widget).first(), named, kWaitMs);
 }
 
 void tst_TrendsWidget::addedAndDeletedDevicesFollow()
 {
     CTrendsWidget widget(3);
     QSignalSpy announced(&widget, &CTrendsWidget::signalTrendsChanged);
-    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, kWaitMs);
     QPointer<CChannelsChart> chart = widget.chart();
     const QUuid added = addDevice(DeviceTypeKvt80Model7, {"7", "3", "400", "5", "6001"});
     QVERIFY(!added.isNull());
@@ -422,7 +423,7 @@ void tst_TrendsWidget::addedAndDeletedDevicesFollow()
     QCOMPARE(widget.deviceGuid(), added);
     QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
     m_editor->send(createDeleteDeviceMessage({added}));
-    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
     QCOMPARE(widget.informationComboBox()->count(), 2);
     QCOMPARE(widget.deviceGuid(), widget.informationComboBox()->itemData(0).toUuid());
     QCOMPARE(announced.last().at(1).toUuid(), widget.deviceGuid());
@@ -507,7 +508,7 @@ void tst_TrendsWidget::chartComesBackWithItsConnection()
     QSignalSpy announced(&widget, &CTrendsWidget::signalTrendsChanged);
 
     QVERIFY(disconnectAndWait(m_connection, kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(widget.serverConnectionComboBox()), QStringList({"No available server connections"}),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(widget.serverConnectionComboBox()), QStringList({"No available server connections"}),
                               kWaitMs);
     QCOMPARE(widget.stashedChart(), chart.data());
     QVERIFY(widget.chart() && widget.chart() != chart.data());
@@ -516,7 +517,7 @@ void tst_TrendsWidget::chartComesBackWithItsConnection()
     QVERIFY(announced.last().at(0).toUuid().isNull());
 
     QVERIFY(reconnectAndWait(m_connection, kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(widget.chart(), chart.data(), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.chart(), chart.data(), kWaitMs);
     QVERIFY(!widget.stashedChart());
     QVERIFY(!widget.hasSavedTrend());
     QCOMPARE(widget.deviceGuid(), m_rig10);
@@ -572,8 +573,8 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
         const int index = items->findData(guid, CTrendSourceSelection::DeviceGuidRole);
         return index < 0 ? QString() : items->itemText(index);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), 30000);
     const auto wellItemOf = [guid](const CTrendsWidget &widget) -> const QStandardItem * {
         QStandardItemModel *model = widget.informationModel();
         return model->item(model->match(model->index(0, 0), CTrendSourceSelection::DeviceGuidRole, guid).value(0).row());
@@ -590,13 +591,13 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
     }
 
     model.codes.brigade = 10;
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), 30000);
     QCOMPARE(textOf(wells), QStringLiteral("6001/North/Pad 5"));
     QCOMPARE(wellItemOf(wells), wellItem);
 
     QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
     m_editor->send(createDeleteDeviceMessage({guid}));
-    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
 }
 
 QUuid tst_TrendsWidget::addPolledModel14(quint16 port)
@@ -659,7 +660,7 @@ void tst_TrendsWidget::look()
     window.resize(1280, 640);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(cell->selectTrend(m_connection->guid(), KVT80CodeBrigade, guid, true), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell->selectTrend(m_connection->guid(), KVT80CodeBrigade, guid, true), kWaitMs);
     header->selectTrend(m_connection->guid(), KVT80CodeBrigade, guid);
 
     // The container's part, done by hand: one point per channel a second.

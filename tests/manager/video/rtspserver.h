@@ -4,6 +4,7 @@
 // server) serving an H.264 test pattern on the mounts given. Stops when the
 // object goes.
 
+#include "eventwait.h"
 #include <QProcess>
 #include <QStringList>
 #include <QtTest>
@@ -25,7 +26,7 @@ public:
         if (!m_process.waitForStarted(5000))
             return false;
         QByteArray line;
-        const bool ready = QTest::qWaitFor(
+        const bool ready = OXTTest::waitFor(
             [&] {
                 line += m_process.readAll();
                 return line.contains('\n') || m_process.state() == QProcess::NotRunning;

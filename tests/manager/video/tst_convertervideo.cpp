@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -102,7 +103,7 @@ void tst_ConverterVideo::convertsTheRecordings()
     QSignalSpy finished(&converter, &CConverterVideo::signalConversionFinished);
     converter.addFiles({a, b, c, d});
     QVERIFY(converter.isRunning() || converter.isFinished());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, OXTTest::kHangMs);
     QVERIFY(converter.wait(OXTTest::kHangMs));
     QCOMPARE(texts(notes), QStringList({"Conversion started", "Was converted 1 of 2 file(s)",
                                         "Was converted 2 of 2 file(s)"}));
@@ -178,7 +179,7 @@ void tst_ConverterVideo::failedConversionIsReportedAndLeftOut()
     QSignalSpy notes(&converter, &CConverterVideo::signalConverterNotification);
     QSignalSpy finished(&converter, &CConverterVideo::signalConversionFinished);
     converter.addFiles({a, b, d});
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, OXTTest::kHangMs);
     QVERIFY(converter.wait(OXTTest::kHangMs));
     if (programMissing) {
         QCOMPARE(texts(notes), QStringList({"Conversion started", "File b.dav was not converted",

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -176,8 +177,8 @@ void tst_FormVideoArchive::newFileStartsAtTheSliderTime()
     QCOMPARE(window.fileStart(), QTime(8, 0, 0));
     QCOMPARE(window.pendingSeek(), qint64(12000));
     // Once loaded the file jumps to the slider time, and the slider stays.
-    QTRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(window.player()->position() - 12000) < 1500, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(qAbs(window.player()->position() - 12000) < 1500, kWaitMs);
     QCOMPARE(window.slider()->value(), secondsOf(8, 0, 12));
 }
 
@@ -186,10 +187,10 @@ void tst_FormVideoArchive::sameFileJumps()
     CFormVideoArchive window;
     window.show();
     window.slider()->setValue(secondsOf(8, 0, 5));
-    QTRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
     window.slider()->setValue(secondsOf(8, 0, 20));
     QCOMPARE(playing(window), QStringLiteral("cam_2015-01-23-08-00-00_30.mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(window.player()->position() - 20000) < 1500, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(qAbs(window.player()->position() - 20000) < 1500, kWaitMs);
 }
 
 void tst_FormVideoArchive::leavingTheFileDropsIt()
@@ -207,7 +208,7 @@ void tst_FormVideoArchive::pausedWindowOpensTheFilePaused()
     CFormVideoArchive window;
     window.show();
     window.slider()->setValue(secondsOf(8, 0, 3));
-    QTRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
     QTest::qWait(300);
     QVERIFY(window.player()->state() != QMediaPlayer::PlayingState);
     QVERIFY(!window.isPlaying());
@@ -223,14 +224,14 @@ void tst_FormVideoArchive::playPassesFromAGapIntoTheNextFile()
     QTest::mouseClick(window.playPauseButton(), Qt::LeftButton);
     QVERIFY(window.isPlaying());
     QVERIFY(window.positionTimer()->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(playing(window), QStringLiteral("cam_2015-01-23-08-00-00_30.mp4"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(playing(window), QStringLiteral("cam_2015-01-23-08-00-00_30.mp4"), kWaitMs);
     QVERIFY(!window.positionTimer()->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(window.player()->state(), QMediaPlayer::PlayingState, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window.player()->state(), QMediaPlayer::PlayingState, kWaitMs);
     // The slider follows the player.
-    QTRY_VERIFY_WITH_TIMEOUT(window.slider()->value() >= secondsOf(8, 0, 1), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window.slider()->value() >= secondsOf(8, 0, 1), kWaitMs);
     QTest::mouseClick(window.playPauseButton(), Qt::LeftButton);
     QVERIFY(!window.isPlaying());
-    QTRY_COMPARE_WITH_TIMEOUT(window.player()->state(), QMediaPlayer::PausedState, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window.player()->state(), QMediaPlayer::PausedState, kWaitMs);
 }
 
 void tst_FormVideoArchive::playAtTheDaysEndDoesNothing()
@@ -260,7 +261,7 @@ void tst_FormVideoArchive::splitterStateIsKept()
     QCOMPARE(settings.value(QStringLiteral("SplitterVideoAndChart/SplitterState")).toByteArray(), saved);
     CFormVideoArchive again;
     again.show();
-    QTRY_COMPARE_WITH_TIMEOUT(again.splitter()->saveState(), saved, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(again.splitter()->saveState(), saved, kWaitMs);
 }
 
 // OXT_VIDEO_LOOK_DIR=<folder> xvfb-run -a build/tests/bin/tst_formvideoarchive look:
@@ -291,7 +292,7 @@ void tst_FormVideoArchive::look()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.slider()->setValue(secondsOf(0, 4, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
     QTest::mouseClick(window.playPauseButton(), Qt::LeftButton);
     QTest::qWait(2500);
     QDir().mkpath(folder);

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -173,7 +174,7 @@ void tst_MediaPlayerWidget::initTestCase()
     m_connection->setConnectionTimeout(2000);
     CClientConnectionHolder::instance()->addConnection(m_connection);
     m_connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Connected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_connection->state(), CClientConnection::Connected, kWaitMs);
     // A configured connection that is not connected.
     m_idle = new CClientConnection;
     m_idle->setHost(QStringLiteral("127.0.0.2"));
@@ -196,7 +197,7 @@ void tst_MediaPlayerWidget::initTestCase()
     m_device = device->objectGuid();
     QScopedPointer<COXTMessage> message(createAddDeviceMessage(device));
     m_connection->sendMessage(message.data());
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
 }
 
 void tst_MediaPlayerWidget::cleanupTestCase()
@@ -317,9 +318,9 @@ void tst_MediaPlayerWidget::localFileStandsAtTheSoughtSecond()
     QCOMPARE(settled.count(), 1);
     QCOMPARE(settled.first().at(0).toUInt(), 12u);
     QVERIFY(!m_player->navigationWidget()->playPauseButton()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
     QCOMPARE(m_player->navigationWidget()->playState(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_player->mediaPlayer()->position() - 2000) < 300, kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(qAbs(m_player->mediaPlayer()->position() - 2000) < 300, kMediaMs);
     QCOMPARE(m_player->mediaPlayer()->state(), QMediaPlayer::PausedState);
     QCOMPARE(m_player->mediaItems().first().duration, 4);
     QCOMPARE(m_player->requestId(), 0u);
@@ -333,8 +334,8 @@ void tst_MediaPlayerWidget::shorterFileCorrectsItsInterval()
     QVERIFY(makePlayer());
     m_player->setMediaItems({item(mediaName(10), 40, 10, m_clip4)});
     seekTo(47);
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->mediaItems().first().duration, 4, kMediaMs);
-    QTRY_COMPARE_WITH_TIMEOUT(CAPTION(), notAvailable(), kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_player->mediaItems().first().duration, 4, kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(CAPTION(), notAvailable(), kMediaMs);
     QVERIFY(CAPTION_SHOWN());
     QCOMPARE(m_player->currentIndex(), -1);
     QVERIFY(m_player->navigationWidget()->playPauseButton()->isEnabled());
@@ -344,7 +345,7 @@ void tst_MediaPlayerWidget::shorterFileCorrectsItsInterval()
     QCOMPARE(intervals.first()->end, 44);
     // Within the measured length it plays.
     seekTo(42);
-    QTRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
 }
 
 // Play pressed in a gap: the position walks one second a tick (at speed 2,
@@ -369,15 +370,15 @@ void tst_MediaPlayerWidget::gapIsBridgedAtTheChosenSpeed()
     QTest::mouseClick(m_player->navigationWidget()->playPauseButton(), Qt::LeftButton);
     QCOMPARE(m_player->navigationWidget()->playState(), 1);
     QVERIFY(m_player->gapTimer()->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->currentIndex(), 1, kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_player->currentIndex(), 1, kMediaMs);
     QList<uint> steps;
     for (const QList<QVariant> &call : settled)
         steps.append(call.at(0).toUInt());
     QCOMPARE(steps.mid(0, 4), (QList<uint>{27, 28, 29, 30}));
     QCOMPARE(captions.mid(0, 3), (QStringList{notAvailable(), notAvailable(), notAvailable()}));
     QVERIFY(!m_player->gapTimer()->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->mediaPlayer()->state(), QMediaPlayer::PlayingState, kMediaMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->navigationWidget()->position() >= 31, kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_player->mediaPlayer()->state(), QMediaPlayer::PlayingState, kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_player->navigationWidget()->position() >= 31, kMediaMs);
     QVERIFY(!CAPTION_SHOWN());
 }
 
@@ -388,12 +389,12 @@ void tst_MediaPlayerWidget::playingPastTheEndPausesAtTheDuration()
     m_player->setDuration(112);
     QCOMPARE(m_player->navigationWidget()->duration(), 112u);
     seekTo(110);
-    QTRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
     QTest::mouseClick(m_player->navigationWidget()->playPauseButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->navigationWidget()->playState(), 0, kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_player->navigationWidget()->playState(), 0, kMediaMs);
     QCOMPARE(m_player->navigationWidget()->position(), 112u);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_player->mediaPlayer()->position() - 2000) < 300, kMediaMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->mediaPlayer()->state(), QMediaPlayer::PausedState, kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(qAbs(m_player->mediaPlayer()->position() - 2000) < 300, kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_player->mediaPlayer()->state(), QMediaPlayer::PausedState, kMediaMs);
 }
 
 void tst_MediaPlayerWidget::overlappingItemsPlayTheEarlierOne()
@@ -401,7 +402,7 @@ void tst_MediaPlayerWidget::overlappingItemsPlayTheEarlierOne()
     QVERIFY(makePlayer());
     m_player->setMediaItems({item(mediaName(6), 50, 6, m_clip6), item(mediaName(4), 52, 4, m_clip4)});
     seekTo(53);
-    QTRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
     QCOMPARE(m_player->mediaPlayer()->media().request().url(), QUrl::fromLocalFile(localPath(mediaName(6))));
 }
 
@@ -413,7 +414,7 @@ void tst_MediaPlayerWidget::serialFolderInAnotherCaseIsFound()
     QVERIFY(!QFileInfo::exists(info.filePath));
     m_player->setMediaItems({info});
     seekTo(11);
-    QTRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
     QCOMPARE(m_player->requestId(), 0u);
 }
 
@@ -422,18 +423,18 @@ void tst_MediaPlayerWidget::draggedMarkerIsNotMovedByThePlayer()
     QVERIFY(makePlayer());
     m_player->setMediaItems({item(mediaName(6), 0, 6, m_clip6)});
     // Second 0 lies in the file, which loads at once.
-    QTRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
     seekTo(1);
-    QTRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
     QTest::mouseClick(m_player->navigationWidget()->playPauseButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->mediaPlayer()->state(), QMediaPlayer::PlayingState, kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_player->mediaPlayer()->state(), QMediaPlayer::PlayingState, kMediaMs);
     CPlaybackWidget *line = m_player->navigationWidget()->timeLine();
     QSignalSpy settled(m_player, &CMediaPlayerWidget::signalPositionChanged);
     QTest::mousePress(line, Qt::LeftButton, Qt::NoModifier, line->markerWidget()->geometry().center());
     dragMove(line, QPoint(80 * kWidth / int(kDuration), 8));
     QCOMPARE(line->position(), 80u);
     const qint64 before = m_player->mediaPlayer()->position();
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->mediaPlayer()->position() > before + 1200, kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(m_player->mediaPlayer()->position() > before + 1200, kMediaMs);
     QCOMPARE(line->position(), 80u);
     QCOMPARE(settled.count(), 0);
     QTest::mouseRelease(line, Qt::LeftButton, Qt::NoModifier, QPoint(80 * kWidth / int(kDuration), 8));
@@ -460,11 +461,11 @@ void tst_MediaPlayerWidget::missingFileIsFetchedFromTheService()
     QVERIFY(!m_player->navigationWidget()->timeLine()->isEnabled());
     QVERIFY(m_player->waitTimer()->isActive());
     QCOMPARE(m_player->waitTimer()->interval(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ready(0), kMediaMs);
     QVERIFY(!m_player->waitTimer()->isActive());
     QCOMPARE(m_player->requestId(), request);
     QCOMPARE(contents(info.filePath), contents(servicePath(mediaName(6))));
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_player->mediaPlayer()->position() - 3000) < 300, kMediaMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(qAbs(m_player->mediaPlayer()->position() - 3000) < 300, kMediaMs);
     QCOMPARE(m_player->navigationWidget()->playState(), 0);
 }
 
@@ -474,7 +475,7 @@ void tst_MediaPlayerWidget::fileTheServiceLacksEndsTheWait()
     m_player->setMediaItems({item(mediaName(5), 60, 5)});
     seekTo(61);
     QCOMPARE(CAPTION(), requesting());
-    QTRY_COMPARE_WITH_TIMEOUT(CAPTION(), couldNot(), kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(CAPTION(), couldNot(), kMediaMs);
     QVERIFY(CAPTION_SHOWN());
     QVERIFY(!m_player->waitTimer()->isActive());
     QCOMPARE(m_player->navigationWidget()->playState(), 0);
@@ -534,7 +535,7 @@ void tst_MediaPlayerWidget::downloadForAnotherDeviceAsksAgain()
     QVERIFY(m_player->waitTimer()->isActive());
     QCOMPARE(CAPTION(), requesting());
     pauseService(false);
-    QTRY_COMPARE_WITH_TIMEOUT(CAPTION(), couldNot(), kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(CAPTION(), couldNot(), kMediaMs);
 }
 
 void tst_MediaPlayerWidget::unansweredRequestTimesOut()
@@ -545,7 +546,7 @@ void tst_MediaPlayerWidget::unansweredRequestTimesOut()
     pauseService(true);
     seekTo(61);
     QCOMPARE(CAPTION(), requesting());
-    QTRY_COMPARE_WITH_TIMEOUT(CAPTION(), couldNot(), kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(CAPTION(), couldNot(), kMediaMs);
     QVERIFY(!m_player->waitTimer()->isActive());
     QCOMPARE(m_player->navigationWidget()->playState(), 0);
 }
@@ -561,7 +562,7 @@ void tst_MediaPlayerWidget::downloadThatLandsElsewhereIsNotFetchedAgain()
     QSignalSpy arrived(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionGetMediaFile);
     seekTo(61);
     const quint32 request = m_player->requestId();
-    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, kMediaMs);
     QCOMPARE(CAPTION(), couldNot());
     QVERIFY(QFileInfo::exists(localPath(mediaName(4))));
     QTest::qWait(300);
@@ -583,7 +584,7 @@ void tst_MediaPlayerWidget::brokenFileEndsWithThePlayersError()
     m_player->setMediaItems({info});
     QSignalSpy errors(m_player->mediaPlayer(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error));
     seekTo(11);
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 4, kMediaMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(errors.count(), 4, kMediaMs);
     QTest::qWait(300);
     QCOMPARE(errors.count(), 4);
     QVERIFY(CAPTION_SHOWN());

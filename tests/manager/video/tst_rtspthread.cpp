@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QTcpServer>
@@ -148,7 +149,7 @@ void tst_RtspThread::playsTheStream()
     QCOMPARE(thread.getUrl(), server.url(mount));
     CFFmpeg *decoder = thread.decoder();
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(hasImage(decoder), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(hasImage(decoder), kWaitMs);
     const QImage image = currentImage(decoder);
     QCOMPARE(image.size(), QSize(320, 240));
     QCOMPARE(image.format(), QImage::Format_RGB888);
@@ -169,11 +170,11 @@ void tst_RtspThread::unansweredUrlShowsTheOpenFailureAndRetries()
     SStopGuard guard{&thread};
     CFFmpeg *decoder = thread.decoder();
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(decoder->status().error.load(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(decoder->status().error.load(), kWaitMs);
     QCOMPARE(decoder->status().stage.load(), 1);
     QCOMPARE(decoder->statusText(), QStringLiteral("Unable to open the input stream\nor read the header"));
     // After each wait the decoder closes and tries again.
-    QTRY_VERIFY_WITH_TIMEOUT(camera.accepted >= 3, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(camera.accepted >= 3, kWaitMs);
     QVERIFY(thread.isRunning());
     QVERIFY(stopAndWait(&thread, kWaitMs));
 }
@@ -185,7 +186,7 @@ void tst_RtspThread::onlyRtspIsOpened()
     SStopGuard guard{&thread};
     CFFmpeg *decoder = thread.decoder();
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(decoder->status().error.load(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(decoder->status().error.load(), kWaitMs);
     QCOMPARE(decoder->status().stage.load(), 1);
     QVERIFY(stopAndWait(&thread, kWaitMs));
 }
@@ -202,15 +203,15 @@ void tst_RtspThread::lostStreamReopens()
     SStopGuard guard{&thread};
     CFFmpeg *decoder = thread.decoder();
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(hasImage(decoder), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(hasImage(decoder), kWaitMs);
 
     delete server;
-    QTRY_VERIFY_WITH_TIMEOUT(!hasImage(decoder), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!hasImage(decoder), kWaitMs);
     QVERIFY(decoder->statusText().startsWith(QStringLiteral("Connecting...")) || decoder->status().error.load());
 
     CRtspTestServer again;
     QVERIFY(again.start({QStringLiteral("cam")}, port));
-    QTRY_VERIFY_WITH_TIMEOUT(hasImage(decoder), 2 * kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(hasImage(decoder), 2 * kWaitMs);
     QVERIFY(stopAndWait(&thread, kWaitMs));
 }
 
@@ -231,9 +232,9 @@ void tst_RtspThread::stopDuringAFailureWaitEndsTheThread()
     CRtspThread thread(QStringLiteral("rtsp://%1/none").arg(host));
     SStopGuard guard{&thread};
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(thread.decoder()->status().stage.load() >= 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(thread.decoder()->status().stage.load() >= 1, kWaitMs);
     if (QTest::currentDataTag() == QLatin1String("closed port"))
-        QTRY_VERIFY_WITH_TIMEOUT(thread.decoder()->status().error.load(), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(thread.decoder()->status().error.load(), kWaitMs);
     QElapsedTimer stopping;
     stopping.start();
     thread.stopStream();

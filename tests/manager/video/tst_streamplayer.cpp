@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -64,11 +65,11 @@ void tst_StreamPlayer::messageHidesTheVideo()
     player.video()->setMessage(false, QStringLiteral("Camera is not available"));
     player.resize(300, 200);
     player.show();
-    QTRY_COMPARE_WITH_TIMEOUT(player.video()->label()->text(), QStringLiteral("Camera is not available"), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(player.video()->label()->text(), QStringLiteral("Camera is not available"), OXTTest::kHangMs);
     QCOMPARE(player.video()->label()->styleSheet(), QStringLiteral("QLabel {color : white; font-size: 20px}"));
     QCOMPARE(player.video()->label()->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
     player.video()->setMessage(true, QString());
-    QTRY_VERIFY_WITH_TIMEOUT(player.video()->label()->text().startsWith(QStringLiteral("Connecting...\n| ")), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(player.video()->label()->text().startsWith(QStringLiteral("Connecting...\n| ")), OXTTest::kHangMs);
 }
 
 void tst_StreamPlayer::connectingDecoderShowsItsStatus()
@@ -78,7 +79,7 @@ void tst_StreamPlayer::connectingDecoderShowsItsStatus()
     player.video()->setDecoder(&decoder);
     player.resize(300, 200);
     player.show();
-    QTRY_VERIFY_WITH_TIMEOUT(player.video()->label()->text().startsWith(QStringLiteral("Connecting...")), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(player.video()->label()->text().startsWith(QStringLiteral("Connecting...")), OXTTest::kHangMs);
 }
 
 void tst_StreamPlayer::paintsTheStreamCentred()
@@ -91,7 +92,7 @@ void tst_StreamPlayer::paintsTheStreamCentred()
     player.resize(400, 150);
     player.show();
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(player.video()->lastFrameRect().isValid(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(player.video()->lastFrameRect().isValid(), OXTTest::kHangMs);
     QCOMPARE(player.video()->lastFrameRect(), QRect(100, 0, 200, 150));
     QVERIFY(player.video()->label()->text().isEmpty());
     QCOMPARE(player.video()->aspectRatio(), 320.0 / 240.0);

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -112,7 +113,7 @@ void tst_VideoPanel::initTestCase()
     CFFmpeg::setFailureWaits(300, 300);
     QVERIFY(m_rtsp.start({QStringLiteral("gate"), QStringLiteral("gate2"), QStringLiteral("yard")}));
     // The service reaches the units' HTTP interface on its fixed port only.
-    if (!QTest::qWaitFor([this] { return m_unit.listen(QHostAddress::LocalHost, 8000); }, 30000))
+    if (!OXTTest::waitFor([this] { return m_unit.listen(QHostAddress::LocalHost, 8000); }, 30000))
         QSKIP("port 8000 stays taken on this machine");
     setUnitCameras(true);
     m_service = new CServiceProcess;
@@ -167,7 +168,7 @@ void tst_VideoPanel::cellFollowsTheConnectionAndItsUnit()
     QSignalSpy urls(m_earlyCell, &CCameraWidget::signalUrlWasChanged);
     m_connection = connectAsAdministrator(*m_service, QStringLiteral("Field server"), kConnectMs);
     QVERIFY(m_connection);
-    QTRY_COMPARE_WITH_TIMEOUT(itemTexts(m_earlyCell->serverCombo()), QStringList({"Field server"}), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(itemTexts(m_earlyCell->serverCombo()), QStringList({"Field server"}), kWaitMs);
     QCOMPARE(itemTexts(m_earlyCell->videoregCombo()), QStringList({"No available network video surveillance"}));
     QCOMPARE(m_earlyCell->message(), QStringLiteral("No available network video surveillance"));
 
@@ -183,20 +184,20 @@ void tst_VideoPanel::cellFollowsTheConnectionAndItsUnit()
     COXTMessage *add = createAddDeviceMessage(device);
     m_connection->sendMessage(add);
     delete add;
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     // The unit is listed by its host address while it has no name.
-    QTRY_COMPARE_WITH_TIMEOUT(itemTexts(m_earlyCell->videoregCombo()), QStringList({"127.0.0.1"}), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(itemTexts(m_earlyCell->videoregCombo()), QStringList({"127.0.0.1"}), kWaitMs);
     QCOMPARE(m_earlyCell->currentVideoregGuid(), m_unitGuid);
 
     COXTMessage *interview = createSetDeviceInterviewMessage(m_unitGuid, true);
     m_connection->sendMessage(interview);
     delete interview;
-    QTRY_VERIFY_WITH_TIMEOUT(!cameras.isEmpty(), kPollMs);
-    QTRY_COMPARE_WITH_TIMEOUT(itemTexts(m_earlyCell->cameraCombo()),
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!cameras.isEmpty(), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(itemTexts(m_earlyCell->cameraCombo()),
                               QStringList({"Channel 1 (Gate)", "Channel 2 (Yard)"}), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_earlyCell->announcedUrl(), url("gate"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_earlyCell->announcedUrl(), url("gate"), kWaitMs);
     QCOMPARE(urls.last().at(0).toString(), url("gate"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_earlyCell->message(), QString(), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_earlyCell->message(), QString(), kPollMs);
     delete m_earlyCell;
     m_earlyCell = nullptr;
 }
@@ -239,18 +240,18 @@ void tst_VideoPanel::cameraAvailabilityChangesTheMessage()
     cell.setSelection(m_connection->guid(), m_unitGuid, cameraGuid(2), 0);
     QSignalSpy urls(&cell, &CCameraWidget::signalUrlWasChanged);
     setUnitCameras(false);
-    QTRY_COMPARE_WITH_TIMEOUT(cell.message(), QStringLiteral("Camera is not available"), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cell.message(), QStringLiteral("Camera is not available"), kPollMs);
     QCOMPARE(urls.count(), 0);
     setUnitCameras(true);
-    QTRY_COMPARE_WITH_TIMEOUT(cell.message(), QString(), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cell.message(), QString(), kPollMs);
 
     // A camera the unit no longer lists goes from the cell's list.
     setUnitCameras(true, false);
-    QTRY_COMPARE_WITH_TIMEOUT(itemTexts(cell.cameraCombo()), QStringList({"Channel 2 (Yard)"}), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(itemTexts(cell.cameraCombo()), QStringList({"Channel 2 (Yard)"}), kPollMs);
     QCOMPARE(cell.currentUrl(), url("yard"));
     QCOMPARE(urls.count(), 0);
     setUnitCameras(true);
-    QTRY_COMPARE_WITH_TIMEOUT(cell.cameraCombo()->count(), 2, kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cell.cameraCombo()->count(), 2, kPollMs);
     QCOMPARE(cell.currentCameraGuid(), cameraGuid(2));
 }
 
@@ -275,14 +276,14 @@ void tst_VideoPanel::firstStartShowsTheFirstCamera()
     CFormVideoPanel panel;
     QCOMPARE(panel.windowTitle(), QStringLiteral("Video panel"));
     panel.show();
-    QTRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
     QCOMPARE(panel.cells().size(), 1);
     QCOMPARE(int(panel.sizeSelector()->currentWidth()), 1);
     CRtspThread *thread = panel.activeThreads().first();
     QCOMPARE(thread->getUrl(), url("gate"));
     QCOMPARE(int(thread->referenceCount()), 1);
     QCOMPARE(panel.cells().first()->thread(), thread);
-    QTRY_VERIFY_WITH_TIMEOUT(frameShown(panel.cells().first()), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(frameShown(panel.cells().first()), kWaitMs);
     connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
 }
 
@@ -291,7 +292,7 @@ void tst_VideoPanel::cellsOfOneUrlShareItsThread()
     CFormVideoPanel panel;
     connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
     panel.show();
-    QTRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
     panel.sizeSelector()->setCurrentSize(2, 2);
     QCOMPARE(panel.cells().size(), 4);
     QCOMPARE(panel.rowSplitters().size(), 2);
@@ -317,7 +318,7 @@ void tst_VideoPanel::cellsOfOneUrlShareItsThread()
     QVERIFY(gate->isStopped());
     QVERIFY(gate->wait(kWaitMs));
     QCOMPARE(int(yard->referenceCount()), 4);
-    QTRY_VERIFY_WITH_TIMEOUT(frameShown(panel.cells().at(3)), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(frameShown(panel.cells().at(3)), kWaitMs);
 
     // Asking for a stopped URL again starts a new thread.
     panel.cells().at(0)->setSelection(connection, m_unitGuid, cameraGuid(1), 0);
@@ -330,7 +331,7 @@ void tst_VideoPanel::shrinkingReleasesTheThreads()
     CFormVideoPanel panel;
     connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
     panel.show();
-    QTRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
     panel.sizeSelector()->setCurrentSize(2, 2);
     const QUuid connection = m_connection->guid();
     panel.cells().at(2)->setSelection(connection, m_unitGuid, cameraGuid(2), 0);
@@ -355,7 +356,7 @@ void tst_VideoPanel::rowsKeepTheirColumnsAligned()
     connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
     panel.sizeSelector()->setCurrentSize(2, 2);
     QTest::qWait(50);
     QSplitter *first = panel.rowSplitters().at(0);
@@ -380,7 +381,7 @@ void tst_VideoPanel::closingSavesTheGridAndHandsOverTheThreads()
     QSignalSpy garbage(panel, &CFormVideoPanel::signalSendGarbabeToMain);
     connect(panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
     panel->show();
-    QTRY_COMPARE_WITH_TIMEOUT(panel->activeThreads().size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(panel->activeThreads().size(), 1, kWaitMs);
     panel->sizeSelector()->setCurrentSize(2, 2);
     const QUuid connection = m_connection->guid();
     panel->cells().at(1)->setSelection(connection, m_unitGuid, cameraGuid(2), 0);
@@ -428,7 +429,7 @@ void tst_VideoPanel::closingSavesTheGridAndHandsOverTheThreads()
     // The collector deletes every handed thread once it has finished.
     m_collector.timer()->setInterval(200);
     m_collector.timer()->start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_collector.count(), 0, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_collector.count(), 0, kWaitMs);
     QVERIFY(!m_collector.timer()->isActive());
 }
 
@@ -437,7 +438,7 @@ void tst_VideoPanel::reopeningRestoresTheGrid()
     CFormVideoPanel panel;
     connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
     panel.show();
-    QTRY_COMPARE_WITH_TIMEOUT(panel.cells().size(), 4, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(panel.cells().size(), 4, kWaitMs);
     QCOMPARE(int(panel.sizeSelector()->currentWidth()), 2);
     QCOMPARE(int(panel.sizeSelector()->currentHeight()), 2);
     QCOMPARE(panel.cells().at(1)->currentCameraGuid(), cameraGuid(2));
@@ -452,13 +453,13 @@ void tst_VideoPanel::cellWithoutAStreamLetsItsThreadGo()
     CFormVideoPanel panel;
     connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
     panel.show();
-    QTRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
     CRtspThread *gate = panel.activeThreads().first();
     CCameraWidget *cell = panel.cells().first();
 
     // The unit lists no camera any more: the cell's URL is empty.
     m_unit.pages.insert("/Camera/GetAll", "[]");
-    QTRY_COMPARE_WITH_TIMEOUT(itemTexts(cell->cameraCombo()), QStringList({"No available camera"}), kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(itemTexts(cell->cameraCombo()), QStringList({"No available camera"}), kPollMs);
     QCOMPARE(cell->message(), QStringLiteral("No available camera"));
     QCOMPARE(itemTexts(cell->streamCombo()), QStringList({"-"}));
     QVERIFY(!cell->thread());
@@ -468,10 +469,10 @@ void tst_VideoPanel::cellWithoutAStreamLetsItsThreadGo()
 
     // Its cameras back, the cell plays the first one again through a new thread.
     setUnitCameras(true);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kPollMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kPollMs);
     QVERIFY(panel.activeThreads().first() != gate);
     QCOMPARE(cell->announcedUrl(), url("gate"));
-    QTRY_VERIFY_WITH_TIMEOUT(frameShown(cell), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(frameShown(cell), kWaitMs);
 }
 
 // OXT_VIDEO_LOOK_DIR=<folder> xvfb-run -a build/tests/bin/tst_videopanel look:
@@ -498,16 +499,16 @@ void tst_VideoPanel::look()
     panel.resize(1000, 700);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QTRY_VERIFY_WITH_TIMEOUT(!panel.activeThreads().isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!panel.activeThreads().isEmpty(), kWaitMs);
     panel.sizeSelector()->setCurrentSize(2, 2);
     const QUuid connection = m_connection->guid();
     panel.cells().at(1)->setSelection(connection, m_unitGuid, cameraGuid(2), 0);
     panel.cells().at(2)->setSelection(connection, m_unitGuid, cameraGuid(1), 1);
     for (int i = 0; i < 4; ++i) {
         if (russian && i == 1)
-            QTRY_COMPARE_WITH_TIMEOUT(panel.cells().at(i)->message(), QStringLiteral("Камера недоступна"), kPollMs);
+            OXT_TRY_COMPARE_WITH_TIMEOUT(panel.cells().at(i)->message(), QStringLiteral("Камера недоступна"), kPollMs);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(frameShown(panel.cells().at(i)), kWaitMs);
+            OXT_TRY_VERIFY_WITH_TIMEOUT(frameShown(panel.cells().at(i)), kWaitMs);
     }
     QTest::qWait(500);
     QDir().mkpath(folder);

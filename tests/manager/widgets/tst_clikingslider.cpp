@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QSignalSpy>
 #include <QToolTip>
 #include <QtTest>
@@ -122,7 +123,7 @@ void tst_ClikingSlider::zeroTickIntervalLeavesTheValue()
 void tst_ClikingSlider::sliderOffScreenShowsNoToolTip()
 {
     QToolTip::hideText();
-    QTRY_VERIFY(!QToolTip::isVisible());
+    OXT_TRY_VERIFY(!QToolTip::isVisible());
     CClikingSlider slider(Qt::Horizontal);
     slider.setRange(1000, 10000);
     slider.setTickInterval(1000);
@@ -150,7 +151,7 @@ void tst_ClikingSlider::restingMouseTellsTheValue()
     QFETCH(int, tickInterval);
     QFETCH(QString, toolTip);
     QToolTip::hideText();
-    QTRY_VERIFY(!QToolTip::isVisible());
+    OXT_TRY_VERIFY(!QToolTip::isVisible());
     CClikingSlider slider(Qt::Horizontal);
     slider.setRange(1000, 10000);
     slider.setTickInterval(tickInterval);
@@ -159,7 +160,7 @@ void tst_ClikingSlider::restingMouseTellsTheValue()
     QVERIFY(QTest::qWaitForWindowExposed(&slider));
     slider.setValue(7000);
     QToolTip::hideText();
-    QTRY_VERIFY(!QToolTip::isVisible());
+    OXT_TRY_VERIFY(!QToolTip::isVisible());
     QHelpEvent hover(QEvent::ToolTip, QPoint(50, 10), slider.mapToGlobal(QPoint(50, 10)));
     QApplication::sendEvent(&slider, &hover);
     QCOMPARE(QToolTip::isVisible(), !toolTip.isEmpty());

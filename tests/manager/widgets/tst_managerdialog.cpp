@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -117,7 +118,7 @@ void tst_ManagerDialog::firstOpenKeepsBuiltInGeometryThenRestoresSaved()
     }
     CNamedForm second(QStringLiteral("FormA"));
     QCOMPARE(second.size(), QSize(320, 200));
-    QTRY_COMPARE_WITH_TIMEOUT(second.loads, 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(second.loads, 1, OXTTest::kHangMs);
     QCOMPARE(second.size(), QSize(500, 260));
     QCOMPARE(second.edit()->text(), QStringLiteral("kept"));
 }
@@ -146,7 +147,7 @@ void tst_ManagerDialog::everyWayOfFinishingSaves()
     QSettings settings(CManagerSavedGeometryDialog::formSettingsPath(QStringLiteral("FormB")), QSettings::IniFormat);
     QVERIFY(!settings.value(QStringLiteral("Form/DialogGeometry")).toByteArray().isEmpty());
     CNamedForm again(QStringLiteral("FormB"));
-    QTRY_COMPARE_WITH_TIMEOUT(again.loads, 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(again.loads, 1, OXTTest::kHangMs);
     QCOMPARE(again.size(), QSize(410, 230));
 }
 
@@ -171,7 +172,7 @@ void tst_ManagerDialog::formsWithTheBaseNameShareTheFile()
         one.accept();
     }
     CNamedForm other(QStringLiteral("ManagerSavedGeometryDialog"));
-    QTRY_COMPARE_WITH_TIMEOUT(other.loads, 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(other.loads, 1, OXTTest::kHangMs);
     QCOMPARE(other.size(), QSize(444, 222));
 }
 
@@ -184,7 +185,7 @@ void tst_ManagerDialog::geometryComesBeforeOwnKeysAndLoadRunsOnce()
         form.accept();
     }
     CNamedForm form(QStringLiteral("FormD"));
-    QTRY_COMPARE_WITH_TIMEOUT(form.loads, 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(form.loads, 1, OXTTest::kHangMs);
     QCOMPARE(form.sizeWhenOwnKeysRead, QSize(390, 210));
     QVERIFY(form.editExistedAtLoad);
     // Shown and finished twice: saved each time, loaded once.
@@ -196,7 +197,7 @@ void tst_ManagerDialog::geometryComesBeforeOwnKeysAndLoadRunsOnce()
     }
     QCOMPARE(form.loads, 1);
     CNamedForm later(QStringLiteral("FormD"));
-    QTRY_COMPARE_WITH_TIMEOUT(later.loads, 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(later.loads, 1, OXTTest::kHangMs);
     QCOMPARE(later.size(), QSize(370, 200));
 }
 
@@ -226,7 +227,7 @@ void tst_ManagerDialog::emptyOrBadGeometryIsIgnored()
         settings.setValue(QStringLiteral("Form/DialogGeometry"), stored);
     }
     CNamedForm form(QStringLiteral("FormF"));
-    QTRY_COMPARE_WITH_TIMEOUT(form.loads, 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(form.loads, 1, OXTTest::kHangMs);
     QCOMPARE(form.size(), QSize(320, 200));
 }
 

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -162,7 +163,7 @@ void tst_ManagerWaitDialog::overlayAppearsAfterHalfASecond()
     QElapsedTimer clock;
     clock.start();
     dialog.startWait();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.waitState(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(dialog.waitState(), 1, OXTTest::kHangMs);
     QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(overlayText(dialog), QStringLiteral("Please, wait..."));
     // Only the next phase's slot is connected now.

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -91,7 +92,7 @@ void tst_NoteWidget::opensFromItsEdge()
     enter(host.note);
     QVERIFY(host.note->area()->isVisible());
     QCOMPARE(host.note->area()->windowFlags() & Qt::ToolTip, Qt::ToolTip);
-    QTRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), expectedEnd, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), expectedEnd, OXTTest::kHangMs);
 }
 
 void tst_NoteWidget::leavingTheAreaHidesIt()
@@ -99,7 +100,7 @@ void tst_NoteWidget::leavingTheAreaHidesIt()
     SHost host;
     place(host, 1, QSize(80, 10), 80);
     enter(host.note);
-    QTRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), QRect(250, 220, 80, 80), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), QRect(250, 220, 80, 80), OXTTest::kHangMs);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(host.note->area(), &leave);
     QVERIFY(!host.note->area()->isVisible());
@@ -107,7 +108,7 @@ void tst_NoteWidget::leavingTheAreaHidesIt()
     enter(host.note);
     QVERIFY(host.note->area()->isVisible());
     QVERIFY(host.note->area()->height() < 80);
-    QTRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), QRect(250, 220, 80, 80), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(host.note->area()->geometry(), QRect(250, 220, 80, 80), OXTTest::kHangMs);
 }
 
 void tst_NoteWidget::otherEdgesNeverOpen()

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -82,7 +83,7 @@ void tst_PopUpNotification::fadesInAndStays()
     QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
     QVERIFY(popup.hideTimer()->isActive());
     QCOMPARE(popup.hideTimer()->interval(), 3600000);
-    QTRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, OXTTest::kHangMs);
     QCOMPARE(popup.popupOpacity(), 1.0f);
     QVERIFY(popup.isVisible());
 }
@@ -98,7 +99,7 @@ void tst_PopUpNotification::clickDuringFadeInFadesOut()
     QCOMPARE(popup.animation().endValue().toFloat(), 0.0f);
     QVERIFY(!popup.hideTimer()->isActive());
     QVERIFY(popup.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
     QCOMPARE(popup.popupOpacity(), 0.0f);
 }
 
@@ -111,7 +112,7 @@ void tst_PopUpNotification::hourTimerFadesOut()
     QMetaObject::invokeMethod(const_cast<QTimer *>(popup.hideTimer()), "timeout", Qt::DirectConnection);
     QVERIFY(!popup.hideTimer()->isActive());
     QCOMPARE(popup.animation().state(), QAbstractAnimation::Running);
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
 }
 
 void tst_PopUpNotification::showingAgainRestartsTheFadeIn()
@@ -125,7 +126,7 @@ void tst_PopUpNotification::showingAgainRestartsTheFadeIn()
     QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
     QVERIFY(popup.hideTimer()->isActive());
     // The fade-out that was running is gone: the fade-in ends and the pop-up stays.
-    QTRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, OXTTest::kHangMs);
     QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
     QVERIFY(popup.isVisible());
     QCOMPARE(popup.popupOpacity(), 1.0f);

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -50,12 +51,12 @@ void tst_TreeComboBox::choosingADeepNodeShowsIt()
     connect(&combo, QOverload<int>::of(&QComboBox::currentIndexChanged), &combo,
             [&]() { seen = combo.currentModelIndex(); });
     combo.showPopup();
-    QTRY_VERIFY_WITH_TIMEOUT(combo.treeView()->isVisible(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(combo.treeView()->isVisible(), OXTTest::kHangMs);
     const QModelIndex brigade = model->index(0, 0, model->index(0, 0, model->index(0, 0)));
     combo.treeView()->setCurrentIndex(brigade);
     // Enter on the highlighted row chooses it.
     QTest::keyClick(combo.treeView(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!combo.treeView()->isVisible(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!combo.treeView()->isVisible(), OXTTest::kHangMs);
     QCOMPARE(combo.currentText(), QStringLiteral("Brigade 7"));
     QCOMPARE(combo.currentModelIndex(), brigade);
     QCOMPARE(seen, brigade);
@@ -84,7 +85,7 @@ void tst_TreeComboBox::closingWithoutAChoiceKeepsTheNode()
     QSignalSpy changes(&combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
     QTest::mouseClick(&combo, Qt::LeftButton);
     QTreeView *view = combo.treeView();
-    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(view->isVisible(), OXTTest::kHangMs);
     const QModelIndex serviceB = model->index(1, 0);
     const QPoint over = view->visualRect(serviceB).center();
     QMouseEvent move(QEvent::MouseMove, over, view->viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
@@ -97,13 +98,13 @@ void tst_TreeComboBox::closingWithoutAChoiceKeepsTheNode()
         QWidget *popup = view->parentWidget();
         QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, QPoint(-20, popup->height() + 20));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), OXTTest::kHangMs);
     QCOMPARE(combo.currentText(), QStringLiteral("Brigade 7"));
     QCOMPARE(combo.currentModelIndex(), brigade);
     QCOMPARE(changes.count(), 0);
     // Opened again, it offers the kept node.
     combo.showPopup();
-    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(view->isVisible(), OXTTest::kHangMs);
     QCOMPARE(view->currentIndex(), brigade);
     combo.hidePopup();
 }
@@ -132,7 +133,7 @@ void tst_TreeComboBox::clickBesideAnItemKeepsThePopupOpenOnce()
     combo.show();
     combo.showPopup();
     QTreeView *view = combo.treeView();
-    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(view->isVisible(), OXTTest::kHangMs);
     const QModelIndex subdivision = model->index(0, 0, model->index(0, 0));
     const QRect item = view->visualRect(subdivision);
     QVERIFY(item.left() > 2);
@@ -141,7 +142,7 @@ void tst_TreeComboBox::clickBesideAnItemKeepsThePopupOpenOnce()
     combo.hidePopup();
     QVERIFY(view->isVisible());
     combo.hidePopup();
-    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), OXTTest::kHangMs);
 }
 
 void tst_TreeComboBox::setCurrentModelIndex()

@@ -2,6 +2,7 @@
 // widen what their sender can reach; each request is applied or refused as
 // a whole, and only what was applied reaches the clients.
 
+#include "eventwait.h"
 #include <QtTest>
 
 #include "hangbound.h"
@@ -268,7 +269,7 @@ void tst_AccountEdits::editsStayWithinTheSendersReach()
         QFAIL("no such request");
     }
     if (applied)
-        QTRY_VERIFY_WITH_TIMEOUT(changed(), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(changed(), kWaitMs);
     else
         QTest::qWait(kQuietMs);
     QCOMPARE(changed(), applied);
@@ -282,10 +283,10 @@ void tst_AccountEdits::editsStayWithinTheSendersReach()
         QCOMPARE(accountRecords(sender, field).size(), 0);
         QCOMPARE(accountRecords(watcher, field).size(), 0);
     } else if (code == 4) {
-        QTRY_COMPARE_WITH_TIMEOUT(accountRecords(watcher, field).size(), applied ? 1 : 0, kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(accountRecords(watcher, field).size(), applied ? 1 : 0, kWaitMs);
         QCOMPARE(accountRecords(sender, field).size(), applied ? 1 : 0);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->countOf(code), applied ? 1 : 0, kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(watcher->countOf(code), applied ? 1 : 0, kWaitMs);
         QCOMPARE(sender->countOf(code), applied ? 1 : 0);
     }
 }
@@ -311,9 +312,9 @@ void tst_AccountEdits::movedAccountsSessionsFollowAtOnce()
     auto *message = createChangeMessage(0x200000, OperationEditUsers);
     message->appendObject(new COXTChangeInfo(crewB->objectGuid(), COXTAccount::ClassID, 40, m_a));
     sender->send(message);
-    QTRY_COMPARE_WITH_TIMEOUT(crewB->subdivisionGuid(), m_a, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(crewB->subdivisionGuid(), m_a, kWaitMs);
     crew->send(createSetDeviceTimeMessage(inA->objectGuid(), QDateTime::currentDateTime(), true));
-    QTRY_COMPARE_WITH_TIMEOUT(performed.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(performed.count(), 1, kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(tst_AccountEdits)

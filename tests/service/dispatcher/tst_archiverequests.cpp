@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDir>
 #include <QFile>
 #include <QReadLocker>
@@ -582,7 +583,7 @@ void tst_ArchiveRequests::brigadeNoticesStayInScope()
             deletion->setMessageType(deletion->code());
             sender->send(deletion);
             // Both rows gone: the store no longer holds the code.
-            QTRY_VERIFY_WITH_TIMEOUT(storedChannels(device, day).isEmpty()
+            OXT_TRY_VERIFY_WITH_TIMEOUT(storedChannels(device, day).isEmpty()
                                          && storedBlob(QStringLiteral("T_CODE"), device, day).isEmpty(),
                                      OXTTest::kHangMs);
         }
@@ -648,7 +649,7 @@ void tst_ArchiveRequests::changeCodes()
         QScopedPointer<COXTKVT80ArchiveDataDayItem> d(readBack(plainOf(blob)));
         return version == 1 && brigadesByIndex(d.data()) == expected;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(rewritten(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(rewritten(), OXTTest::kHangMs);
     QScopedPointer<COXTKVT80ArchiveDataDayItem> stored(readBack(plainOf(storedChannels(m_deviceA, date))));
     for (const COXTKVT80ArchiveDataStream *s : stored->streams()) {
         const auto *p = objectCast<COXTKVT80Model14ArchiveParametersDataBlock>(s->blocks().value(blockIndex(1, 10)));
@@ -680,7 +681,7 @@ void tst_ArchiveRequests::changeCodesLogLine()
                         + QStringLiteral("from (Brigade: <1>, Work: <2>, Field: , Cluster: , Well: )\n");
     const int before = logCount(CLogger::Extended, event);
     m_archivist->send(createChangeCodesMessage(m_deviceA, date, newCodes.codesData(true), from, to));
-    QTRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, event), before + 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, event), before + 1, OXTTest::kHangMs);
     QVERIFY(logHasLineEndingWith(CLogger::Main, QStringLiteral(". From 1 2 to 3 . DeviceGuid: ") + m_deviceA.toString()));
 }
 
@@ -726,13 +727,13 @@ void tst_ArchiveRequests::changeCodesOfADayWaitingForTheStore()
         return;
     }
     // One journal line for the day, wherever it was changed.
-    QTRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, journal), journalBefore + 1, 5000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, journal), journalBefore + 1, 5000);
     if (stored) {
         const auto rewritten = [&] {
             QScopedPointer<COXTKVT80ArchiveDataDayItem> d(readBack(plainOf(storedChannels(m_deviceA, date))));
             return brigadesByIndex(d.data()) == expected;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(rewritten(), 5000);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(rewritten(), 5000);
     }
     QVERIFY(waitIdle(CDBManager::instance()));
     QTest::qWait(kQuietMs);
@@ -774,7 +775,7 @@ void tst_ArchiveRequests::journalLines()
     m_archivist->send(code == 58 ? createArchiveRequestLogMessage(kind, text1, text2, text3)
                                  : createDeleteArchiveLogMessage(kind, text1, text2));
     const QString expected = QStringLiteral("archivist |  |  ") + tail.arg(text1, text2);
-    QTRY_VERIFY_WITH_TIMEOUT(logHasLineEndingWith(CLogger::Extended, expected), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(logHasLineEndingWith(CLogger::Extended, expected), OXTTest::kHangMs);
 }
 
 void tst_ArchiveRequests::blankSettingListsTheUploadFolder_data()

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtSerialPort/QSerialPortInfo>
@@ -163,7 +164,7 @@ void tst_DeviceRequests::addDevice()
     const int statesBefore = CServerSharedDataStorage::instance()->archiveStateHolder()->count();
     sender->send(createAddDeviceMessage(device));
     if (added) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(7), 1, kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(7), 1, kWaitMs);
     } else {
         QTest::qWait(kQuietMs);
         QCOMPARE(m_viewer->countOf(7), 0);
@@ -193,7 +194,7 @@ void tst_DeviceRequests::addDevice()
         QVERIFY(m_mainAdded->isEmpty());
     }
     // The sender gets the bare code too.
-    QTRY_COMPARE_WITH_TIMEOUT(m_editor->countOf(7), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_editor->countOf(7), 1, kWaitMs);
 }
 
 void tst_DeviceRequests::addedDeviceClaimsCandidates()
@@ -206,8 +207,8 @@ void tst_DeviceRequests::addedDeviceClaimsCandidates()
     connection->setNetAddress(21);
     device->setConnectionInfo(connection);
     m_editor->send(createAddDeviceMessage(device));
-    QTRY_VERIFY_WITH_TIMEOUT(candidateAt(21)->usingFlag(), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(countChanges(m_viewer, 73, 40), 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(candidateAt(21)->usingFlag(), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(countChanges(m_viewer, 73, 40), 1, kWaitMs);
 }
 
 // The same device twice: the second is skipped. The full state goes with its
@@ -237,7 +238,7 @@ void tst_DeviceRequests::deleteDevices()
     }
     QSignalSpy trendRemoved(CKernelManager::instance(), &CKernelManager::signalRemoveDeviceTrendInterviewer);
     m_editor->send(createDeleteDeviceMessage({deviceGuid, deviceGuid, QUuid::createUuid()}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(9), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(9), 1, kWaitMs);
     QCOMPARE(m_viewer->first(9)->parameters(), (QVariantList{deviceGuid}));
     QVERIFY(!CDeviceTestBed::system()->device(deviceGuid));
     QVERIFY(!CObjectRegistry::instance()->object(deviceGuid));
@@ -262,10 +263,10 @@ void tst_DeviceRequests::deleteKeepsSharedAddressInUse()
     m_bed->dispatcher->slotKvt80TcpInteractionManagerInteractionIdentifyed(QUuid::createUuid(), 5, 1);
     QVERIFY(candidateAt(5)->usingFlag());
     m_editor->send(createDeleteDeviceMessage({first}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(9), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(9), 1, kWaitMs);
     QVERIFY(candidateAt(5)->usingFlag());
     m_editor->send(createDeleteDeviceMessage({second}));
-    QTRY_VERIFY_WITH_TIMEOUT(!candidateAt(5)->usingFlag(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!candidateAt(5)->usingFlag(), kWaitMs);
 }
 
 void tst_DeviceRequests::setInterview_data()
@@ -285,7 +286,7 @@ void tst_DeviceRequests::setInterview()
     info->setAvailable(true);
     info->setTimeout(45000);
     m_editor->send(createSetDeviceInterviewMessage(device->objectGuid(), on));
-    QTRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(8), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(8), 1, kWaitMs);
     QCOMPARE(info->active(), on);
     QCOMPARE(info->available(), on);
     if (on) {
@@ -324,7 +325,7 @@ void tst_DeviceRequests::runKernel()
         QVERIFY(m_performed->isEmpty());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_performed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_performed->count(), 1, kWaitMs);
     QCOMPARE(m_performed->first(), (QVariantList{deviceGuid, kernelType, QVariantList()}));
 }
 
@@ -353,7 +354,7 @@ void tst_DeviceRequests::channelSettingsModel7()
     auto *otherClass = new COXTKVT80Model14ChannelSettings;
     otherClass->setChannelGuid(channels.at(0));
     m_editor->send(createChangeChannelSettingsMessage(device->objectGuid(), TObjectList{otherClass, settings}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_performed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_performed->count(), 1, kWaitMs);
     const QVariantList call = m_performed->first();
     QCOMPARE(call.at(1).toInt(), 4);
     const QVariantList lists = call.at(2).toList();
@@ -385,7 +386,7 @@ void tst_DeviceRequests::channelSettingsWithoutSettings()
         CDeviceTestBed::system()->deviceHolder()->insertDevice(device);
     }
     m_editor->send(createChangeChannelSettingsMessage(device->objectGuid(), TObjectList{}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_performed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_performed->count(), 1, kWaitMs);
     const QVariantList parameters = m_performed->first().at(2).toList();
     QCOMPARE(parameters.size(), lists);
     for (const QVariant &list : parameters)
@@ -430,18 +431,18 @@ void tst_DeviceRequests::simulatedModel14IsPolledAndArchived()
     const QUuid deviceGuid = device->objectGuid();
     m_editor->send(createAddDeviceMessage(device));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(7), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(7), 1, kWaitMs);
     // Current channel values come as change messages to every client.
-    QTRY_VERIFY_WITH_TIMEOUT(countChanges(m_viewer, 40, 48) > 0 && countChanges(m_editor, 40, 48) > 0,
+    OXT_TRY_VERIFY_WITH_TIMEOUT(countChanges(m_viewer, 40, 48) > 0 && countChanges(m_editor, 40, 48) > 0,
                              kPollingWaitMs);
     // Interviewed again on its period: each main interview asks who the instrument is.
-    QTRY_VERIFY_WITH_TIMEOUT(interviews >= 3, kPollingWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(interviews >= 3, kPollingWaitMs);
     QVERIFY(simulated.sim.sectorReads() > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(storedChannelDays(db->databasePath(), deviceGuid) >= 1, kPollingWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(storedChannelDays(db->databasePath(), deviceGuid) >= 1, kPollingWaitMs);
 
     m_editor->send(createSetDeviceInterviewMessage(deviceGuid, false));
     QPointer<CBaseKernel> lastKernel;
-    QTRY_VERIFY_WITH_TIMEOUT(deviceKernelsOver(kernels, deviceGuid, lastKernel), kPollingWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceKernelsOver(kernels, deviceGuid, lastKernel), kPollingWaitMs);
     kernels->clearDeviceAudience();
     QVERIFY(waitIdle(db));
 }
@@ -467,15 +468,15 @@ void tst_DeviceRequests::serviceProgramPollsAndArchivesAnAddedInstrument()
     const QUuid deviceGuid = device->objectGuid();
     client.send(createAddDeviceMessage(device));
     QVERIFY(client.waitFor(7, kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(countChanges(&client, 40, 48) > 0, kPollingWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(countChanges(&client, 40, 48) > 0, kPollingWaitMs);
     // The head sector is read again on every interview: past a few rounds
     // both days' clusters have been read.
-    QTRY_VERIFY_WITH_TIMEOUT(simulated.sim.sectorReads() >= 12, kPollingWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(simulated.sim.sectorReads() >= 12, kPollingWaitMs);
     QTest::qWait(1000);
     client.send(createDeleteDeviceMessage({deviceGuid}));
     QVERIFY(client.waitFor(9, kWaitMs));
     const QString database = service.serviceFolder(QStringLiteral("DBData/OXTDB"));
-    QTRY_VERIFY_WITH_TIMEOUT(storedChannelDays(database, deviceGuid) >= 1, kPollingWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(storedChannelDays(database, deviceGuid) >= 1, kPollingWaitMs);
     QCOMPARE(service.stop(), 0);
 }
 

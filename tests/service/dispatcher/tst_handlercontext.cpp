@@ -4,6 +4,7 @@
 // to whom, what it asked of the polling, and where it would have the message
 // forwarded.
 
+#include "eventwait.h"
 #include <QtTest>
 
 #include <memory>
@@ -302,7 +303,7 @@ QUuid tst_HandlerContext::logIn(const QString &name)
     m_context->handlerFor(MsgLogin)(interactionGuid, login.data());
     // An accepted login's answer is made aside and sent when it is ready.
     const QString loggedIn = name + QStringLiteral(" logged in");
-    if (!QTest::qWaitFor([&] { return m_happenings.lines().contains(loggedIn); }, hangBound(5000)))
+    if (!OXTTest::waitFor([&] { return m_happenings.lines().contains(loggedIn); }, hangBound(5000)))
         return QUuid();
     m_sessions.insert(name, interactionGuid);
     return interactionGuid;
@@ -384,7 +385,7 @@ void tst_HandlerContext::handledMessages()
     const SHandlerOutcome outcome = handler(m_sessions.value(sender), sent.data());
     // What an accepted login is answered comes when its answer is made.
     if (!happened.isEmpty() && happened.last().endsWith(QLatin1String(" logged in")))
-        QTRY_COMPARE_WITH_TIMEOUT(m_happenings.lines(), happened, hangBound(5000));
+        OXT_TRY_COMPARE_WITH_TIMEOUT(m_happenings.lines(), happened, hangBound(5000));
     QCOMPARE(m_happenings.lines(), happened);
     QCOMPARE(outcomeText(outcome, m_happenings), forwarded);
 }

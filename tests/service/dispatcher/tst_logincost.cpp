@@ -3,6 +3,7 @@
 // holds no lock, new accounts are hashed by the service, and a connection
 // that has not logged in writes nothing.
 
+#include "eventwait.h"
 #include <QtTest>
 
 #include <atomic>
@@ -151,12 +152,12 @@ void tst_LoginCost::repeatedFailuresAreSlowedNotRefused()
     QVERIFY(guesser->isConnected());
     for (int i = 1; i <= 3; ++i) {
         guesser->login(QStringLiteral("crew"), QStringLiteral("guess"));
-        QTRY_COMPARE_WITH_TIMEOUT(guesser->countOf(2), i, kLoginMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(guesser->countOf(2), i, kLoginMs);
     }
     QElapsedTimer clock;
     clock.start();
     guesser->login(QStringLiteral("crew"), QStringLiteral("guess"));
-    QTRY_COMPARE_WITH_TIMEOUT(guesser->countOf(2), 4, kLoginMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(guesser->countOf(2), 4, kLoginMs);
     QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
 
     CClientConversation *crew = connect();
@@ -447,7 +448,7 @@ void tst_LoginCost::changeDuringTheAnswerFollowsIt()
         }
         return !chiefSession.isNull();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(chiefRecorded(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(chiefRecorded(), kWaitMs);
     const bool answeredBefore = types.contains(3);
     if (removeOwnAccount) {
         keeper->send(createRemoveUserMessage(chiefAccountGuid));
@@ -459,15 +460,15 @@ void tst_LoginCost::changeDuringTheAnswerFollowsIt()
             }
             return true;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(removed(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(types.contains(56), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(removed(), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(types.contains(56), kWaitMs);
         QCOMPARE(types.count(3), 1);
         QVERIFY(!manager->isLoggedIn(chiefSession));
     } else {
         keeper->send(
             createAddUserMessage(makeRightsAccount(QStringLiteral("newcomer"), {OperationBrowseTrends}, emptyCrew)));
         QVERIFY(keeper->waitFor(36, kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(types.contains(36), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(types.contains(36), kWaitMs);
         QCOMPARE(types.count(3), 1);
         QCOMPARE(types.count(36), 1);
         QVERIFY2(types.indexOf(3) < types.indexOf(36) && types.indexOf(56) < types.indexOf(36),
@@ -542,7 +543,7 @@ void tst_LoginCost::identificationBeforeLoginWritesNothing()
     QVERIFY(loginAndWait(client, QStringLiteral("crew"), QStringLiteral("crew")));
     const QString user = QStringLiteral("crew-") + QUuid::createUuid().toString(QUuid::Id128);
     client->send(createClientIdentificationMessage(user + QString(100000, QLatin1Char('x')), "10.0.0.7"));
-    QTRY_VERIFY_WITH_TIMEOUT(journalText().contains(user), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(journalText().contains(user), kWaitMs);
     const QString text = journalText();
     const QString line = text.mid(text.indexOf(user)).section(QLatin1Char('\n'), 0, 0);
     QVERIFY2(line.size() < 1000, qPrintable(QString::number(line.size())));

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -131,7 +132,7 @@ void tst_MediaFetch::chunks()
     const QByteArray bytes = content(size);
     QVERIFY(writeFile(cameraFolder() + QLatin1Char('/') + kFileName, bytes));
     m_client->send(createGetMediaFileMessage(77, m_device, kFileName, 3));
-    QTRY_COMPARE_WITH_TIMEOUT(m_client->countOf(42), chunkSizes.size(), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_client->countOf(42), chunkSizes.size(), OXTTest::kHangMs);
     QCOMPARE(m_client->receivedTypes().first(), 51);
     const COXTMessage *begin = m_client->first(51);
     QCOMPARE(begin->parameter<uint>(0), 77u);

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,7 +121,7 @@ void tst_ObjectChanges::serialChangesAccumulate()
     editor->send(changeMessage(OperationEditDeviceParameters,
                                {new COXTChangeInfo(serialGuid, 54, 24, 15, device->objectGuid()),
                                 new COXTChangeInfo(serialGuid, 54, 30, 0x4321, device->objectGuid())}));
-    QTRY_COMPARE_WITH_TIMEOUT(countChanges(viewer, 73, 40), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(countChanges(viewer, 73, 40), 2, kWaitMs);
     QTest::qWait(kQuietMs);
     QCOMPARE(countChanges(viewer, 73, 40), 2);
     QVERIFY(!candidateOf(9, before)->usingFlag());
@@ -144,7 +145,7 @@ void tst_ObjectChanges::netAddressStillUsedIsNotReleased()
     editor->send(changeMessage(OperationEditDeviceParameters,
                                {new COXTChangeInfo(first->connectionInfo()->objectGuid(), 43, 28, 9u,
                                                    first->objectGuid())}));
-    QTRY_VERIFY_WITH_TIMEOUT(candidateOf(9, 2)->usingFlag(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(candidateOf(9, 2)->usingFlag(), kWaitMs);
     QVERIFY(candidateOf(5, 1)->usingFlag());
     QCOMPARE(objectCast<COXTKVT80TcpConnectionInfo>(first->connectionInfo())->netAddress(), 9u);
 }
@@ -210,7 +211,7 @@ void tst_ObjectChanges::settingsSignals()
     QVERIFY(editor);
     const QUuid settings = CServerSharedDataStorage::instance()->serverSettings()->objectGuid();
     editor->send(changeMessage(OperationSetServerSettings, {new COXTChangeInfo(settings, 87, offset, value)}));
-    QTRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
     if (spy) {
         QCOMPARE(spy->count(), 1);
         QCOMPARE(spy->first().first(), argument);
@@ -249,7 +250,7 @@ void tst_ObjectChanges::interviewTimeout()
     QVERIFY(editor);
     editor->send(changeMessage(OperationEditDeviceParameters,
                                {new COXTChangeInfo(device->interviewInfo()->objectGuid(), 26, 28, 30000u, info)}));
-    QTRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
     QCOMPARE(device->interviewInfo()->timeout(), 30000u);
     QCOMPARE(changed.count(), passedOn ? 1 : 0);
     if (passedOn)
@@ -283,7 +284,7 @@ void tst_ObjectChanges::absenceCodesAreNotApplied()
     editor->send(changeMessage(OperationEditDirectories,
                                {new COXTChangeInfo(well->objectGuid(), 8, 28, code, kind),
                                 new COXTChangeInfo(well->objectGuid(), 8, 24, QStringLiteral("North"))}));
-    QTRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
     QCOMPARE(well->name(), QStringLiteral("North"));
     QCOMPARE(well->code(), applied ? code : QStringLiteral("12"));
     QCOMPARE(countChanges(editor, 8, 28), applied ? 1 : 0);
@@ -438,12 +439,12 @@ void tst_ObjectChanges::whatAChangeMayTouch()
     const bool markerApplies = rights.contains(OperationEditDeviceParameters);
     editor->send(changeMessage(rights.first(), {change, marker}));
     if (markerApplies)
-        QTRY_VERIFY_WITH_TIMEOUT(device->deviceDescription() == QLatin1String("marker"), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(device->deviceDescription() == QLatin1String("marker"), kWaitMs);
     else
         QTest::qWait(kQuietMs);
     QCOMPARE(changed(), applied);
     // The broadcasts follow the change on the service: waited for, not timed.
-    QTRY_COMPARE_WITH_TIMEOUT(receivedChanges(editor).size(), (applied ? 1 : 0) + (markerApplies ? 1 : 0), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(receivedChanges(editor).size(), (applied ? 1 : 0) + (markerApplies ? 1 : 0), kWaitMs);
 }
 
 void tst_ObjectChanges::accountPasswordIsHashedAndNeverSent()
@@ -460,8 +461,8 @@ void tst_ObjectChanges::accountPasswordIsHashedAndNeverSent()
     editor->send(changeMessage(OperationEditUsers,
                                {new COXTChangeInfo(viewerAccount->objectGuid(), 4, 28, QStringLiteral("n3w")),
                                 new COXTChangeInfo(viewerAccount->objectGuid(), 4, 56, QStringLiteral("crew"))}));
-    QTRY_COMPARE_WITH_TIMEOUT(viewer->countOf(4), 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(viewer->countOf(4), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
     QVERIFY(isPasswordHash(viewerAccount->password()));
     QVERIFY(verifyLoginDigest(sha1Hash(QStringLiteral("n3w")), viewerAccount->password()));
     QCOMPARE(viewerAccount->description(), QStringLiteral("crew"));
@@ -500,8 +501,8 @@ void tst_ObjectChanges::unitPasswordReachesOnlyDeviceEditors()
                                                    video->objectGuid()),
                                 new COXTChangeInfo(connection, 96, 36, QStringLiteral("operator"),
                                                    video->objectGuid())}));
-    QTRY_COMPARE_WITH_TIMEOUT(viewer->countOf(4), 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(viewer->countOf(4), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(editor->countOf(4), 1, kWaitMs);
     QCOMPARE(objectCast<COXTAuthRequestConnectionInfo>(video->connectionInfo())->storedPassword(),
              QStringLiteral("unit-secret"));
     QCOMPARE(countChanges(editor, 96, 40), 1);
@@ -520,7 +521,7 @@ void tst_ObjectChanges::clientsPortChangeRestartsTheListener()
     QVERIFY(editor);
     const QUuid settings = CServerSharedDataStorage::instance()->serverSettings()->objectGuid();
     editor->send(changeMessage(OperationSetServerSettings, {new COXTChangeInfo(settings, 87, 50, uint(newPort))}));
-    QTRY_COMPARE_WITH_TIMEOUT(newPortSpy.count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(newPortSpy.count(), 1, kWaitMs);
     QCOMPARE(newPortSpy.first().first().value<ushort>(), newPort);
     CClientConversation *again = loginToService(newPort, QStringLiteral("viewer"), QStringLiteral("viewer"));
     QVERIFY(again);

@@ -2,6 +2,7 @@
 // sessions of two subdivisions see only their own devices' values,
 // additions and changes, and a session whose subdivision is gone sees none.
 
+#include "eventwait.h"
 #include <QtTest>
 
 #include "devicetestbed.h"
@@ -89,8 +90,8 @@ void tst_ScopedBroadcasts::cleanup()
 
 void tst_ScopedBroadcasts::verifyOnlyCrewA(qint32 messageType)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_admin->countOf(messageType), 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_crewA->countOf(messageType), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_admin->countOf(messageType), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_crewA->countOf(messageType), 1, kWaitMs);
     QTest::qWait(kQuietMs);
     QCOMPARE(m_crewB->countOf(messageType), 0);
     QCOMPARE(m_lost->countOf(messageType), 0);
@@ -136,11 +137,11 @@ void tst_ScopedBroadcasts::liveValuesStayInScope()
     COXTDevice *device = simulated.newPolledDevice(m_a);
     const QUuid deviceGuid = device->objectGuid();
     m_admin->send(createAddDeviceMessage(device));
-    QTRY_VERIFY_WITH_TIMEOUT(countChanges(m_admin, 40, 48) > 0 && countChanges(m_crewA, 40, 48) > 0,
+    OXT_TRY_VERIFY_WITH_TIMEOUT(countChanges(m_admin, 40, 48) > 0 && countChanges(m_crewA, 40, 48) > 0,
                              kPollingWaitMs);
     m_admin->send(createSetDeviceInterviewMessage(deviceGuid, false));
     QPointer<CBaseKernel> lastKernel;
-    QTRY_VERIFY_WITH_TIMEOUT(deviceKernelsOver(kernels, deviceGuid, lastKernel), kPollingWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceKernelsOver(kernels, deviceGuid, lastKernel), kPollingWaitMs);
     kernels->clearDeviceAudience();
     QCOMPARE(receivedChanges(m_crewB).size(), 0);
     QCOMPARE(receivedChanges(m_lost).size(), 0);

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QReadWriteLock>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -510,7 +511,7 @@ void tst_ServerDispatcher::deviceRequestsOutsideScopeAreDropped()
     QSignalSpy performed(m_dispatcher, &CServerDispatcher::signalPerformKernel);
     crew->send(createSetDeviceTimeMessage(outside->objectGuid(), QDateTime::currentDateTime(), true));
     crew->send(createSetDeviceTimeMessage(inside->objectGuid(), QDateTime::currentDateTime(), true));
-    QTRY_COMPARE_WITH_TIMEOUT(performed.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(performed.count(), 1, OXTTest::kHangMs);
     QCOMPARE(performed.first().at(0).toUuid(), inside->objectGuid());
     QCOMPARE(performed.first().at(1).toInt(), 3);
 }
@@ -523,7 +524,7 @@ void tst_ServerDispatcher::candidatesAreAnnounced()
     const quint64 serial = 0x0004000300020001ULL;
     m_dispatcher->slotKvt80TcpInteractionManagerInteractionIdentifyed(interaction, 5, serial);
     m_dispatcher->slotKvt80TcpInteractionManagerInteractionIdentifyed(interaction, 5, serial);
-    QTRY_COMPARE_WITH_TIMEOUT(op->countOf(34), 2, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(op->countOf(34), 2, OXTTest::kHangMs);
     auto *candidate = objectCast<COXTKVT80DeviceCandidate>(op->first(34)->object(0));
     QVERIFY(candidate);
     QCOMPARE(candidate->intercationGuid(), interaction);
@@ -552,7 +553,7 @@ void tst_ServerDispatcher::candidateFlagsFollowDevices()
     QVERIFY(startAndLogin(op, QStringLiteral("Operator"), QStringLiteral("secret")));
     for (int i = 0; i < 2; ++i)
         m_dispatcher->slotKvt80TcpInteractionManagerInteractionIdentifyed(QUuid::createUuid(), 5, 100 + i);
-    QTRY_COMPARE_WITH_TIMEOUT(op->countOf(34), 2, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(op->countOf(34), 2, OXTTest::kHangMs);
     op->clear();
     COXTDeviceHolder *holder = CServerSharedDataStorage::instance()->system()->deviceHolder();
     {
@@ -606,7 +607,7 @@ void tst_ServerDispatcher::identificationWritesTheConnectLine()
     };
     // A loaded machine writes the line later: wait for it where it is due.
     if (written) {
-        QTRY_COMPARE_WITH_TIMEOUT(lines(), 1, OXTTest::kHangMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(lines(), 1, OXTTest::kHangMs);
     } else {
         waitQuietly();
         QCOMPARE(lines(), 0);

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -83,7 +84,7 @@ QList<CClient *> tst_ServerInteractionManager::connectClients(int count)
     for (int i = 0; i < count; ++i)
         clients.append(new CClient(m_manager->server()->serverPort()));
     m_clients += clients;
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(added.count(), count, OXTTest::kHangMs); }();
+    [&] { OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), count, OXTTest::kHangMs); }();
     return clients;
 }
 
@@ -94,7 +95,7 @@ void tst_ServerInteractionManager::fiveClientsUseThreeThreads()
     QCOMPARE(m_manager->server()->socketThreads().size(), 3);
     QSignalSpy removed(m_manager, &CServerInteractionManager::signalInteractionRemoved);
     clients.last()->close();
-    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, OXTTest::kHangMs);
     QCOMPARE(m_manager->server()->socketThreads().size(), 2);
     QCOMPARE(m_manager->interactionGuids().size(), 4);
 }
@@ -110,7 +111,7 @@ void tst_ServerInteractionManager::framesReachTheManager()
         m_clients.append(client);
         client->send("first " + QByteArray::number(i));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), count, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), count, OXTTest::kHangMs);
     QSet<QByteArray> frames;
     for (const QList<QVariant> &arguments : received) {
         QVERIFY(m_manager->interactionGuids().contains(arguments.at(0).toUuid()));
@@ -124,11 +125,11 @@ void tst_ServerInteractionManager::framesOfTwoSocketsInOneThread()
 {
     QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
     connectClients(1).first()->send("one");
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 1, OXTTest::kHangMs);
     auto *second = new CClient(m_manager->server()->serverPort());
     m_clients.append(second);
     second->send("two");
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 2, OXTTest::kHangMs);
     QCOMPARE(m_manager->server()->socketThreads().size(), 1);
 }
 
@@ -177,7 +178,7 @@ void tst_ServerInteractionManager::failedListenIsRetried()
     manager.start(QHostAddress::LocalHost, occupier.serverPort());
     QCOMPARE(failed.count(), 1);
     QCOMPARE(manager.state(), int(CInteractionManager::Starting));
-    QTRY_VERIFY_WITH_TIMEOUT(restarting.count() >= 2, OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(restarting.count() >= 2, OXTTest::kHangMs);
     QCOMPARE(restarting.at(0).at(0).toInt(), 1);
     QCOMPARE(restarting.at(1).at(0).toInt(), 2);
     manager.stop();

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -215,23 +216,23 @@ void tst_TrendWatching::workedSequence()
     CClientConversation *b = m_bed->login(QStringLiteral("beta"));
     QVERIFY(a && b);
     a->send(createWatchTrendsMessage({{m_device, 5000}}, {}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
     QCOMPARE(m_added->first(), (QVariantList{m_device, 5000}));
     QVERIFY(trendsWatched(m_device));
     QVERIFY(extendedLog().contains(QStringLiteral("alpha |  |  Start watching Trends. Device: ") + m_serialText + QStringLiteral(" [")));
 
     b->send(createWatchTrendsMessage({{m_device, 2000}}, {}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
     QCOMPARE(m_changed->takeFirst(), (QVariantList{m_device, 2000}));
 
     b->send(createWatchTrendsMessage({}, {m_device}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
     QCOMPARE(m_changed->takeFirst(), (QVariantList{m_device, 5000}));
     QVERIFY(extendedLog().contains(QStringLiteral("beta |  |  Stop watching Trends. Device: ") + m_serialText + QStringLiteral(" [")));
     QVERIFY(m_removed->isEmpty());
 
     a->send(createWatchTrendsMessage({}, {m_device}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_removed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_removed->count(), 1, kWaitMs);
     QCOMPARE(m_removed->first().first().toUuid(), m_device);
     QVERIFY(!trendsWatched(m_device));
     QCOMPARE(m_added->count(), 1);
@@ -245,15 +246,15 @@ void tst_TrendWatching::watchOnlyShortensNewPeriodMovesBothWays()
     CClientConversation *a = m_bed->login(QStringLiteral("alpha"));
     QVERIFY(a);
     a->send(createWatchTrendsMessage({{m_device, 2000}}, {}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
     a->send(createWatchTrendsMessage({{m_device, 5000}}, {}, {}));
     QTest::qWait(kQuietMs);
     QVERIFY(m_changed->isEmpty());
     a->send(createWatchTrendsMessage({}, {}, {{m_device, 5000}}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
     QCOMPARE(m_changed->takeFirst(), (QVariantList{m_device, 5000}));
     a->send(createWatchTrendsMessage({}, {}, {{m_device, 1500}}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
     QCOMPARE(m_changed->takeFirst(), (QVariantList{m_device, 1500}));
 }
 
@@ -288,7 +289,7 @@ void tst_TrendWatching::parameterCounts()
         QVERIFY(m_added->isEmpty());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
     QCOMPARE(m_added->first(), (QVariantList{m_device, addedPeriod}));
     QVERIFY(clock.elapsed() < kWaitMs);
 }
@@ -316,10 +317,10 @@ void tst_TrendWatching::jsonRequest()
         QVERIFY(m_added->isEmpty());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
     QCOMPARE(m_added->first(), (QVariantList{m_device, 1000}));
     a->send(jsonWatchMessage(R"({"UnnecessaryGuids": [")" + m_device.toString().toUtf8() + R"("]})"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_removed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_removed->count(), 1, kWaitMs);
 }
 
 // The disconnect handling: a client that watched with the shortest period
@@ -329,13 +330,13 @@ void tst_TrendWatching::departedClientsWatchesEnd()
     CClientConversation *a = m_bed->login(QStringLiteral("alpha"));
     QVERIFY(a);
     a->send(createWatchTrendsMessage({{m_device, 5000}}, {}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
     const QUuid alpha = onlyWatcher(m_device);
     QVERIFY(!alpha.isNull());
     CClientConversation *b = m_bed->login(QStringLiteral("beta"));
     QVERIFY(b);
     b->send(createWatchTrendsMessage({{m_device, 2000}}, {}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
     clearSpies();
     QUuid beta;
     for (const QUuid &watcher : m_bed->dispatcher->trends().trendWatchTable().find(m_device)->watchers.keys()) {
@@ -362,7 +363,7 @@ void tst_TrendWatching::departedClientOfDeletedDevice()
     CClientConversation *a = m_bed->login(QStringLiteral("alpha"));
     QVERIFY(a);
     a->send(createWatchTrendsMessage({{m_device, 3000}}, {}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
     const QUuid alpha = onlyWatcher(m_device);
     {
         QWriteLocker locker(CServerSharedDataStorage::lock());
@@ -382,18 +383,18 @@ void tst_TrendWatching::disconnectingClientsEndTheirWatches()
     CClientConversation *b = m_bed->login(QStringLiteral("beta"));
     QVERIFY(a && b);
     a->send(createWatchTrendsMessage({{m_device, 5000}}, {}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_added->count(), 1, kWaitMs);
     b->send(createWatchTrendsMessage({{m_device, 2000}}, {}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
     clearSpies();
     m_bed->clients.removeOne(b);
     delete b;
-    QTRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_changed->count(), 1, kWaitMs);
     QCOMPARE(m_changed->first(), (QVariantList{m_device, 5000}));
     QVERIFY(trendsWatched(m_device));
     m_bed->clients.removeOne(a);
     delete a;
-    QTRY_COMPARE_WITH_TIMEOUT(m_removed->count(), 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_removed->count(), 1, kWaitMs);
     QVERIFY(!trendsWatched(m_device));
 }
 
@@ -436,7 +437,7 @@ void tst_TrendWatching::deviceWithoutKvt80StateIsWatchedWithoutLine()
     const int lines = extendedLog().count(startLine);
     const int deviceLines = extendedLog().count(startLine + m_serialText);
     a->send(createWatchTrendsMessage({{videoGuid, 3000}, {m_device, 4000}}, {}, {}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_added->count(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_added->count(), 2, kWaitMs);
     // Both are polled; only the KVT-80 device has texts for a line.
     QCOMPARE(extendedLog().count(startLine + m_serialText), deviceLines + 1);
     QVERIFY(extendedLog().count(startLine) >= lines + 1);

@@ -1,6 +1,7 @@
 // Uploads through the real dispatcher on loopback into a real SQLite store,
 // and one upload through the real OXTService program.
 
+#include "eventwait.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -324,7 +325,7 @@ void tst_Uploads::mediaFolderIsStoredCleaned()
                                             COXTServerSettings::MediaArchiveFolderPathPropertyId,
                                             m_root.path() + QStringLiteral("//x/./../y")));
     keeper->send(change);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), cleaned, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(stored(), cleaned, kWaitMs);
 
     const QByteArray id = QByteArray::fromHex(kSerialHex.toLatin1());
     m_client->send(createUploadBeginMessage(11, 1, m_device, kVideoName));
@@ -444,7 +445,7 @@ void tst_Uploads::stopWaitsForTheRunningUploads()
         },
         Qt::DirectConnection);
     m_dispatcher->slotStop();
-    QTRY_COMPARE_WITH_TIMEOUT(stops, 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(stops, 1, kWaitMs);
     endedAtStop.sort();
     QCOMPARE(endedAtStop, (QStringList{QStringLiteral("a.arc"), QStringLiteral("b.arc")}));
     QTest::qWait(kQuietMs);

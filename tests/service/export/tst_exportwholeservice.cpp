@@ -8,6 +8,7 @@
 // record layout and the rules for value and event rows, never from the
 // service.
 
+#include "eventwait.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -256,7 +257,7 @@ private:
     // The four channels are registered (event rows name their ids).
     bool waitForChannels()
     {
-        return QTest::qWaitFor([this] { return m_db.count(QStringLiteral("kvt_channels")) >= 4; }, kExportMs);
+        return OXTTest::waitFor([this] { return m_db.count(QStringLiteral("kvt_channels")) >= 4; }, kExportMs);
     }
     // Waits until the tables hold at least the expected rows.
     bool waitForRows(int values, int events, int timeoutMs);
@@ -350,7 +351,7 @@ void reportDifference(const QString &kind, const QStringList &stored, const QStr
 
 bool tst_ExportWholeService::waitForRows(int values, int events, int timeoutMs)
 {
-    return QTest::qWaitFor(
+    return OXTTest::waitFor(
         [&] {
             return m_db.count(QStringLiteral("channels_values")) >= values
                    && m_db.count(QStringLiteral("events")) >= events;
@@ -493,7 +494,7 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     if (scenario == RestartWhileBatchWaits) {
         // The first record goes on its own; the rest of the hours come as one
         // day of single-block batches, and the cut comes among them.
-        QVERIFY(QTest::qWaitFor([&] { return m_db.count(QStringLiteral("channels_values")) > 100; }, kExportMs));
+        QVERIFY(OXTTest::waitFor([&] { return m_db.count(QStringLiteral("channels_values")) > 100; }, kExportMs));
         QVERIFY(waitForChannels());
         // The database goes away for the service: its sessions are cut, and
         // it takes no new login until after the restart.
@@ -501,7 +502,7 @@ void tst_ExportWholeService::everyRecordedRowOnce()
                                                   "FROM pg_stat_activity WHERE usename = '%1' AND pid <> "
                                                   "pg_backend_pid()")
                                        .arg(user, password)));
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(OXTTest::waitFor(
             [&] {
                 return !log.lines({QStringLiteral(" open()._sqlDb.open(): "), m_db.server().socketFolder()}).isEmpty();
             },
@@ -527,14 +528,14 @@ void tst_ExportWholeService::everyRecordedRowOnce()
         // resident size is taken once the first refusals are logged and at
         // the end of the refused time.
         const QStringList refusal{QStringLiteral(" open()._sqlDb.open(): "), m_db.server().socketFolder()};
-        QVERIFY(QTest::qWaitFor([&] { return !log.lines(refusal).isEmpty(); }, kExportMs));
+        QVERIFY(OXTTest::waitFor([&] { return !log.lines(refusal).isEmpty(); }, kExportMs));
         QElapsedTimer clock;
         clock.start();
         // The refused time is the case itself, not a wait for an event.
-        QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= refusedMs() / 4; }, refusedMs()));
+        QVERIFY(OXTTest::waitFor([&] { return clock.elapsed() >= refusedMs() / 4; }, refusedMs()));
         const qint64 before = serviceMemory();
         const int refusalsBefore = log.lines(refusal).size();
-        QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= refusedMs(); }, 2 * refusedMs()));
+        QVERIFY(OXTTest::waitFor([&] { return clock.elapsed() >= refusedMs(); }, 2 * refusedMs()));
         const qint64 after = serviceMemory();
         const int refusals = log.lines(refusal).size() - refusalsBefore;
         qInfo() << "resident" << before / 1024 << "KiB, then" << after / 1024 << "KiB after" << refusals

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QMutex>
 #include <QReadLocker>
 #include <QSemaphore>
@@ -241,7 +242,7 @@ void tst_KernelManager::kernelsAreDeletedOnlyAfterTheirRun()
         QMutexLocker locker(&deletions().mutex);
         return deletions().threads.size();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(deleted() >= 5, OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deleted() >= 5, OXTTest::kHangMs);
     manager->slotRemoveDeviceMainInterviewer(guid);
     delete manager;
     QMutexLocker locker(&deletions().mutex);

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <QReadLocker>
@@ -180,7 +181,7 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     manager->slotAddDeviceMainInterviewer(b, kIntervalMs);
 
     // Both answer: Available goes out as a change and is set on the device.
-    QTRY_VERIFY_WITH_TIMEOUT(available(a) && available(b), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(available(a) && available(b), kWaitMs);
     for (const QUuid &guid : {a, b}) {
         const SGuids member = memberGuids(guid);
         QVERIFY(audience.has(guid, member.interviewInfo, COXTBaseInterviewInfo::ClassID, kAvailableId, true));
@@ -190,13 +191,13 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     QVERIFY(audience.count(kChannelClassId, kCurrentValueId) >= 2);
 
     // The main interview's follow-ups read the archive ring of the same device.
-    QTRY_VERIFY_WITH_TIMEOUT(first.model.readCount() > 0 && second.model.readCount() > 0, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(first.model.readCount() > 0 && second.model.readCount() > 0, kWaitMs);
 
     // Later ticks interview both again, each on its own timer.
     const int firstSeen = first.interviews;
     const int secondSeen = second.interviews;
     QVERIFY(firstSeen >= 1 && secondSeen >= 1);
-    QTRY_VERIFY_WITH_TIMEOUT(first.interviews >= firstSeen + 2 && second.interviews >= secondSeen + 2, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(first.interviews >= firstSeen + 2 && second.interviews >= secondSeen + 2, kWaitMs);
     QVERIFY(audience.changes.size() > 2);
 
     // Interview switched off for the first device: its polling stops, the
@@ -207,10 +208,10 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     }
     manager->slotRemoveDeviceMainInterviewer(a);
     QVERIFY(!manager->hasMainInterviewer(a));
-    QTRY_VERIFY_WITH_TIMEOUT(!manager->queue(a), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!manager->queue(a), kWaitMs);
     const int firstStopped = first.requests;
     const int secondGoing = second.requests;
-    QTRY_VERIFY_WITH_TIMEOUT(second.requests > secondGoing, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(second.requests > secondGoing, kWaitMs);
     QTest::qWait(3 * kIntervalMs);
     QCOMPARE(first.requests, firstStopped);
 

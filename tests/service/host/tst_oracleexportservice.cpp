@@ -11,6 +11,7 @@
 // with one configuration: wrongPasswordLeavesTheServiceAtWork runs in a process
 // of its own (CMakeLists.txt registers it apart).
 
+#include "eventwait.h"
 #include "host/serverservice.h"
 
 #include "archivedataloaderfixtures.h"
@@ -188,7 +189,7 @@ QString tst_OracleExportService::ensureService(const QString &password)
     if (m_service->manager()->state() != CServerManager::StateWorking)
         return QStringLiteral("the service did not start");
     // The clients' listener opens in its own thread, maybe after start() is back.
-    const bool accepted = QTest::qWaitFor(
+    const bool accepted = OXTTest::waitFor(
         [this] {
             delete m_client;
             m_client = new CClientConversation(m_clientsPort);
@@ -226,7 +227,7 @@ QUuid tst_OracleExportService::addPolledDevice()
     COXTDevice *device = newPolledModel14Device(subdivision, m_link.port());
     const QUuid guid = device->objectGuid();
     m_client->send(createAddDeviceMessage(device));
-    const bool added = QTest::qWaitFor(
+    const bool added = OXTTest::waitFor(
         [guid] {
             QReadLocker locker(CServerSharedDataStorage::lock());
             return CServerSharedDataStorage::instance()->system()->device(guid) != nullptr;
@@ -257,13 +258,13 @@ int tst_OracleExportService::storedDays(const QDate &date) const
 bool tst_OracleExportService::pollingGoesOn()
 {
     const int seen = m_interviews;
-    return QTest::qWaitFor([this, seen] { return m_interviews >= seen + 2; }, kWaitMs);
+    return OXTTest::waitFor([this, seen] { return m_interviews >= seen + 2; }, kWaitMs);
 }
 
 // The upload is in the service's own store, whatever the export met.
 void tst_OracleExportService::checkServiceAtWork(const QDate &date)
 {
-    QVERIFY(QTest::qWaitFor([this, date] { return storedDays(date) > 0; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this, date] { return storedDays(date) > 0; }, kWaitMs));
     QVERIFY(pollingGoesOn());
     QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
 }
@@ -273,13 +274,13 @@ void tst_OracleExportService::uploadedArcFileReachesTheTables()
     QCOMPARE(ensureService(m_db.server().password()), QString());
     const SArcDay day(QDate(2024, 4, 2));
     QVERIFY(upload(1, day.file, QStringLiteral("day.arc")));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(OXTTest::waitFor(
         [&] { return m_db.count(QStringLiteral("channels_values")) >= day.values.size(); }, kWaitMs));
-    QVERIFY(QTest::qWaitFor([&] { return m_db.count(QStringLiteral("events")) >= day.events.size(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&] { return m_db.count(QStringLiteral("events")) >= day.events.size(); }, kWaitMs));
     QCOMPARE(m_db.valueRows(), day.values);
     QCOMPARE(m_db.eventRows(), day.events);
     QCOMPARE(m_db.channelRows(), QStringList{QStringLiteral("3.2|Pressure|_|MPa")});
-    QVERIFY(QTest::qWaitFor([&] { return storedDays(QDate(2024, 4, 2)) > 0; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&] { return storedDays(QDate(2024, 4, 2)) > 0; }, kWaitMs));
 }
 
 // Without ADDINTOLISTCODE the day gets no list code and so no rows; the
@@ -292,7 +293,7 @@ void tst_OracleExportService::missingProcedureLeavesTheServiceAtWork()
     const QDate date(2024, 4, 3);
     const COracleLogTail log;
     QVERIFY(upload(2, SArcDay(date).file, QStringLiteral("second.arc")));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(OXTTest::waitFor(
         [&log] {
             return !log.lines({QStringLiteral(" performQuery()-query.prepare(): "), QStringLiteral("addintolistcode")})
                         .isEmpty();
@@ -312,7 +313,7 @@ void tst_OracleExportService::wrongPasswordLeavesTheServiceAtWork()
     QVERIFY(upload(3, SArcDay(date).file, QStringLiteral("third.arc")));
     const QStringList failure{QStringLiteral(" open()._sqlDb.open(): "), QStringLiteral("password authentication failed"),
                               m_db.server().socketFolder()};
-    QVERIFY(QTest::qWaitFor([&failure] { return !COracleLogTail(false).lines(failure).isEmpty(); }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&failure] { return !COracleLogTail(false).lines(failure).isEmpty(); }, kWaitMs));
     checkServiceAtWork(date);
     QCOMPARE(m_db.count(QStringLiteral("channels_values")), 0);
     QVERIFY(COracleLogTail(false).lines({wrong}).isEmpty());

@@ -3,6 +3,7 @@
 // while it runs, and a stop that meets running saves. One start and one stop
 // per process, since the workers are process-wide singletons.
 
+#include "eventwait.h"
 #include "hangbound.h"
 #include "host/serverservice.h"
 
@@ -81,9 +82,13 @@ QUuid identifiedSession(OXTTest::CClientConversation &client, const QString &use
     if (!client.waitFor(3))
         return QUuid();
     client.send(createClientIdentificationMessage(user, QStringLiteral("10.1.2.3")));
-    QUuid guid = sessionOf(user);
-    for (QDeadlineTimer deadline(kWaitMs); guid.isNull() && !deadline.hasExpired(); guid = sessionOf(user))
-        QTest::qWait(50);
+    QUuid guid;
+    (void)OXTTest::waitFor(
+        [&]() {
+            guid = sessionOf(user);
+            return !guid.isNull();
+        },
+        kWaitMs);
     return guid;
 }
 
@@ -152,8 +157,8 @@ void tst_ServerManagerLifecycle::cleanupTestCase()
 void tst_ServerManagerLifecycle::startReachesWorkingWithBothListeners()
 {
     QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_kvt80Port), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(m_kvt80Port), kWaitMs);
     QCOMPARE(CServerDispatcher::instance()->thread()->objectName(), QStringLiteral("DispatcherThread"));
     QCOMPARE(CKVT80TcpInteractionManager::instance()->thread()->objectName(),
              QStringLiteral("KVT80TcpInteractionManagerThread"));
@@ -170,8 +175,8 @@ void tst_ServerManagerLifecycle::disconnectWritesItsLinesAndFreesTheSession()
         QVERIFY(!guid.isNull());
         QVERIFY(CInteractionAccountRegistry::instance()->contains(guid));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!CClientSessionRegistry::instance()->contains(guid), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!CClientSessionRegistry::instance()->contains(guid), kWaitMs);
     QVERIFY(!CInteractionAccountRegistry::instance()->contains(guid));
     const QString journal = QString::fromUtf8(readAll(
         OXTPlatform::joinPath(OXTPlatform::programDataFolder(), QStringLiteral("OXTClientStatisticJournal"))));
@@ -188,12 +193,12 @@ void tst_ServerManagerLifecycle::clientsPortChangeRestartsTheListener()
     const QUuid guid = identifiedSession(client, uniqueUser());
     QVERIFY(!guid.isNull());
     emit CServerDispatcher::instance()->signalSetNewClientsPort(newPort);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(newPort), kWaitMs);
     QVERIFY(!accepts(m_clientsPort));
     // The connection on the old port ended with the old listener.
-    QTRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!connectedClients().contains(guid), kWaitMs);
     emit CServerDispatcher::instance()->signalSetNewClientsPort(m_clientsPort);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), kWaitMs);
     QCOMPARE(m_service->manager()->state(), CServerManager::StateWorking);
 }
 
@@ -201,8 +206,8 @@ void tst_ServerManagerLifecycle::kvt80PortChangeRestartsTheInstrumentListener()
 {
     const quint16 newPort = CServiceProcess::reservedPort();
     emit CServerDispatcher::instance()->signalSetNewKVT80Port(newPort);
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(newPort), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!accepts(m_kvt80Port), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(newPort), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!accepts(m_kvt80Port), kWaitMs);
 }
 
 // Saves run back to back in the timer thread; the stop in cleanupTestCase
@@ -214,7 +219,7 @@ void tst_ServerManagerLifecycle::autosavesRunWhileTheStopComes()
                               Qt::BlockingQueuedConnection);
     const QString journal = CServerManager::objectStatisticJournalPath();
     const QByteArray before = readAll(journal);
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(journal).size() > before.size(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(readAll(journal).size() > before.size(), kWaitMs);
 }
 
 // Half an ARC file is in; the stop in cleanupTestCase asks the upload to stop

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <QReadLocker>
@@ -183,7 +184,7 @@ void tst_SharedKernelThreads::devicesKeepOneKernelAtATime()
         }
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(allInterviewed(4), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(allInterviewed(4), kWaitMs);
     for (const QUuid &guid : qAsConst(guids))
         manager->slotRemoveDeviceMainInterviewer(guid);
     // Every run ends at once when stopped: the shutdown does not sit out its
@@ -222,12 +223,12 @@ void tst_SharedKernelThreads::aWaitingConnectLeavesTheOthersPolled()
     QVERIFY(waiting);
     manager->slotAddDeviceMainInterviewer(polled, 50);
     // Interviewed three times while the first kernel still waits for its connect.
-    QTRY_VERIFY_WITH_TIMEOUT(sim.interviews >= 3 || manager->queue(silent)->runningKernel != waiting, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(sim.interviews >= 3 || manager->queue(silent)->runningKernel != waiting, kWaitMs);
     QVERIFY2(manager->queue(silent)->runningKernel == waiting,
              qPrintable(QStringLiteral("%1 interviews before the waiting connect ended after %2 ms")
                             .arg(sim.interviews)
                             .arg(clock.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(manager->queue(silent)->runningKernel != waiting, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(manager->queue(silent)->runningKernel != waiting, kWaitMs);
     QVERIFY2(clock.elapsed() >= kConnectMs - 100, qPrintable(QString::number(clock.elapsed())));
     {
         QReadLocker locker(CServerSharedDataStorage::lock());
@@ -262,7 +263,7 @@ void tst_SharedKernelThreads::kernelEndsWhenItsConnectionDrops()
     auto *manager = new CKernelManager;
     manager->slotSetSharedKernelThreadCount(1);
     manager->slotAddDeviceMainInterviewer(guid, 50);
-    QTRY_VERIFY_WITH_TIMEOUT(dropped >= 3, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dropped >= 3, kWaitMs);
     {
         QReadLocker locker(CServerSharedDataStorage::lock());
         QVERIFY(!CServerSharedDataStorage::instance()->system()->device(guid)->interviewInfo()->available());
@@ -291,7 +292,7 @@ void tst_SharedKernelThreads::stopEndsAKernelWaitingForItsAnswer()
     auto *manager = new CKernelManager;
     manager->slotSetSharedKernelThreadCount(1);
     manager->slotAddDeviceMainInterviewer(guid, 50);
-    QTRY_VERIFY_WITH_TIMEOUT(asked >= 1, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(asked >= 1, kWaitMs);
     QCOMPARE(manager->runningKernelCount(), 1);
     QElapsedTimer clock;
     clock.start();

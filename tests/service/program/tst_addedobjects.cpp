@@ -4,6 +4,7 @@
 // its sender, nobody is told of it as added, and once the service has saved
 // and read its configuration again the project is as it was.
 
+#include "eventwait.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -50,7 +51,7 @@ struct SAdministrator
     {
         conversation = std::make_unique<CClientConversation>(port);
         conversation->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-        if (!QTest::qWaitFor([this] { return conversation->countOf(MsgLoginAccepted) > 0; }, hangBound(kWaitMs)))
+        if (!OXTTest::waitFor([this] { return conversation->countOf(MsgLoginAccepted) > 0; }, hangBound(kWaitMs)))
             return false;
         answer = conversation->first(MsgLoginAccepted);
         return answer->objectCount() == 4;
@@ -132,8 +133,8 @@ void tst_AddedObjects::initTestCase()
         keeper->setLogin(QStringLiteral("keeper"));
         keeper->setPassword(QStringLiteral("kept"));
         first.conversation->send(createAddUserMessage(keeper));
-        QVERIFY(QTest::qWaitFor([&] { return first.conversation->countOf(MsgAddUser) > 0; }, hangBound(kWaitMs)));
-        QVERIFY(QTest::qWaitFor([&] { return first.conversation->countOf(MsgAddField) > 0; }, hangBound(kWaitMs)));
+        QVERIFY(OXTTest::waitFor([&] { return first.conversation->countOf(MsgAddUser) > 0; }, hangBound(kWaitMs)));
+        QVERIFY(OXTTest::waitFor([&] { return first.conversation->countOf(MsgAddField) > 0; }, hangBound(kWaitMs)));
         QCOMPARE(first.conversation->countOf(MsgAddDevice), 1);
     }
     // The project as a reload gives it (an account read back gets its access table).
@@ -223,7 +224,7 @@ void tst_AddedObjects::takenGuidIsRefused()
     const int notes = admin.countOf(MsgPopUpNote);
     const int added = admin.countOf(code);
     admin.send(addMessage(code, heldGuid(held)));
-    QVERIFY(QTest::qWaitFor([&] { return admin.countOf(MsgPopUpNote) > notes; }, hangBound(kWaitMs)));
+    QVERIFY(OXTTest::waitFor([&] { return admin.countOf(MsgPopUpNote) > notes; }, hangBound(kWaitMs)));
     QString note;
     for (const COXTMessage *message : admin.received()) {
         if (message->messageType() == MsgPopUpNote)
@@ -235,7 +236,7 @@ void tst_AddedObjects::takenGuidIsRefused()
     // Answers come in the order of the requests: a later one finds nothing added before it.
     const int answered = admin.countOf(MsgComPorts);
     admin.send(createGetComPortsMessage(QUuid::createUuid()));
-    QVERIFY(QTest::qWaitFor([&] { return admin.countOf(MsgComPorts) > answered; }, hangBound(kWaitMs)));
+    QVERIFY(OXTTest::waitFor([&] { return admin.countOf(MsgComPorts) > answered; }, hangBound(kWaitMs)));
     QCOMPARE(admin.countOf(code), added);
 }
 

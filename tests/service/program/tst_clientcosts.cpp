@@ -6,6 +6,7 @@
 // memory stays bounded and another manager's requests for archive codes keep
 // being answered all the while.
 
+#include "eventwait.h"
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,7 +110,7 @@ public:
     {
         const int before = countOf(3) + countOf(2);
         send(createLoginMessage(login, sha1Hash(password)));
-        return QTest::qWaitFor([&] { return countOf(3) + countOf(2) > before; }, kWaitMs) && countOf(3) > 0;
+        return OXTTest::waitFor([&] { return countOf(3) + countOf(2) > before; }, kWaitMs) && countOf(3) > 0;
     }
     // From now on nothing is read, so nothing the service sends is acknowledged.
     void stopReading()
@@ -147,7 +148,7 @@ public:
     // The other conversations go on meanwhile.
     bool writtenOut(int ms = kWaitMs)
     {
-        return QTest::qWaitFor([this] { return m_socket.bytesToWrite() == 0; }, ms);
+        return OXTTest::waitFor([this] { return m_socket.bytesToWrite() == 0; }, ms);
     }
     // Everything sent before has been handled: the service answers messages
     // of one conversation in their order.
@@ -155,7 +156,7 @@ public:
     {
         const int answered = countOf(MsgArchiveCodes);
         send(createGetArchiveCodesMessage(1, QDate::currentDate(), QDate::currentDate()));
-        return QTest::qWaitFor([&] { return countOf(MsgArchiveCodes) > answered; }, ms);
+        return OXTTest::waitFor([&] { return countOf(MsgArchiveCodes) > answered; }, ms);
     }
     int countOf(qint32 type) const { return m_counts.value(type); }
     // Called with the type of each message as it arrives.
@@ -238,7 +239,7 @@ public:
     bool waitForAnswers(int more, int ms)
     {
         const int wanted = m_answers + more;
-        return QTest::qWaitFor([&] { return answers() >= wanted; }, ms);
+        return OXTTest::waitFor([&] { return answers() >= wanted; }, ms);
     }
     void stop() { m_running = false; }
     qint64 longestWaitMs() const { return qMax(m_longestWaitMs, m_waiting ? m_asked.elapsed() : 0); }
@@ -347,18 +348,18 @@ void tst_ClientCosts::initTestCase()
     objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber()->fromByteArray(kSerial);
     m_device = device->objectGuid();
     m_admin->send(createAddDeviceMessage(device));
-    QVERIFY(QTest::qWaitFor([this] { return m_admin->countOf(MsgAddDevice) > 0; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this] { return m_admin->countOf(MsgAddDevice) > 0; }, kWaitMs));
     COXTAccount *crew = new COXTAccount;
     crew->setLogin(QStringLiteral("crew"));
     crew->setPassword(QStringLiteral("first"));
     m_crew = crew->objectGuid();
     m_admin->send(createAddUserMessage(crew));
-    QVERIFY(QTest::qWaitFor([this] { return m_admin->countOf(MsgAddUser) > 0; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this] { return m_admin->countOf(MsgAddUser) > 0; }, kWaitMs));
     COXTAccount *rightless = new COXTAccount;
     rightless->setLogin(QStringLiteral("rightless"));
     rightless->setPassword(QStringLiteral("nothing"));
     m_admin->send(createAddUserMessage(rightless));
-    QVERIFY(QTest::qWaitFor([this] { return m_admin->countOf(MsgAddUser) > 1; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([this] { return m_admin->countOf(MsgAddUser) > 1; }, kWaitMs));
     m_probe = std::make_unique<CProbe>(m_service->clientsPort());
     QVERIFY(m_probe->login());
 }
@@ -497,7 +498,7 @@ void tst_ClientCosts::endlessOxt3UploadsAreCut()
     }
     QVERIFY(uploader.writtenOut(60000));
     // The sender is told it was stopped, never that it was stored.
-    const bool ended = QTest::qWaitFor([&] { return uploader.stoppedNotes(name) == 1; }, 60000);
+    const bool ended = OXTTest::waitFor([&] { return uploader.stoppedNotes(name) == 1; }, 60000);
     QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
     m_probe->stop();
     const qint64 peak = statusBytes(m_pid, "VmHWM:");
@@ -525,7 +526,7 @@ void tst_ClientCosts::longOxt3DayCostsLinearWork()
         uploader.sendUnpaced(createUploadOxt3PacketMessage(900, i, data));
     }
     QVERIFY(uploader.writtenOut(60000));
-    const bool ended = QTest::qWaitFor([&] { return uploader.uploadsEnded().contains(name); }, 90000);
+    const bool ended = OXTTest::waitFor([&] { return uploader.uploadsEnded().contains(name); }, 90000);
     const qint64 processor = processorMs(m_pid) - processorBefore;
     qInfo("a 60 MB day in %u packets: %lld ms of the service's processor time", kPackets, processor);
     QVERIFY(ended);
@@ -546,12 +547,12 @@ void tst_ClientCosts::uploadsPerClientAreCapped()
     }
     for (uint id = 1; id <= 6; ++id)
         uploader.send(createUploadOxt3PacketMessage(id, 1, filler(kPacketBytes, 2)));
-    QVERIFY(QTest::qWaitFor([&] { return uploader.uploadsEnded().size() == 4; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&] { return uploader.uploadsEnded().size() == 4; }, kWaitMs));
     // A seventh, after the first four ended, is taken again.
     const QByteArray single = oxt3Start(kPacketBytes - kOxt3HeaderBytes - 8);
     uploader.send(createUploadBeginMessage(7, 1, m_device, QStringLiteral("capped-7.oxt3")));
     uploader.send(createUploadOxt3PacketMessage(7, 0, single + filler(kPacketBytes - single.size(), 1)));
-    QVERIFY(QTest::qWaitFor([&] { return uploader.uploadsEnded().size() == 5; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&] { return uploader.uploadsEnded().size() == 5; }, kWaitMs));
     QList<QString> ended = uploader.uploadsEnded();
     std::sort(ended.begin(), ended.end());
     QCOMPARE(ended,
@@ -576,7 +577,7 @@ void tst_ClientCosts::oversizedUploadIsRefusedAtItsBegin()
     for (uint i = 0; i < 3; ++i)
         uploader.send(createUploadVideoPacketMessage(950, i, name, filler(kPacketBytes, char(i)),
                                                      QByteArray("unit"), 1));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(OXTTest::waitFor(
         [&] { return uploader.stoppedNotes(name) == 1; },
         kWaitMs));
     QVERIFY(uploader.settled());
@@ -605,7 +606,7 @@ void tst_ClientCosts::waitingMessagesKeepTheirSize()
         }
     }
     QVERIFY(eager.writtenOut(60000));
-    QVERIFY(QTest::qWaitFor([&] { return eager.countOf(3) == 51; }, 120000));
+    QVERIFY(OXTTest::waitFor([&] { return eager.countOf(3) == 51; }, 120000));
     const qint64 peak = statusBytes(m_pid, "VmHWM:");
     qInfo("20000 small messages behind 50 logins: service idle %lld MB, peak %lld MB", idle / kMegabyte,
           peak / kMegabyte);
@@ -653,7 +654,7 @@ void tst_ClientCosts::floodsWaitTheirTurn()
             ->fromByteArray(QByteArray::fromHex("000e00070001") + QByteArray::fromHex(QByteArray::number(0x1000 + i, 16)));
         m_admin->send(createAddDeviceMessage(device));
     }
-    QVERIFY(QTest::qWaitFor([&] { return m_admin->countOf(MsgAddDevice) == added + devices; }, kWaitMs));
+    QVERIFY(OXTTest::waitFor([&] { return m_admin->countOf(MsgAddDevice) == added + devices; }, kWaitMs));
     CManager flooder(m_service->clientsPort());
     QVERIFY(flooder.login(login, password));
     const qint64 idle = statusBytes(m_pid, "VmRSS:");
@@ -663,7 +664,7 @@ void tst_ClientCosts::floodsWaitTheirTurn()
         burst.append(code == MsgGetComPorts ? createGetComPortsMessage(QUuid::createUuid()) : new COXTMessage(code, 1));
     flooder.sendUnpacedBurst(burst);
     QVERIFY(flooder.writtenOut(120000));
-    const bool answered = QTest::qWaitFor([&] { return flooder.countOf(answerCode) == count; }, 240000);
+    const bool answered = OXTTest::waitFor([&] { return flooder.countOf(answerCode) == count; }, 240000);
     QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
     m_probe->stop();
     qInfo("%d messages of code %d: %d answered; other manager's longest wait %lld ms", count, code,
@@ -673,7 +674,7 @@ void tst_ClientCosts::floodsWaitTheirTurn()
     if (sanitizerBuilt(m_pid))
         return;
     // Given back shortly after the last answer was taken.
-    const bool givenBack = QTest::qWaitFor([&] { return statusBytes(m_pid, "VmRSS:") - idle < kGivenBackBytes; },
+    const bool givenBack = OXTTest::waitFor([&] { return statusBytes(m_pid, "VmRSS:") - idle < kGivenBackBytes; },
                                            kWaitMs);
     qInfo("service idle %lld MB, after the burst %lld MB", idle / kMegabyte,
           statusBytes(m_pid, "VmRSS:") / kMegabyte);

@@ -3,6 +3,7 @@
 // journal, tries again on its configured timeout and says when it listens),
 // and more instruments dialling in than the service holds.
 
+#include "eventwait.h"
 #include "serviceprocess.h"
 #include "clientconversation.h"
 #include "hangbound.h"
@@ -238,12 +239,12 @@ void tst_Listeners::instrumentsPastTheCapAreClosed()
     SDialling dialling(service.kvt80Port(), kDialling, 1, run);
     const int &closed = dialling.closed;
     // Each is asked who it is; those past the cap are closed once they say.
-    QTRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kHeld, kHangMs);
-    QTRY_COMPARE_WITH_TIMEOUT(closed, kDialling - kHeld, kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kHeld, kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(closed, kDialling - kHeld, kHangMs);
     QTest::qWait(500);
     QCOMPARE(manager.countOf(34), kHeld);
     const QString serialPart = QStringLiteral("%1").arg(run, 4, 16, QLatin1Char('0'));
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         !mainLogLines(service, QStringLiteral("%1 instruments are connected, the most served; instrument %2")
                                    .arg(kHeld)
                                    .arg(serialPart))
@@ -292,7 +293,7 @@ void tst_Listeners::everyConfiguredInstrumentIsServed()
 
     service.setLauncher(QStringLiteral("prlimit"), {QStringLiteral("--nofile=%1:%1").arg(kDescriptors)});
     QVERIFY2(service.start(), qPrintable(service.log()));
-    QTRY_VERIFY_WITH_TIMEOUT(
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
         !mainLogLines(service, QStringLiteral("Instruments served at most: %1 (%1 in the project, descriptors: %2)")
                                    .arg(kConfigured)
                                    .arg(kDescriptors))
@@ -304,7 +305,7 @@ void tst_Listeners::everyConfiguredInstrumentIsServed()
     const quint16 run = quint16(QRandomGenerator::global()->bounded(0x1000, 0xF000));
     SDialling dialling(service.kvt80Port(), kDialling, 150, run);
     // Each is asked who it is and, past the old cap, still held.
-    QTRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kDialling, kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kDialling, kHangMs);
     QTest::qWait(500);
     QCOMPARE(dialling.closed, 0);
     dialling.links.clear();
@@ -369,7 +370,7 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
         if (i < kPerAddress)
             QTest::qWait(20);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(connectedCount(refused), 0, kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connectedCount(refused), 0, kHangMs);
     QElapsedTimer since;
     since.start();
 
@@ -385,13 +386,13 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
     }
     std::unique_ptr<QTcpSocket> oneTooMany = connectFrom(run + QLatin1Char('4'), service.clientsPort());
     QVERIFY(oneTooMany);
-    QTRY_COMPARE_WITH_TIMEOUT(oneTooMany->state(), QAbstractSocket::UnconnectedState, kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(oneTooMany->state(), QAbstractSocket::UnconnectedState, kHangMs);
     QCOMPARE(connectedCount(held), kInAll);
 
-    QTRY_COMPARE_WITH_TIMEOUT(connectedCount(held), 0, kHangMs + kLoginSeconds * 1000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connectedCount(held), 0, kHangMs + kLoginSeconds * 1000);
     QVERIFY2(since.elapsed() >= (kLoginSeconds - 1) * 1000, qPrintable(QString::number(since.elapsed())));
     const QString noLogin = QStringLiteral(" closed: no login within %1 s").arg(kLoginSeconds);
-    QTRY_COMPARE_WITH_TIMEOUT(mainLogLines(service, QStringLiteral("from %1%2").arg(silent, noLogin)).size(),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(mainLogLines(service, QStringLiteral("from %1%2").arg(silent, noLogin)).size(),
                               kPerAddress, kHangMs);
     QCOMPARE(mainLogLines(service, QStringLiteral("from %1%2").arg(junk, noLogin)).size(), kInAll - kPerAddress);
     QVERIFY(!mainLogLines(service, QStringLiteral("connection from %1 closed: %2 connections from that address wait")

@@ -3,6 +3,7 @@
 // that keeps half a frame open, and a client that stops reading (and so
 // stops acknowledging). Everyone else must still be served.
 
+#include "eventwait.h"
 #include "serviceprocess.h"
 #include "clientconversation.h"
 
@@ -170,7 +171,7 @@ void tst_PeerFaults::instrumentDroppingMidFrame()
     });
     OXTSim::CSimTcpClientLink link(&instrument, QStringLiteral("127.0.0.1"), m_service->kvt80Port());
     link.start();
-    QTRY_VERIFY_WITH_TIMEOUT(identified, kIdentifyMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(identified, kIdentifyMs);
     link.stop();
     QVERIFY(logsIn(m_service->clientsPort()));
 }

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,10 +38,7 @@ struct SHelperRun
     }
     bool waitEnd(int ms = kWaitMs)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (ended.isEmpty() && stopped.isEmpty() && timer.elapsed() < ms)
-            QTest::qWait(5);
+        (void)OXTTest::waitFor([&]() { return !ended.isEmpty() || !stopped.isEmpty(); }, ms);
         return !ended.isEmpty() || !stopped.isEmpty();
     }
 

@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QtTest>
 
 #include <QtMath>
@@ -361,7 +362,7 @@ bool tst_simrecorder::readThroughService(CSimInstrument &instrument, int deviceT
     const QUuid guid = addPolledDevice(connection, subdivision, deviceType, instrument.address(), link.port(), 300);
     // Every sector the instrument held when the service came is read (the
     // mirror's copy of the read map follows the service's).
-    const bool read = QTest::qWaitFor(
+    const bool read = OXTTest::waitFor(
         [&]() {
             OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
             const COXTDevice *mirrored = mirror.storage() ? mirror.storage()->system()->device(guid) : nullptr;
@@ -748,7 +749,7 @@ void tst_simrecorder::firstLookInstrumentsStoreADayWithinMinutes()
     qint64 at14 = -1, at7 = -1;
     // "The first minutes": three of them; the bound only stops a hang.
     const qint64 firstMinutesMs = 180000;
-    const bool ended = QTest::qWaitFor(
+    const bool ended = OXTTest::waitFor(
         [&] {
             if (at14 < 0 && storedRows(guid14) > 0)
                 at14 = since.elapsed();

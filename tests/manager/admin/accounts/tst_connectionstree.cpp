@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
@@ -143,7 +144,7 @@ void tst_ConnectionsTree::cleanup()
     if (m_window) {
         m_window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
     }
     CClientConnectionHolder::destroyInstance();
     OXTGui::CFrontSystemsRegistry::destroy();
@@ -399,7 +400,7 @@ void tst_ConnectionsTree::timeoutBelowItsMinimumIsRefused()
     setText(&dialog, "lineEditConfirmPassword", QStringLiteral("p"));
     auto *timeout = child<QSpinBox>(&dialog, "spinBoxReconnectTimeout");
     timeout->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(timeout));
+    OXT_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(timeout));
     timeout->selectAll();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -513,7 +514,7 @@ void tst_ConnectionsTree::changeFocusesTheClickedFieldAndReachesTheRunningConnec
     pickFromMenu(QStringLiteral("Change connection..."), &visible);
     const QRect port = view->visualRect(viewIndex(view, QStringLiteral("Service"), 3));
     emit view->customContextMenuRequested(port.center());
-    QTRY_COMPARE_WITH_TIMEOUT(connection->name(), QStringLiteral("Service 2"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->name(), QStringLiteral("Service 2"), kWaitMs);
     QCOMPARE(visible, QStringList({"Connect", "Add connection...", "Change connection...", "Remove connection"}));
     QCOMPARE(focused, QStringLiteral("spinBoxPort"));
     QCOMPARE(connection->waitAnswerTimeout(), 20000u);
@@ -522,8 +523,8 @@ void tst_ConnectionsTree::changeFocusesTheClickedFieldAndReachesTheRunningConnec
     // Connected: address fields locked, the name focused, the state cell kept,
     // and the new time-out is the running connection's at once.
     connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
-    QTRY_COMPARE_WITH_TIMEOUT(model->item(0, 1)->text(), QStringLiteral("Connected"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(model->item(0, 1)->text(), QStringLiteral("Connected"), kWaitMs);
     bool hostLocked = false;
     whenShown<CFormAddChangeConnection>([&](CFormAddChangeConnection *dialog) {
         focused = focusedName(dialog);
@@ -535,7 +536,7 @@ void tst_ConnectionsTree::changeFocusesTheClickedFieldAndReachesTheRunningConnec
     visible.clear();
     pickFromMenu(QStringLiteral("Change connection..."), &visible);
     emit view->customContextMenuRequested(view->visualRect(viewIndex(view, QStringLiteral("Service 2"), 3)).center());
-    QTRY_COMPARE_WITH_TIMEOUT(connection->name(), QStringLiteral("Service 3"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->name(), QStringLiteral("Service 3"), kWaitMs);
     QCOMPARE(visible.first(), QStringLiteral("Disconnect"));
     QCOMPARE(focused, QStringLiteral("lineEditName"));
     QVERIFY(hostLocked);
@@ -543,7 +544,7 @@ void tst_ConnectionsTree::changeFocusesTheClickedFieldAndReachesTheRunningConnec
     QCOMPARE(connection->state(), CClientConnection::Connected);
     QCOMPARE(model->item(0, 1)->text(), QStringLiteral("Connected"));
     connection->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
 }
 
 void tst_ConnectionsTree::passwordGuard_data()
@@ -614,12 +615,12 @@ void tst_ConnectionsTree::doubleClickTogglesWithTheConnectPrompt()
     const QPoint host = view->visualRect(viewIndex(view, QStringLiteral("Service"), 2)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, host);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, host);
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
     QCOMPARE(action, QStringLiteral("Connect"));
     action.clear();
     answerPrompt(&password, &action);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, host);
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
     QCOMPARE(action, QStringLiteral("Connect"));
 }
 
@@ -630,7 +631,7 @@ void tst_ConnectionsTree::removeAsksThenForgetsTheConnection()
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
     const QUuid guid = connection->guid();
     connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
     selectRow(dock(), QStringLiteral("Service"));
     QString shown;
     answerBox(&shown, QMessageBox::Cancel);
@@ -650,7 +651,7 @@ void tst_ConnectionsTree::removeAsksThenForgetsTheConnection()
     QStringList visible;
     pickFromMenu(QString(), &visible);
     emit dock()->customContextMenuRequested(QPoint(5, 5));
-    QTRY_VERIFY_WITH_TIMEOUT(!visible.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!visible.isEmpty(), kWaitMs);
     QCOMPARE(visible, QStringList({"Add connection..."}));
 }
 
@@ -664,18 +665,18 @@ void tst_ConnectionsTree::connectionsWindowButtonsFollowSelectionAndState()
     auto *change = child<QPushButton>(&form, "pushButtonChangeConnection");
     auto *toggle = child<QPushButton>(&form, "pushButtonConnectDisconnect");
     auto *remove = child<QPushButton>(&form, "pushButtonRemoveConnection");
-    QTRY_VERIFY_WITH_TIMEOUT(change->isEnabled(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(change->isEnabled(), kWaitMs);
     QVERIFY(toggle->isEnabled() && remove->isEnabled());
     QCOMPARE(form.windowTitle(), QStringLiteral("Connections"));
     QCOMPARE(toggle->text(), QStringLiteral("Connect"));
     toggle->click();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
-    QTRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("Disconnect"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("Disconnect"), kWaitMs);
     keepPicture(&form, QStringLiteral("connections-window-connected"));
     // The dock shows the state the window caused.
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionsModel()->item(0, 1)->text(), QStringLiteral("Connected"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_window->connectionsModel()->item(0, 1)->text(), QStringLiteral("Connected"), kWaitMs);
     toggle->click();
-    QTRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("Connect"), kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("Connect"), kWaitMs);
     QCOMPARE(connection->state(), CClientConnection::Disconnected);
     auto *view = child<QTreeView>(&form, "treeViewConnections");
     view->selectionModel()->clearSelection();
@@ -699,7 +700,7 @@ void tst_ConnectionsTree::connectionsWindowKeepsItsOwnHeader()
     CFormConnections again(m_window->connectionsModel(), m_window);
     again.show();
     auto *header = child<QTreeView>(&again, "treeViewConnections")->header();
-    QTRY_COMPARE_WITH_TIMEOUT(header->sectionSize(2), 211, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(header->sectionSize(2), 211, kWaitMs);
     QVERIFY(dock()->header()->sectionSize(2) != 211);
     again.accept();
 }
@@ -712,7 +713,7 @@ void tst_ConnectionsTree::usersActionOpensTheUsersWindow()
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
     QVERIFY(connection);
     connection->connectToServer();
-    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
     QString title;
     QWidget *parent = nullptr;
     QString connectionShown;

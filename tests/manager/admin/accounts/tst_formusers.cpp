@@ -1,3 +1,4 @@
+#include "eventwait.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -114,7 +115,7 @@ QModelIndex selectUser(CFormUsers *form, const QString &login, int column = 0)
 // The window lists its users and has selected its first row.
 bool listed(CFormUsers *form)
 {
-    return QTest::qWaitFor([form]() {
+    return OXTTest::waitFor([form]() {
         return rowOf(form, QStringLiteral("guest")) >= 0
             && !child<QTreeView>(form, "treeViewUsers")->selectionModel()->selectedRows().isEmpty();
     }, kWaitMs);
@@ -218,7 +219,7 @@ CClientConnection *tst_FormUsers::connectAs(const QString &name, const QString &
     CClientConnectionHolder::instance()->addConnection(connection);
     connection->connectToServer();
     const bool connected =
-        QTest::qWaitFor([connection]() { return connection->state() == CClientConnection::Connected; }, kConnectMs);
+        OXTTest::waitFor([connection]() { return connection->state() == CClientConnection::Connected; }, kConnectMs);
     return connected ? connection : nullptr;
 }
 
@@ -234,7 +235,7 @@ bool tst_FormUsers::addThroughWindow(CFormUsers *form, const QString &login, con
     });
     child<QPushButton>(form, "pushButtonAdd")->click();
     const QString shown = CFormAddChangeUser::normalisedLogin(login);
-    return QTest::qWaitFor([=]() { return rowOf(form, shown) >= 0; }, kWaitMs);
+    return OXTTest::waitFor([=]() { return rowOf(form, shown) >= 0; }, kWaitMs);
 }
 
 QUuid tst_FormUsers::accountGuid(CClientConnection *connection, const QString &login) const
@@ -278,12 +279,12 @@ void tst_FormUsers::listFollowsTheQualifyingConnections()
 
     CClientConnection *beta = connectAdministrator(QStringLiteral("Beta"));
     QVERIFY(beta);
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Beta")}, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, CServiceProcess::adminLogin()) >= 0, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Beta")}, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(rowOf(&form, CServiceProcess::adminLogin()) >= 0, kWaitMs);
     QCOMPARE(cellOf(&form, CServiceProcess::adminLogin(), CFormUsers::ColumnType),
              QStringLiteral("Administrator (system type)"));
     QCOMPARE(cellOf(&form, QStringLiteral("guest"), CFormUsers::ColumnType), QStringLiteral("Guest (system type)"));
-    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(&form, "pushButtonChange")->isEnabled(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(&form, "pushButtonChange")->isEnabled(), kWaitMs);
     QVERIFY(child<QPushButton>(&form, "pushButtonRemove")->isEnabled());
     QVERIFY(child<QPushButton>(&form, "pushButtonAdd")->isEnabled());
     QStandardItemModel *model = usersOf(&form);
@@ -292,20 +293,20 @@ void tst_FormUsers::listFollowsTheQualifyingConnections()
 
     CClientConnection *alpha = connectAdministrator(QStringLiteral("Alpha"));
     QVERIFY(alpha);
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}),
                               kWaitMs);
     // The connection shown stays chosen when another joins.
     QCOMPARE(combo->currentText(), QStringLiteral("Beta"));
     combo->setCurrentIndex(0);
     QCOMPARE(combo->currentData().toUuid(), alpha->guid());
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("guest")) >= 0, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("guest")) >= 0, kWaitMs);
 
     // The one shown goes: the other is listed; the last goes: nothing is.
     alpha->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Beta")}, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("guest")) >= 0, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("Beta")}, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("guest")) >= 0, kWaitMs);
     beta->disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("No available server connections")},
+    OXT_TRY_COMPARE_WITH_TIMEOUT(comboTexts(combo), QStringList{QStringLiteral("No available server connections")},
                               kWaitMs);
     QCOMPARE(usersOf(&form)->rowCount(), 0);
     QVERIFY(!child<QPushButton>(&form, "pushButtonAdd")->isEnabled());
@@ -340,7 +341,7 @@ void tst_FormUsers::addNormalisesTheLoginAndTheNewUserLogsIn()
     QCOMPARE(title, QStringLiteral("Add user"));
     QVERIFY(masked);
     QCOMPARE(firstSubdivisionText, QString());
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("Ivanov")) >= 0, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("Ivanov")) >= 0, kWaitMs);
     QCOMPARE(cellOf(&form, QStringLiteral("Ivanov"), CFormUsers::ColumnType), QStringLiteral("Custom type"));
     QCOMPARE(cellOf(&form, QStringLiteral("Ivanov"), CFormUsers::ColumnPassword), QStringLiteral("******"));
     QCOMPARE(cellOf(&form, QStringLiteral("Ivanov"), CFormUsers::ColumnDescription), QStringLiteral("Crew 4"));
@@ -460,7 +461,7 @@ void tst_FormUsers::changeSendsOnlyWhatChanged()
     child<QPushButton>(&form, "pushButtonChange")->click();
     QCOMPARE(titleShown, QStringLiteral("Change user"));
     QCOMPARE(passwordShown, QString());
-    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Petrov"), CFormUsers::ColumnDescription),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Petrov"), CFormUsers::ColumnDescription),
                               QStringLiteral("Night shift"), kWaitMs);
 
     // The login in other letters normalises to the same text: nothing is sent.
@@ -488,7 +489,7 @@ void tst_FormUsers::changeSendsOnlyWhatChanged()
         const COXTAccount *account = mirror.storage() ? mirror.storage()->accountHolder()->account(petrov) : nullptr;
         return account && account->accessTable() && account->accessTable()->value(operation);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(holds(OperationSetTime), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(holds(OperationSetTime), kWaitMs);
     QVERIFY(holds(OperationBrowseTrends));
     QCOMPARE(changed.count(), 0);
 
@@ -504,8 +505,8 @@ void tst_FormUsers::changeSendsOnlyWhatChanged()
     child<QPushButton>(&form, "pushButtonChange")->click();
     // The service broadcasts the login once it has applied the whole
     // change, the password's hash included.
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("Petrova")) >= 0, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(warning, QStringLiteral("The new password has been sent to the server."), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(rowOf(&form, QStringLiteral("Petrova")) >= 0, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(warning, QStringLiteral("The new password has been sent to the server."), kWaitMs);
     QVERIFY(connectAs(QStringLiteral("Petrova"), QStringLiteral("Petrova"), QStringLiteral("pw2")));
 }
 
@@ -573,7 +574,7 @@ void tst_FormUsers::contextMenuFocusesTheClickedField()
     });
     pickFromMenu(QCoreApplication::translate("Actions", "Change..."), &visible);
     form.slotTreeViewUsersContextMenuRequested(view->visualRect(index).center());
-    QTRY_COMPARE_WITH_TIMEOUT(shown, focused, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(shown, focused, kWaitMs);
     QCOMPARE(visible, (QStringList{QStringLiteral("Add..."), QStringLiteral("Change..."), QStringLiteral("Remove")}));
 
     // Empty space offers only "Add...".
@@ -619,7 +620,7 @@ void tst_FormUsers::removeRefusesSystemAccountsAndAsks()
     child<QPushButton>(&form, "pushButtonRemove")->click();
     QCOMPARE(shown, warning);
     if (removed)
-        QTRY_COMPARE_WITH_TIMEOUT(rowOf(&form, login), -1, kWaitMs);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(rowOf(&form, login), -1, kWaitMs);
     else
         QTest::qWait(kQuietMs);
     QCOMPARE(rowOf(&form, login) < 0, removed);
@@ -728,7 +729,7 @@ void tst_FormUsers::subdivisionRenameReachesTheList()
         child<QPushButton>(dialog, "pushButtonOk")->click();
     });
     child<QPushButton>(&form, "pushButtonAdd")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision), oldName,
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision), oldName,
                               kWaitMs);
     const int rows = usersOf(&form)->rowCount();
 
@@ -738,11 +739,11 @@ void tst_FormUsers::subdivisionRenameReachesTheList()
         connection->sendMessage(message.data());
     };
     rename(QStringLiteral("Northern field"));
-    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision),
                               QStringLiteral("Northern field"), kWaitMs);
     QCOMPARE(usersOf(&form)->rowCount(), rows);
     rename(oldName);
-    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision), oldName,
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Fedorov"), CFormUsers::ColumnSubdivision), oldName,
                               kWaitMs);
 }
 
@@ -771,7 +772,7 @@ void tst_FormUsers::chosenSubdivisionComesBack()
         setText(dialog, "lineEditConfirmPassword", QStringLiteral("pw"));
         auto *combo = child<OXTGui::CTreeComboBox>(dialog, "treeComboBoxSubdivision");
         QTest::mouseClick(combo, Qt::LeftButton);
-        opened = QTest::qWaitFor([combo]() { return combo->treeView()->isVisible(); }, kWaitMs);
+        opened = OXTTest::waitFor([combo]() { return combo->treeView()->isVisible(); }, kWaitMs);
         if (opened) {
             QTreeView *tree = combo->treeView();
             const QModelIndex row = tree->model()->match(tree->model()->index(0, 0), CFormAddChangeUser::SortRole,
@@ -781,7 +782,7 @@ void tst_FormUsers::chosenSubdivisionComesBack()
             // The operator's second click comes after the first one's release.
             QTest::qWait(QApplication::doubleClickInterval() + 100);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(row).center());
-            QTest::qWaitFor([tree]() { return !tree->isVisible(); }, kWaitMs);
+            OXTTest::waitFor([tree]() { return !tree->isVisible(); }, kWaitMs);
         }
         picked = combo->currentText();
         child<QPushButton>(dialog, "pushButtonOk")->click();
@@ -789,7 +790,7 @@ void tst_FormUsers::chosenSubdivisionComesBack()
     child<QPushButton>(&form, "pushButtonAdd")->click();
     QVERIFY(opened);
     QCOMPARE(picked, name);
-    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Sidorov"), CFormUsers::ColumnSubdivision), name, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Sidorov"), CFormUsers::ColumnSubdivision), name, kWaitMs);
 
     QString shown = QStringLiteral("unset");
     QUuid chosen;
@@ -834,7 +835,7 @@ void tst_FormUsers::subdivisionStaysWhenTheListClosesWithoutAChoice()
         child<QPushButton>(dialog, "pushButtonOk")->click();
     });
     child<QPushButton>(&form, "pushButtonAdd")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Orlov"), CFormUsers::ColumnSubdivision), name, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Orlov"), CFormUsers::ColumnSubdivision), name, kWaitMs);
 
     bool opened = false;
     QString shownAfterEscape;
@@ -843,7 +844,7 @@ void tst_FormUsers::subdivisionStaysWhenTheListClosesWithoutAChoice()
         auto *combo = child<OXTGui::CTreeComboBox>(dialog, "treeComboBoxSubdivision");
         QTest::mouseClick(combo, Qt::LeftButton);
         QTreeView *tree = combo->treeView();
-        opened = QTest::qWaitFor([tree]() { return tree->isVisible(); }, kWaitMs);
+        opened = OXTTest::waitFor([tree]() { return tree->isVisible(); }, kWaitMs);
         const QModelIndex empty = tree->model()->match(tree->model()->index(0, 0), CFormAddChangeUser::SortRole,
                                                        QVariant::fromValue(QUuid()), 1,
                                                        Qt::MatchRecursive | Qt::MatchExactly)
@@ -853,7 +854,7 @@ void tst_FormUsers::subdivisionStaysWhenTheListClosesWithoutAChoice()
                          Qt::NoModifier);
         QApplication::sendEvent(tree->viewport(), &move);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTest::qWaitFor([tree]() { return !tree->isVisible(); }, kWaitMs);
+        OXTTest::waitFor([tree]() { return !tree->isVisible(); }, kWaitMs);
         shownAfterEscape = combo->currentText();
         keptAfterEscape = dialog->subdivisionGuid();
         // A change beside it tells when the save has come back.
@@ -865,7 +866,7 @@ void tst_FormUsers::subdivisionStaysWhenTheListClosesWithoutAChoice()
     QVERIFY(opened);
     QCOMPARE(shownAfterEscape, name);
     QCOMPARE(keptAfterEscape, subdivision);
-    QTRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Orlov"), CFormUsers::ColumnDescription),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(cellOf(&form, QStringLiteral("Orlov"), CFormUsers::ColumnDescription),
                               QStringLiteral("Crew 9"), kWaitMs);
     QCOMPARE(cellOf(&form, QStringLiteral("Orlov"), CFormUsers::ColumnSubdivision), name);
 
@@ -903,11 +904,11 @@ void tst_FormUsers::headerStatesAreKept()
     QVERIFY(!operations.value(QStringLiteral("TreeViewOperations/HeaderState")).toByteArray().isEmpty());
     CFormUsers form;
     form.show();
-    QTRY_COMPARE_WITH_TIMEOUT(child<QTreeView>(&form, "treeViewUsers")->header()->sectionSize(CFormUsers::ColumnType),
+    OXT_TRY_COMPARE_WITH_TIMEOUT(child<QTreeView>(&form, "treeViewUsers")->header()->sectionSize(CFormUsers::ColumnType),
                               123, kWaitMs);
     CFormAddChangeUser dialog(connection->guid(), QUuid());
     dialog.show();
-    QTRY_COMPARE_WITH_TIMEOUT(child<QTreeView>(&dialog, "treeViewOperations")->header()->sectionSize(0), 155,
+    OXT_TRY_COMPARE_WITH_TIMEOUT(child<QTreeView>(&dialog, "treeViewOperations")->header()->sectionSize(0), 155,
                               kWaitMs);
 }
 
