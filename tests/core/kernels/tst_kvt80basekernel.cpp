@@ -280,7 +280,7 @@ void tst_kvt80basekernel::framesReachOnlyTheirOwnConnections()
         links[i].reset(new CSimTcpClientLink(&sims[i], QStringLiteral("127.0.0.1"), manager->server()->serverPort()));
         links[i]->start();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 2, OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 2, OXTTest::kHangMs);
 
     // The first by serial number, the second by network address, the third
     // by the serial number of no instrument here.
@@ -329,13 +329,13 @@ void tst_kvt80basekernel::framesReachOnlyTheirOwnConnections()
     for (int round = 0; round < 3; ++round) {
         ask(0);
         ask(1);
-        QTRY_VERIFY_WITH_TIMEOUT(answered(0, round + 1) && answered(1, round + 1), OXTTest::kHangMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(answered(0, round + 1) && answered(1, round + 1), OXTTest::kHangMs);
         if (round == 1) {
             // The second instrument drops and dials again.
             links[1]->stop();
-            QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, OXTTest::kHangMs);
+            OXT_TRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, OXTTest::kHangMs);
             links[1]->start();
-            QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 3, OXTTest::kHangMs);
+            OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 3, OXTTest::kHangMs);
         }
     }
     QVERIFY(ends[2].received.isEmpty());

@@ -553,7 +553,7 @@ void tst_DeviceConnectionsWidget::deviceCellAsListedAddedAndChanged()
 
     const QUuid added = addDevice(m_connection, DeviceTypeKvt80Model7, QStringLiteral("Tipped"));
     QVERIFY(!added.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(cell(widget, added, W::ColumnDevice), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell(widget, added, W::ColumnDevice), kWaitMs);
     check(added, QStringLiteral("Tipped"));
 
     // Listed, then renamed: the cell is made anew.
@@ -561,12 +561,12 @@ void tst_DeviceConnectionsWidget::deviceCellAsListedAddedAndChanged()
     check(added, QStringLiteral("Tipped"));
     QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
     changeDevice(m_connection, added, 72, QStringLiteral("Tipped again"));
-    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
     widget.slotUpdateTimerTimeout();
     check(added, QStringLiteral("Tipped again"));
 
     send(m_connection, createDeleteDeviceMessage({added}));
-    QTRY_VERIFY_WITH_TIMEOUT(!cell(widget, added, W::ColumnDevice), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!cell(widget, added, W::ColumnDevice), kWaitMs);
 }
 
 void tst_DeviceConnectionsWidget::listing_data()
