@@ -283,11 +283,12 @@ void tst_AccountEdits::editsStayWithinTheSendersReach()
         QCOMPARE(accountRecords(sender, field).size(), 0);
         QCOMPARE(accountRecords(watcher, field).size(), 0);
     } else if (code == 4) {
+        // Each session's copy comes in its own time: the sender's may follow the watcher's.
         OXT_TRY_COMPARE_WITH_TIMEOUT(accountRecords(watcher, field).size(), applied ? 1 : 0, kWaitMs);
-        QCOMPARE(accountRecords(sender, field).size(), applied ? 1 : 0);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(accountRecords(sender, field).size(), applied ? 1 : 0, kWaitMs);
     } else {
         OXT_TRY_COMPARE_WITH_TIMEOUT(watcher->countOf(code), applied ? 1 : 0, kWaitMs);
-        QCOMPARE(sender->countOf(code), applied ? 1 : 0);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(sender->countOf(code), applied ? 1 : 0, kWaitMs);
     }
 }
 
