@@ -416,9 +416,8 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
         QVERIFY(connection->uploadFiles(OXTClient::CClientDispatcher::UploadOxt3, {path}, device,
                                         QStringLiteral("day.oxt3")) != 0);
         QVERIFY(sent.wait(kWaitMs));
-        // The service's word that the upload is processed, which the main
-        // window shows the operator as its end; the day's blobs are stored
-        // before the last of it is.
+        // The service's word that the upload is processed, which the window
+        // waits for too; the day's blobs may be stored before all of it is.
         QVERIFY(OXTTest::waitFor([&] { return !processed.isEmpty(); }, kPollMs));
         QVERIFY(OXTTest::waitFor([&] { return !serviceDayBlobs(service, channels, device, day).isEmpty(); }, kPollMs));
         if (recodeAfter)
