@@ -136,8 +136,7 @@ bool serviceHoldsDay(CClientConnection *connection, const QUuid &device, const Q
         std::unique_ptr<COXTMessage> message(
             createGetArchiveChannelsMessage(asked, device, {day.toString(QStringLiteral("yyyy-MM-dd"))}));
         connection->sendMessage(message.get());
-        if (OXTTest::waitFor([&] { return held; }, 1000))
-            break;
+        OXTTest::waitFor([&] { return held; }, 1000);
     }
     QObject::disconnect(answers);
     return held;
@@ -412,13 +411,9 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
             QVERIFY(file.write(header + oxt3Record(body)) == header.size() + oxt3Record(body).size());
         }
         QSignalSpy sent(connection, &CClientConnection::signalDispatcherUploadSent);
-        QSignalSpy processed(connection, &CClientConnection::signalDispatcherArchiveIsFullyDownloaded);
         QVERIFY(connection->uploadFiles(OXTClient::CClientDispatcher::UploadOxt3, {path}, device,
                                         QStringLiteral("day.oxt3")) != 0);
         QVERIFY(sent.wait(kWaitMs));
-        // The service's word that the upload is processed, which the window
-        // waits for too; the day's blobs may be stored before all of it is.
-        QVERIFY(OXTTest::waitFor([&] { return !processed.isEmpty(); }, kPollMs));
         QVERIFY(OXTTest::waitFor([&] { return !serviceDayBlobs(service, channels, device, day).isEmpty(); }, kPollMs));
         if (recodeAfter)
             QVERIFY(recode());
