@@ -44,13 +44,20 @@ constexpr int kSettleMs = 60000;
 const QDate FirstModel14Day(2024, 3, 12);
 const QDateTime Model7Start(QDate(2024, 6, 1), QTime(8, 0, 0));
 
-// How long the server is away in the outage test: 60 s unless
-// OXT_ORACLE_OUTAGE_SECONDS says otherwise.
+// The waits of a connection between its tries in the outage test: a
+// twentieth and a thirtieth of the site's 1500 and 30000 ms.
+constexpr int kFirstRetryMs = 75;
+constexpr int kLongestRetryMs = 1000;
+
+// How long the server is away in the outage test: 5 s unless
+// OXT_ORACLE_OUTAGE_SECONDS says otherwise. At the waits above a connection
+// tries seven times meanwhile and reaches the longest wait; the site's waits
+// give five tries in a minute's outage.
 int outageMs()
 {
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("OXT_ORACLE_OUTAGE_SECONDS", &ok);
-    return (ok && seconds >= 0 ? seconds : 60) * 1000;
+    return (ok && seconds >= 0 ? seconds : 5) * 1000;
 }
 
 // A model 14 event as written, and the row it must give (no row: type -1).
@@ -249,6 +256,7 @@ void tst_OracleExportPostgres::init()
 
 void tst_OracleExportPostgres::cleanup()
 {
+    CDBConnectionOracle::setRetryDelays(1500, 30000);
     m_db.server().exec(QStringLiteral("ALTER ROLE %1 RESET timezone").arg(m_db.server().userName()));
     m_exporter.reset();
     delete m_link14;
@@ -527,6 +535,7 @@ void tst_OracleExportPostgres::knownChannelsAndListcodesAreReused()
 // every row is there once, and nothing was given up to the insert dump.
 void tst_OracleExportPostgres::serverOutageLosesAndDoublesNothing()
 {
+    CDBConnectionOracle::setRetryDelays(kFirstRetryMs, kLongestRetryMs);
     QVERIFY2(startExport({{QStringLiteral("vng"), 1}, {QStringLiteral("countPoints"), 10}}), qPrintable(m_db.error()));
     writeModel14Days(4);
     buildModel7Ring();
@@ -542,8 +551,8 @@ void tst_OracleExportPostgres::serverOutageLosesAndDoublesNothing()
     QVERIFY(!m_exporter->isIdle() || !m_exporter->pool()->isIdle());
     QTest::qWait(outageMs());
     QVERIFY2(m_db.server().start(), qPrintable(m_db.error()));
-    // A connection tries again at most 30 s after its last try.
-    QVERIFY(settle(kSettleMs + 30000));
+    // A connection tries again at most kLongestRetryMs after its last try.
+    QVERIFY(settle(kSettleMs + kLongestRetryMs));
 
     QCOMPARE(m_db.valueRows(), expectedValueRows());
     QCOMPARE(m_db.eventRows(), expectedEventRows());

@@ -297,18 +297,21 @@ void tst_simrecorder::fieldProfileMovesAndStaysMostlyNormal()
     applyFieldProfile(model7);
     const int channels = model == 14 ? model14.channels.size() : model7.channels.size();
     QCOMPARE(channels * 2, ranges.size());
-    // value(channel, seconds) in the channel's units; state(channel, seconds)
-    auto value = [&](int channel, double seconds) {
+    // valueAndState(channel, seconds, state): the value in the channel's
+    // units, and the state it shows, from one reading of the waveform.
+    auto valueAndState = [&](int channel, double seconds, int &state) {
         if (model == 14) {
             const qint32 word = qint32(model14.valueWordAt(channel, seconds));
+            state = simModel14ChannelState(model14.channels.at(channel), word >> 4);
             return double(word >> 4) / qPow(10.0, word & 7);
         }
-        return double(model7.rawAt(channel, seconds)) / qPow(10.0, model7.channels.at(channel).point);
+        const auto raw = model7.rawAt(channel, seconds);
+        state = simModel7ChannelState(model7.channels.at(channel), raw);
+        return double(raw) / qPow(10.0, model7.channels.at(channel).point);
     };
-    auto state = [&](int channel, double seconds) {
-        if (model == 14)
-            return simModel14ChannelState(model14.channels.at(channel), qint32(model14.valueWordAt(channel, seconds)) >> 4);
-        return simModel7ChannelState(model7.channels.at(channel), model7.rawAt(channel, seconds));
+    auto value = [&](int channel, double seconds) {
+        int state = 0;
+        return valueAndState(channel, seconds, state);
     };
     const double start = double(QDateTime(QDate(2026, 3, 2), QTime(0, 0)).toMSecsSinceEpoch()) / 1000.0;
     for (int channel = 0; channel < channels; ++channel) {
@@ -326,10 +329,13 @@ void tst_simrecorder::fieldProfileMovesAndStaysMostlyNormal()
     for (int t = 0; t < seconds; ++t) {
         int device = 0;
         for (int channel = 0; channel < channels; ++channel) {
-            const double v = value(channel, start + t);
-            QVERIFY2(v >= ranges.at(2 * channel) && v <= ranges.at(2 * channel + 1),
-                     qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(v)));
-            device = qMax(device, state(channel, start + t));
+            int state = 0;
+            const double v = valueAndState(channel, start + t, state);
+            // Checked before the message is made: a week of seconds would
+            // build millions of texts that are never shown.
+            if (v < ranges.at(2 * channel) || v > ranges.at(2 * channel + 1))
+                QFAIL(qPrintable(QStringLiteral("channel %1 at %2 s: %3").arg(channel).arg(t).arg(v)));
+            device = qMax(device, state);
         }
         limit += device >= 1;
         alarm += device == 2;

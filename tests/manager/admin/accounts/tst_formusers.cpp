@@ -139,6 +139,7 @@ class tst_FormUsers : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void cleanup();
 
     void listFollowsTheQualifyingConnections();
@@ -172,6 +173,8 @@ private:
 
     CServiceProcess *m_service = nullptr;
     QTemporaryDir m_appData;
+    // The administrator's connection the rows of dialogRefusals share.
+    CClientConnection *m_refusalsConnection = nullptr;
 };
 
 void tst_FormUsers::initTestCase()
@@ -189,11 +192,29 @@ void tst_FormUsers::cleanupTestCase()
     delete m_service;
 }
 
+static bool sharesTheRefusalsConnection()
+{
+    return qstrcmp(QTest::currentTestFunction(), "dialogRefusals") == 0;
+}
+
+void tst_FormUsers::init()
+{
+    if (m_refusalsConnection && !sharesTheRefusalsConnection()) {
+        m_refusalsConnection = nullptr;
+        CClientConnectionHolder::destroyInstance();
+    }
+}
+
 void tst_FormUsers::cleanup()
 {
     qDeleteAll(pendingSteps()->children());
     while (QWidget *modal = QApplication::activeModalWidget())
         modal->close();
+    // The dialog sends nothing: its rows keep one connection, each login
+    // costing a slow hash.
+    if (m_refusalsConnection && sharesTheRefusalsConnection() && !QTest::currentTestFailed())
+        return;
+    m_refusalsConnection = nullptr;
     CClientConnectionHolder::destroyInstance();
 }
 
@@ -409,7 +430,9 @@ void tst_FormUsers::dialogRefusals()
     QFETCH(QString, confirmation);
     QFETCH(QString, warning);
     QFETCH(QString, focused);
-    CClientConnection *connection = connectAdministrator();
+    if (!m_refusalsConnection || m_refusalsConnection->state() != CClientConnection::Connected)
+        m_refusalsConnection = connectAdministrator();
+    CClientConnection *connection = m_refusalsConnection;
     QVERIFY(connection);
     const QUuid account = mode == QLatin1String("change") ? accountGuid(connection, QStringLiteral("guest")) : QUuid();
     CFormAddChangeUser dialog(connection->guid(), account);
