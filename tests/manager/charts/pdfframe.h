@@ -50,18 +50,20 @@ inline QList<SPage> pdfWords(const QString &file)
     return pages;
 }
 
-// Renders every page into folder as page-N.png; gives what pdftoppm wrote on
-// its standard error (nothing for a well-formed file).
+// Renders every page into folder as page-N.ppm; gives what pdftoppm wrote on
+// its standard error (nothing for a well-formed file). Plain pixmaps: a PNG's
+// compression, written by pdftoppm and undone by the test, took most of the
+// time of a test that renders dozens of reports.
 inline QString renderPages(const QString &file, const QString &folder, int dpi, QStringList *images)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), file,
+    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), file,
                                                 QDir(folder).filePath(QStringLiteral("page"))});
     if (!process.waitForFinished(120000))
         return QStringLiteral("pdftoppm did not end");
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QDir dir(folder);
-    QStringList names = dir.entryList({QStringLiteral("page-*.png")}, QDir::Files);
+    QStringList names = dir.entryList({QStringLiteral("page-*.ppm")}, QDir::Files);
     // page-1 … page-10 (or page-01 …): by the number.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return a.section(QLatin1Char('-'), 1).section(QLatin1Char('.'), 0, 0).toInt()
@@ -93,10 +95,13 @@ inline SFrame findFrame(const QImage &source)
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     SFrame frame;
     const int x0 = image.width() / 5, x1 = image.width() * 4 / 5;
+    // Read through the scan lines: the tests are built without optimisation,
+    // and pixel() checks its arguments at every call.
+    auto at = [&image](int x, int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]; };
     for (int y = 0; y < image.height(); ++y) {
         int ink = 0;
         for (int x = x0; x < x1; ++x)
-            ink += isInk(image.pixel(x, y));
+            ink += isInk(at(x, y));
         if (ink >= (x1 - x0) * 95 / 100) {
             if (frame.headerRule < 0)
                 frame.headerRule = y;
@@ -109,7 +114,7 @@ inline SFrame findFrame(const QImage &source)
     for (int x = 0; x < image.width(); ++x) {
         int ink = 0;
         for (int y = y0; y < y1; ++y)
-            ink += isInk(image.pixel(x, y));
+            ink += isInk(at(x, y));
         if (ink >= (y1 - y0) / 2) {
             if (frame.left < 0)
                 frame.left = x;

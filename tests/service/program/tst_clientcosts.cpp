@@ -290,11 +290,15 @@ QByteArray oxt3Start(quint32 dayLength)
     return bytes;
 }
 
+// Written through the plain pointer: the test program is built without
+// optimisation, and QByteArray's operator[] checks for sharing at every byte
+// of the hundreds of megabytes a run sends.
 QByteArray filler(int size, char seed)
 {
-    QByteArray bytes(size, '\0');
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *data = bytes.data();
     for (int i = 0; i < size; ++i)
-        bytes[i] = char(seed + i * 31 + i / 251);
+        data[i] = char(seed + i * 31 + i / 251);
     return bytes;
 }
 
