@@ -84,13 +84,19 @@ public:
 };
 
 // The instruments are spread over a few threads, so that no one thread's
-// loop looks at every socket at each wake-up.
-constexpr int kSimThreads = 4;
+// loop looks at every socket at each wake-up (BENCH_POLLING_SIM_THREADS=<n>
+// for another count, at most kMaxSimThreads).
+constexpr int kMaxSimThreads = 32;
+const int kSimThreads = qBound(1,
+                               qEnvironmentVariableIsSet("BENCH_POLLING_SIM_THREADS")
+                                   ? qEnvironmentVariableIntValue("BENCH_POLLING_SIM_THREADS")
+                                   : 4,
+                               kMaxSimThreads);
 
 struct CSimThreads
 {
-    QThread threads[kSimThreads];
-    CSimFarm *farms[kSimThreads] = {};
+    QThread threads[kMaxSimThreads];
+    CSimFarm *farms[kMaxSimThreads] = {};
 
     void start()
     {
@@ -129,23 +135,25 @@ struct CSimThreads
 
     void clear()
     {
-        for (CSimFarm *farm : farms)
+        for (int i = 0; i < kSimThreads; ++i) {
+            CSimFarm *farm = farms[i];
             QMetaObject::invokeMethod(farm, [farm] { farm->clear(); }, Qt::BlockingQueuedConnection);
+        }
     }
 
     int interviews() const
     {
         int sum = 0;
-        for (const CSimFarm *farm : farms)
-            sum += farm->interviews.loadAcquire();
+        for (int i = 0; i < kSimThreads; ++i)
+            sum += farms[i]->interviews.loadAcquire();
         return sum;
     }
 
     int requests() const
     {
         int sum = 0;
-        for (const CSimFarm *farm : farms)
-            sum += farm->requests.loadAcquire();
+        for (int i = 0; i < kSimThreads; ++i)
+            sum += farms[i]->requests.loadAcquire();
         return sum;
     }
 
@@ -153,9 +161,9 @@ struct CSimThreads
     double cpuSeconds()
     {
         double sum = 0;
-        for (CSimFarm *farm : farms) {
+        for (int i = 0; i < kSimThreads; ++i) {
             QMetaObject::invokeMethod(
-                farm,
+                farms[i],
                 [&sum] {
                     timespec now{};
                     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -253,7 +261,15 @@ SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims
     const QList<QUuid> guids = addDevices(ports, periodMs);
     for (const QUuid &guid : guids)
         kernels->addDeviceMainInterviewer(guid, int(periodMs));
-    // The first interviews of all devices start together; measure the steady state.
+    // The first interviews of all devices start together, and a device's
+    // first interview reports every value as changed: measure the steady
+    // state, from a second after as many interviews as instruments were made
+    // (at most 60 s).
+    QElapsedTimer firstRound;
+    firstRound.start();
+    while (sims->interviews() < count && firstRound.elapsed() < 60000)
+        waitMs(50);
+    const qint64 firstRoundMs = firstRound.elapsed();
     waitMs(1000);
     const int interviewsBefore = sims->interviews();
     const int requestsBefore = sims->requests();
@@ -301,8 +317,10 @@ SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims
                 "CPU per interview %.3f ms service, %.3f ms instruments, %.3f ms both, peak RSS %.1f MB\n",
                 count, periodMs, interviews / elapsed, wanted, figures.share, requests / elapsed, figures.serviceMs,
                 figures.simMs, figures.bothMs, OXTBench::peakResidentMb());
-    std::printf("        kernels running: %.1f on average, %d at most (pool of %d and shared threads)\n",
-                poolSamples > 0 ? double(poolSum) / poolSamples : 0.0, poolMax, kernels->pool()->maxThreadCount());
+    std::printf("        kernels running: %.1f on average, %d at most (pool of %d and shared threads); "
+                "as many interviews as instruments after %lld ms\n",
+                poolSamples > 0 ? double(poolSum) / poolSamples : 0.0, poolMax, kernels->pool()->maxThreadCount(),
+                firstRoundMs);
     std::fflush(stdout);
     return figures;
 }
