@@ -322,6 +322,25 @@ struct SStraightsLabelsLayout
     QVector<int> widths;
     QVector<bool> rightAligned;
     QVector<bool> glyphRight;
+    QVector<CCustomPlotMarker *> markers = shown.toVector();
+
+    // The labels placed before the one being placed, read through plain
+    // pointers: each placement compares itself with all of them, and the
+    // vectors' writable element access checks for a detach on every read
+    // (a twentieth of a layout's instructions at a thousand lines).
+    struct SPlaced
+    {
+        CCustomPlotMarker *const *markers;
+        const int *positions;
+        const int *widths;
+        const bool *rightAligned;
+        const bool *glyphRight;
+    };
+    SPlaced placedSoFar() const
+    {
+        return {markers.constData(), positions.constData(), widths.constData(), rightAligned.constData(),
+                glyphRight.constData()};
+    }
 
     // A horizontal line (a chart with the time axis upright) at page row P.
     void placeAcrossTime(int i, int P);
@@ -341,12 +360,13 @@ void SStraightsLabelsLayout::placeAcrossTime(int i, int P)
     const double r1 = below ? P : P - h;
     const double r2 = below ? P + h : P;
     QVector<QPair<double, double>> spans;
+    const SPlaced placed = placedSoFar();
     for (int j = 0; j < i; ++j) {
-        const double p1 = rightAligned[j] ? positions[j] - h : positions[j];
-        const double p2 = rightAligned[j] ? positions[j] : positions[j] + h;
+        const double p1 = placed.rightAligned[j] ? placed.positions[j] - h : placed.positions[j];
+        const double p2 = placed.rightAligned[j] ? placed.positions[j] : placed.positions[j] + h;
         if (meet(r1, r2, p1 - g, p2 + g)) {
-            const int level = shown.at(j)->level();
-            spans.append(qMakePair(double(level), double(level + widths[j])));
+            const int level = placed.markers[j]->level();
+            spans.append(qMakePair(double(level), double(level + placed.widths[j])));
         }
     }
     std::sort(spans.begin(), spans.end());
@@ -413,21 +433,23 @@ void SStraightsLabelsLayout::placeHorizontalText(int i, int P, bool alwaysOnRigh
     // Only labels whose covers meet can conflict; the lowest level
     // without a conflict is where raising one by one would stop.
     QVector<int> candidates;
+    const SPlaced placed = placedSoFar();
     for (int j = 0; j < i; ++j) {
-        const double p1 = (rightAligned[j] ? positions[j] : positions[j] - widths[j]) - 2 * g;
-        const double p2 = (rightAligned[j] ? positions[j] + widths[j] : positions[j]) + 2 * g;
+        const double p1 = (placed.rightAligned[j] ? placed.positions[j] : placed.positions[j] - placed.widths[j]) - 2 * g;
+        const double p2 = (placed.rightAligned[j] ? placed.positions[j] + placed.widths[j] : placed.positions[j]) + 2 * g;
         if (meet(c1, c2, p1, p2))
             candidates.append(j);
     }
+    const bool mGlyphRight = placed.glyphRight[i];
     int level = 0;
     for (bool conflict = true; conflict;) {
         conflict = false;
         for (int j : qAsConst(candidates)) {
-            const int pl = shown.at(j)->level();
-            const bool pDate = shown.at(j)->kind() == StraightDate;
+            const int pl = placed.markers[j]->level();
+            const bool pDate = placed.markers[j]->kind() == StraightDate;
             if (!mDate && pDate)
                 conflict = pl >= level;
-            else if (glyphRight[i] && !glyphRight[j])
+            else if (mGlyphRight && !placed.glyphRight[j])
                 conflict = std::abs(pl - level) <= 1;
             else
                 conflict = pl == level;
@@ -456,14 +478,15 @@ void SStraightsLabelsLayout::placeVerticalText(int i, int P)
     for (;;) {
         double c1 = onRight ? P : P - h;
         double c2 = onRight ? P + h : P;
+        const SPlaced placed = placedSoFar();
         for (int j = 0; j < i; ++j) {
-            const double p1 = rightAligned[j] ? positions[j] : positions[j] - h;
-            const double p2 = rightAligned[j] ? positions[j] + h : positions[j];
-            const int pl = shown.at(j)->level();
+            const double p1 = placed.rightAligned[j] ? placed.positions[j] : placed.positions[j] - h;
+            const double p2 = placed.rightAligned[j] ? placed.positions[j] + h : placed.positions[j];
+            const int pl = placed.markers[j]->level();
             const double rows1 = top + m->level();
             const double rows2 = top + m->level() + width;
-            if (meet(c1, c2, p1, p2) && meet(rows1, rows2, top + pl, top + pl + widths[j]))
-                m->setLevel(int(pl + widths[j] + g));
+            if (meet(c1, c2, p1, p2) && meet(rows1, rows2, top + pl, top + pl + placed.widths[j]))
+                m->setLevel(int(pl + placed.widths[j] + g));
         }
         if (c1 >= left && top + m->level() + width <= bottom + heightChange)
             break;
