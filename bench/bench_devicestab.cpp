@@ -184,8 +184,9 @@ void measure(CClientConnection *connection, const QList<QUuid> &devices)
         widget.treeView()->viewport()->repaint();
         flushesShown.append(ms(timer));
         timer.restart();
+        // Each a re-sort as the tab makes one.
         for (int i = 0; i < kChanges; ++i)
-            widget.proxy()->invalidate();
+            widget.proxy()->invalidateNow();
         invalidations.append(ms(timer));
         QCoreApplication::processEvents();
     }

@@ -102,7 +102,7 @@ void CDeviceCellsUpdater::invalidateProxy()
     if (m_flushing)
         m_invalidatePending = true;
     else
-        m_widget->proxy()->invalidate();
+        m_widget->proxy()->invalidateNow();
 }
 
 // ------------------------------------------------------------ batching
@@ -147,7 +147,7 @@ void CDeviceCellsUpdater::applyBatchedChanges()
     m_flushing = false;
     if (m_invalidatePending) {
         m_invalidatePending = false;
-        m_widget->proxy()->invalidate();
+        m_widget->proxy()->invalidateNow();
     }
 }
 

@@ -8,9 +8,9 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
-#include <memory>
 
 #include "devices/connectedmirror.h"
+#include "devices/devicecellitem.h"
 #include "devices/devicerowcells.h"
 #include "devices/devicesconnectionstreeview.h"
 #include "devices/signaling.h"
@@ -33,40 +33,26 @@ using Delegate = CChannelsItemDelegate;
 
 namespace {
 
-// Cells are copies of one read-only item with no text and no tool tip: a
-// listing makes 26 items a device, and a copy takes its roles in one step.
-// The sort key's place is held too, so that setting a cell's own replaces
-// it where it is; every cell is given its own sort key, or none.
-QStandardItem *newItem()
-{
-    static const std::unique_ptr<QStandardItem> blank = []() {
-        auto item = std::make_unique<QStandardItem>();
-        item->setEditable(false);
-        SDeviceCell().applyTo(item.get());
-        item->setData(QString(), CDeviceConnectionsWidget::SortKeyRole);
-        return item;
-    }();
-    return blank->clone();
-}
-
 QStandardItem *newItem(const SDeviceCell &cell)
 {
-    QStandardItem *item = newItem();
-    cell.applyTo(item);
-    return item;
+    return new CDeviceCellItem(cell);
 }
 
 // The Signaling cell of a device row. Its tool tip lists every channel past a
 // threshold; it is made when asked for, from the device as it is then, since
 // making it for every row as the rows were built held the GUI thread for
 // half a minute at a large site.
-class CSignalingItem : public QStandardItem
+class CSignalingItem : public CDeviceCellItem
 {
 public:
+    explicit CSignalingItem(const SDeviceCell &cell)
+        : CDeviceCellItem(cell)
+    {
+    }
     QVariant data(int role) const override
     {
         if (role != Qt::ToolTipRole)
-            return QStandardItem::data(role);
+            return CDeviceCellItem::data(role);
         const QStandardItemModel *rows = model();
         const QStandardItem *guidItem = rows ? rows->item(row(), CDeviceConnectionsWidget::ColumnChannels) : nullptr;
         if (!guidItem)
@@ -75,17 +61,18 @@ public:
             guidItem->data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid(),
             guidItem->data(CDeviceConnectionsWidget::DeviceGuidRole).toUuid());
     }
-    QStandardItem *clone() const override { return new CSignalingItem; }
+    QStandardItem *clone() const override { return new CSignalingItem(SDeviceCell()); }
 };
 
 // The Device cell of a listed row: its HTML is made when it is first drawn
 // or measured and kept, its tool tip each time it is asked for, until a
 // change of the device gives the cell its own.
-class CDeviceItem : public QStandardItem
+class CDeviceItem : public CDeviceCellItem
 {
 public:
-    explicit CDeviceItem(const DeviceRowCells::SDeviceCellParts &parts)
-        : m_parts(parts)
+    CDeviceItem(const DeviceRowCells::SDeviceCellParts &parts, const QVariant &sortKey)
+        : CDeviceCellItem(SDeviceCell{QString(), QString(), sortKey})
+        , m_parts(parts)
         , m_deferredText(parts.deferred)
         , m_deferredToolTip(parts.deferred)
     {
@@ -99,7 +86,7 @@ public:
         }
         if (role == Qt::ToolTipRole && m_deferredToolTip)
             return m_parts.toolTip();
-        return QStandardItem::data(role);
+        return CDeviceCellItem::data(role);
     }
     void setData(const QVariant &value, int role) override
     {
@@ -111,9 +98,9 @@ public:
         }
         if (!m_deferredText && !m_deferredToolTip)
             m_parts = DeviceRowCells::SDeviceCellParts();
-        QStandardItem::setData(value, role);
+        CDeviceCellItem::setData(value, role);
     }
-    QStandardItem *clone() const override { return new CDeviceItem(DeviceRowCells::SDeviceCellParts()); }
+    QStandardItem *clone() const override { return new CDeviceItem(DeviceRowCells::SDeviceCellParts(), QString()); }
 
 private:
     DeviceRowCells::SDeviceCellParts m_parts;
@@ -121,14 +108,6 @@ private:
     bool m_deferredToolTip;
     mutable QString m_html;
 };
-
-QStandardItem *newGuidItem(const QUuid &connectionGuid, const QUuid &deviceGuid)
-{
-    QStandardItem *item = newItem({QString(), QString(), QString()});
-    item->setData(connectionGuid, CDeviceConnectionsWidget::ConnectionGuidRole);
-    item->setData(deviceGuid, CDeviceConnectionsWidget::DeviceGuidRole);
-    return item;
-}
 
 bool isVideoUnit(const COXTDevice *device)
 {
@@ -193,20 +172,12 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
                                        m_showHiddenDevices, cells, shared))
         return;
 
-    QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
+    QStandardItem *guidItem = new CDeviceKeyItem(connectionGuid, device->objectGuid());
     guidItem->setData(cells.suffix, SortSuffixRole);
-    QStandardItem *deviceItem = nullptr;
-    if (cells.deviceParts.deferred) {
-        // Its text and tool tip are made when asked for; none is stored meanwhile.
-        deviceItem = new CDeviceItem(cells.deviceParts);
-        deviceItem->setEditable(false);
-        deviceItem->setData(cells.device.sortKey, SortKeyRole);
-    } else {
-        deviceItem = newItem(cells.device);
-    }
-    QStandardItem *signalingItem = new CSignalingItem;
-    signalingItem->setEditable(false);
-    cells.signalingCell.applyTo(signalingItem);
+    // Its text and tool tip are made when asked for; none is stored meanwhile.
+    QStandardItem *deviceItem = cells.deviceParts.deferred ? new CDeviceItem(cells.deviceParts, cells.device.sortKey)
+                                                           : newItem(cells.device);
+    QStandardItem *signalingItem = new CSignalingItem(cells.signalingCell);
     signalingItem->setData(cells.signaling, SignalingStateRole);
     // A device already in alarm sounds at its first refresh.
     signalingItem->setData(cells.signaling == SignalingAlarm, AlarmPendingRole);
@@ -226,7 +197,7 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
         newItem(cells.interview),
     };
     m_model->appendRow(connectionGuid, row);
-    addChannelsRow(row, cells.channelList, connectionGuid, device->objectGuid());
+    addChannelsRow(cells.channelList, connectionGuid, device->objectGuid());
 }
 
 void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const QString &connectionName,
@@ -237,7 +208,7 @@ void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const 
     const QFont font = m_treeView->font();
     const QString host = DeviceRowCells::videoUnitHost(device);
     const SDeviceCell empty{QString(), QString(), elidedText(host)};
-    QStandardItem *guidItem = newGuidItem(connectionGuid, device->objectGuid());
+    QStandardItem *guidItem = new CDeviceKeyItem(connectionGuid, device->objectGuid());
     guidItem->setData(QString(), SortSuffixRole);
     QList<QStandardItem *> row{guidItem, newItem(DeviceRowCells::connectionCell(connectionName, QString())),
                                newItem(DeviceRowCells::videoUnitBrigadeCell(device, font))};
@@ -250,18 +221,19 @@ void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const 
     row.at(ColumnSignaling)->setData(SignalingNormal, SignalingStateRole);
     m_model->appendRow(connectionGuid, row);
     // A video unit's channels row lists no channels.
-    addChannelsRow(row, Delegate::SChannelInfoList(), connectionGuid, device->objectGuid());
+    addChannelsRow(Delegate::SChannelInfoList(), connectionGuid, device->objectGuid());
 }
 
-void CDeviceConnectionsWidget::addChannelsRow(const QList<QStandardItem *> &deviceRow,
-                                              const Delegate::SChannelInfoList &list, const QUuid &connectionGuid,
+void CDeviceConnectionsWidget::addChannelsRow(const Delegate::SChannelInfoList &list, const QUuid &connectionGuid,
                                               const QUuid &deviceGuid)
 {
+    // Each cell sorts by the device row's cell above it, which it finds
+    // when its sort key is asked for.
     QList<QStandardItem *> row;
+    row.reserve(ColumnCount);
     for (int column = 0; column < ColumnCount; ++column) {
-        QStandardItem *item = column == ColumnChannels ? newGuidItem(connectionGuid, deviceGuid) : newItem();
-        item->setData(QVariant::fromValue(m_model->indexFromItem(deviceRow.value(column))), SortKeyRole);
-        row.append(item);
+        row.append(column == ColumnChannels ? new CDeviceKeyItem(connectionGuid, deviceGuid, m_model)
+                                            : new CDeviceCellItem(m_model));
     }
     row.first()->setData(QVariant::fromValue(list), Qt::DisplayRole);
     row.first()->setData(QVariant::fromValue(Delegate::SChannelsDrawInfo()), DrawInfoRole);

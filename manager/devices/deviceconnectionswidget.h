@@ -281,8 +281,9 @@ private:
                        DeviceRowCells::CListingCells *shared = nullptr);
     void addVideoUnitRows(const OXTCore::COXTDevice *device, const QString &connectionName,
                           const QUuid &connectionGuid);
-    void addChannelsRow(const QList<QStandardItem *> &deviceRow, const CChannelsItemDelegate::SChannelInfoList &list,
-                        const QUuid &connectionGuid, const QUuid &deviceGuid);
+    // Appends the channels row under the device row appended last.
+    void addChannelsRow(const CChannelsItemDelegate::SChannelInfoList &list, const QUuid &connectionGuid,
+                        const QUuid &deviceGuid);
     bool passesSubdivisionFilter(const OXTCore::COXTDevice *device) const;
     void removeConnectionRows(const QUuid &connectionGuid);
 

@@ -17,20 +17,25 @@ double thresholdScale(int point)
     return 1.0 / qPow(10.0, double(point));
 }
 
-int getChannelSignalingState(const COXTBaseChannel *channel)
+namespace {
+
+// The state of a channel already cast to its model: each cast walks the
+// channel's classes, and a listing tells the state of every channel.
+int signalingState(const COXTBaseChannel *channel, const COXTKVT80Model7Channel *model7,
+                   const COXTKVT80Model14Channel *model14)
 {
     if (!channel || !channel->isDefinedValue())
         return SignalingNormal;
     const double value = channel->value();
     int state = SignalingNormal;
-    if (const auto *model7 = objectCast<COXTKVT80Model7Channel>(channel)) {
+    if (model7) {
         const double k = thresholdScale(model7->point());
         if (value >= model7->alarm() * k)
             state = SignalingAlarm;
         else if (value >= model7->limit() * k)
             state = SignalingLimit;
     }
-    if (const auto *model14 = objectCast<COXTKVT80Model14Channel>(channel)) {
+    if (model14) {
         const double k = thresholdScale(model14->point());
         if (value >= model14Threshold(model14->alarmHigh()) * k || value <= model14Threshold(model14->alarmLow()) * k)
             state = SignalingAlarm;
@@ -41,11 +46,21 @@ int getChannelSignalingState(const COXTBaseChannel *channel)
     return state;
 }
 
+} // namespace
+
+int getChannelSignalingState(const COXTBaseChannel *channel)
+{
+    return signalingState(channel, objectCast<COXTKVT80Model7Channel>(channel),
+                          objectCast<COXTKVT80Model14Channel>(channel));
+}
+
 QColor getSignalingColor(int state)
 {
+    // Named once: the name is looked up in Qt's table of colours.
+    static const QColor limit(QStringLiteral("orange"));
     switch (state) {
     case SignalingLimit:
-        return QColor(QStringLiteral("orange"));
+        return limit;
     case SignalingAlarm:
         return QColor(Qt::red);
     default:
@@ -89,7 +104,13 @@ void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate:
         return;
     list.reserve(holder->channels().size());
     for (const COXTBaseChannel *channel : OXTCore::presentObjects(holder->channels())) {
-        const auto *kvt80 = objectCast<COXTKVT80BaseChannel>(channel);
+        // Cast to the models first: most channels are of one, and each cast
+        // walks the channel's classes.
+        const auto *model14 = objectCast<COXTKVT80Model14Channel>(channel);
+        const auto *model7 = model14 ? nullptr : objectCast<COXTKVT80Model7Channel>(channel);
+        const COXTKVT80BaseChannel *kvt80 = model14 ? static_cast<const COXTKVT80BaseChannel *>(model14)
+                                            : model7 ? model7
+                                                     : objectCast<COXTKVT80BaseChannel>(channel);
         // Only KVT-80 channels have thresholds: the others leave the
         // holder's state as it is.
         if (!kvt80)
@@ -102,8 +123,9 @@ void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate:
         info.name = elidedText(kvt80->name());
         info.symbol = elidedText(kvt80->symbol());
         info.measure = elidedText(kvt80->measure());
-        info.value = HTMLStringFabric::channelValueText(kvt80);
-        const int state = getChannelSignalingState(kvt80);
+        info.value = kvt80->isDefinedValue() ? HTMLStringFabric::channelNumberText(kvt80->value(), kvt80->point())
+                                             : HTMLStringFabric::channelValueText(kvt80);
+        const int state = signalingState(kvt80, model7, model14);
         if (holderState)
             *holderState = qMax(*holderState, state);
         info.color = getSignalingColor(state);

@@ -230,6 +230,20 @@ void CDeviceConnectionsSortFilterProxyModel::setSourceModel(QAbstractItemModel *
     QSortFilterProxyModel::setSourceModel(model);
 }
 
+void CDeviceConnectionsSortFilterProxyModel::sort(int column, Qt::SortOrder order)
+{
+    const CSortKeyScope keys(this);
+    QSortFilterProxyModel::sort(column, order);
+}
+
+void CDeviceConnectionsSortFilterProxyModel::invalidateNow()
+{
+    const CSortKeyScope keys(this);
+    invalidate();
+    // Sorted here, not when a view next asks, while the keys are kept.
+    rowCount();
+}
+
 CDeviceConnectionsSortFilterProxyModel::CSortKeyScope::CSortKeyScope(CDeviceConnectionsSortFilterProxyModel *proxy)
     : m_proxy(proxy)
     , m_wasOpen(proxy && proxy->m_keepSortKeys)

@@ -54,6 +54,10 @@ public:
     };
 
     void setSourceModel(QAbstractItemModel *sourceModel) override;
+    // Both read each sort key once (a channels row's is found when asked).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // invalidate(), the rows sorted and filtered again at once.
+    void invalidateNow();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "devices/devicecellitem.h"
 #include "devices/devicerowcells.h"
 #include "model/archivestate.h"
 #include "model/geoobject.h"
@@ -15,7 +16,8 @@ using namespace OXTGui;
 
 // The plain-text cells of a device row keep, in their text and their sort
 // key, no more of a name from the service than a cell shows. The cells a
-// listing shares among its rows are the cells each row would make alone.
+// listing shares among its rows are the cells each row would make alone. A
+// cell item answers, takes and tells of its roles as a QStandardItem does.
 class tst_DeviceRowCells : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ private slots:
     void namesAreKeptAsShown();
     void sharedCellsAreTheRowsOwn_data();
     void sharedCellsAreTheRowsOwn();
+    void cellItemsTakeRolesAsStandardItems_data();
+    void cellItemsTakeRolesAsStandardItems();
 };
 
 namespace {
@@ -55,6 +59,32 @@ SDeviceCell archiveOf(int device, DeviceRowCells::CListingCells *shared)
 } // namespace
 
 Q_DECLARE_METATYPE(CellMaker)
+
+namespace {
+
+// A change written into a cell: setData() with role and value, or, for
+// role -1, setEditable() with the value.
+struct SWrite
+{
+    int role;
+    QVariant value;
+};
+using Writes = QList<SWrite>;
+
+constexpr int SortKey = Qt::UserRole + 2;
+constexpr int Flags = Qt::UserRole - 1;
+
+void write(QStandardItem *item, const SWrite &w)
+{
+    if (w.role == -1)
+        item->setEditable(w.value.toBool());
+    else
+        item->setData(w.value, w.role);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Writes)
 
 void tst_DeviceRowCells::sharedCellsAreTheRowsOwn_data()
 {
@@ -151,6 +181,89 @@ void tst_DeviceRowCells::namesAreKeptAsShown()
     QCOMPARE(cells[0].sortKey.toString(), shown + suffix);
     // The tool tip was bounded before: a label line with the shown name.
     QVERIFY(cells[0].toolTip.size() < 1200);
+}
+
+void tst_DeviceRowCells::cellItemsTakeRolesAsStandardItems_data()
+{
+    QTest::addColumn<Writes>("writes");
+    const QString html = QStringLiteral("<b>Rig</b>");
+    QTest::newRow("nothing") << Writes();
+    QTest::newRow("text") << Writes{{Qt::DisplayRole, html}};
+    QTest::newRow("text as edit") << Writes{{Qt::EditRole, html}};
+    QTest::newRow("same text twice") << Writes{{Qt::DisplayRole, html}, {Qt::DisplayRole, html}};
+    QTest::newRow("empty text again") << Writes{{Qt::DisplayRole, QString()}};
+    QTest::newRow("tool tip") << Writes{{Qt::ToolTipRole, QStringLiteral("tip")}};
+    QTest::newRow("text, tool tip, key, as a live update")
+        << Writes{{Qt::DisplayRole, html}, {Qt::ToolTipRole, QStringLiteral("tip")}, {SortKey, QStringLiteral("Rig 1")}};
+    QTest::newRow("key as a number, then text") << Writes{{SortKey, 42}, {SortKey, QStringLiteral("42")}};
+    QTest::newRow("key cleared") << Writes{{SortKey, QVariant()}};
+    QTest::newRow("key cleared twice") << Writes{{SortKey, QVariant()}, {SortKey, QVariant()}};
+    QTest::newRow("made editable") << Writes{{-1, true}};
+    QTest::newRow("not editable again") << Writes{{-1, false}};
+    QTest::newRow("editable, then not") << Writes{{-1, true}, {-1, false}};
+    QTest::newRow("other roles") << Writes{{Qt::UserRole + 4, 2}, {Qt::UserRole + 6, QStringLiteral(" 00AB")},
+                                           {Qt::UserRole + 4, 2}, {Qt::DecorationRole, QColor(Qt::red)}};
+    QTest::newRow("GUID roles") << Writes{{Qt::UserRole, QUuid::createUuid()}, {Qt::UserRole + 1, QVariant()}};
+}
+
+// Each write, made on an item in a model, is answered and told as on a
+// QStandardItem made as a listing made them before (not editable, an empty
+// text and tool tip, "" for sort key): the same data under every role, the
+// same flags, and the same changes told under the same roles.
+void tst_DeviceRowCells::cellItemsTakeRolesAsStandardItems()
+{
+    QFETCH(Writes, writes);
+    const QUuid connection = QUuid::createUuid();
+    const QUuid device = QUuid::createUuid();
+    // A cell, and a column 0 cell holding the GUIDs.
+    for (bool keyItem : {false, true}) {
+        QStandardItemModel plainRows(0, 1);
+        QStandardItemModel cellRows(0, 1);
+        auto *plain = new QStandardItem;
+        plain->setEditable(false);
+        plain->setText(QString());
+        plain->setToolTip(QString());
+        plain->setData(QString(), SortKey);
+        QStandardItem *cell = new CDeviceCellItem;
+        if (keyItem) {
+            plain->setData(connection, Qt::UserRole);
+            plain->setData(device, Qt::UserRole + 1);
+            delete cell;
+            cell = new CDeviceKeyItem(connection, device);
+        }
+        plainRows.appendRow(plain);
+        cellRows.appendRow(cell);
+        QSignalSpy plainChanged(&plainRows, &QAbstractItemModel::dataChanged);
+        QSignalSpy cellChanged(&cellRows, &QAbstractItemModel::dataChanged);
+        int cellItemChanged = 0;
+        connect(&cellRows, &QStandardItemModel::itemChanged, this, [&](QStandardItem *) { ++cellItemChanged; });
+        for (const SWrite &w : writes) {
+            write(plain, w);
+            write(cell, w);
+        }
+        const QList<int> roles{Qt::DisplayRole,  Qt::EditRole, Qt::ToolTipRole,  Qt::DecorationRole, Qt::UserRole,
+                               Qt::UserRole + 1, SortKey,      Qt::UserRole + 4, Qt::UserRole + 6,   Flags};
+        for (int role : roles) {
+            const QVariant expected = plain->data(role);
+            const QVariant actual = cell->data(role);
+            QVERIFY2(actual.userType() == expected.userType() && actual == expected,
+                     qPrintable(QStringLiteral("role %1, key item %2").arg(role).arg(keyItem)));
+            QCOMPARE(cellRows.index(0, 0).data(role), plainRows.index(0, 0).data(role));
+        }
+        QCOMPARE(cell->flags(), plain->flags());
+        QCOMPARE(cellRows.flags(cellRows.index(0, 0)), plainRows.flags(plainRows.index(0, 0)));
+        QCOMPARE(cellChanged.count(), plainChanged.count());
+        QCOMPARE(cellItemChanged, plainChanged.count());
+        for (int i = 0; i < plainChanged.count(); ++i) {
+            QCOMPARE(cellChanged.at(i).at(0).toModelIndex(), cellRows.index(0, 0));
+            QCOMPARE(cellChanged.at(i).at(1).toModelIndex(), cellRows.index(0, 0));
+            QCOMPARE(cellChanged.at(i).at(2).value<QVector<int>>(), plainChanged.at(i).at(2).value<QVector<int>>());
+        }
+        // A copy answers as the item does.
+        const std::unique_ptr<QStandardItem> copy(cell->clone());
+        for (int role : roles)
+            QCOMPARE(copy->data(role), cell->data(role));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DeviceRowCells)

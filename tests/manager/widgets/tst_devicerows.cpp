@@ -354,9 +354,28 @@ void tst_DeviceRows::insertionSortsAsASortAndReadsEachKeyOnce()
     QVERIFY2(reads <= table->rowCount(), qPrintable(QStringLiteral("%1 reads of %2 rows' keys")
                                                          .arg(reads)
                                                          .arg(table->rowCount())));
-    // Sorted whole without kept keys.
+    // Sorted whole without kept keys, when the view asks for the rows.
     m_proxy->invalidate();
+    QCOMPARE(proxyNames(), resorted);
+    // A sort, as a click on the header asks it, and a re-sort of the tab
+    // read each key once; the order is the same.
+    const auto readOnce = [&](const char *what) {
+        const int reads = shown->sortKeyReads + inserted->sortKeyReads;
+        QVERIFY2(reads <= table->rowCount(), qPrintable(QStringLiteral("%1: %2 reads of %3 rows' keys")
+                                                             .arg(QLatin1String(what))
+                                                             .arg(reads)
+                                                             .arg(table->rowCount())));
+    };
+    // Unsorted first (its rows mapped), so that the sort is a whole one.
+    m_proxy->sort(-1, Qt::SortOrder(order));
+    QVERIFY(m_proxy->rowCount() > 0);
+    shown->sortKeyReads = inserted->sortKeyReads = 0;
     m_proxy->sort(column, Qt::SortOrder(order));
+    readOnce("sort");
+    QCOMPARE(proxyNames(), resorted);
+    shown->sortKeyReads = inserted->sortKeyReads = 0;
+    m_proxy->invalidateNow();
+    readOnce("re-sort");
     QCOMPARE(proxyNames(), resorted);
     // And whole with them, the same.
     m_proxy->invalidate();
