@@ -148,8 +148,9 @@ inline QUuid addPolledModel14Through(CProjectEditor &editor, const QUuid &subdiv
     if (!OXTTest::waitFor([&]() { return added.count() == 1; }, timeoutMs))
         return QUuid();
     editor.send(createSetDeviceInterviewMessage(guid, true));
-    // The first poll waits for the kernel manager to start the device.
-    if (!QTest::qWaitFor([&]() { return !channels.isEmpty(); }, 30000))
+    // The first poll waits for the kernel manager to start the device. Its
+    // channels can reach the mirror before the instrument's serial number.
+    if (!OXTTest::waitFor([&]() { return !channels.isEmpty(); }, 30000))
         return QUuid();
     return guid;
 }
@@ -204,6 +205,8 @@ public:
 
     bool listen() { return m_link->listen(QHostAddress::LocalHost, 0); }
     quint16 port() const { return m_link->port(); }
+    // The serial number the instrument answers with.
+    quint16 serial() const { return m_sim.serialNumber().serial; }
 
 private:
     OXTSim::CSimInstrument m_sim;

@@ -363,16 +363,28 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
             return done;
         };
         // The window's change of codes: the day's new codes data, the old and the new codes.
-        const auto recode = [&] {
+        // The service re-codes the day waiting for the store at once and
+        // writes the stored codes row after, in the database's own time;
+        // until then a codes answer lists the stored row's old codes beside
+        // the new. The change has ended once the stored row, when there is
+        // one, holds the new codes.
+        const auto recode = [&](bool stored) {
             std::unique_ptr<COXTMessage> message(
                 createChangeCodesMessage(device, day, codesDayData({recoded}), polled, recoded));
             connection->sendMessage(message.get());
             int entries = 0;
             QList<QStringList> sets;
-            return OXTTest::waitFor([&] { return listed(entries, sets) && sets.contains(recoded); }, kWaitMs);
+            if (!OXTTest::waitFor([&] { return listed(entries, sets) && sets.contains(recoded); }, kWaitMs))
+                return false;
+            return !stored || OXTTest::waitFor(
+                                  [&] {
+                                      return codesOfDayData(serviceDayBlobs(service, codes, device, day).value(0))
+                                             == QList<QStringList>{recoded};
+                                  },
+                                  kWaitMs);
         };
         if (recodeFirst)
-            QVERIFY(recode());
+            QVERIFY(recode(false));
 
         // The day as the archive window receives it, written as its export does.
         QByteArray shown;
@@ -416,7 +428,7 @@ void tst_Model7Channels::uploadedDayIsListedOnce()
         QVERIFY(sent.wait(kWaitMs));
         QVERIFY(OXTTest::waitFor([&] { return !serviceDayBlobs(service, channels, device, day).isEmpty(); }, kPollMs));
         if (recodeAfter)
-            QVERIFY(recode());
+            QVERIFY(recode(true));
 
         int entries = 0;
         QList<QStringList> sets;

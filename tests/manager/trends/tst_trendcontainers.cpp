@@ -154,11 +154,18 @@ void tst_TrendContainers::ensureProject()
     m_top = topSubdivision(m_connection);
     m_device = addPolledModel14Through(*m_editor, m_top, m_sim->port(), kWaitMs);
     QVERIFY(!m_device.isNull());
-    CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
-    auto *state = objectCast<COXTKVT80DeviceState>(mirror.storage()->system()->device(m_device)->deviceState());
-    QVERIFY(state);
-    m_serial = state->serialNumber()->toUpperHex();
-    mirror.unlock();
+    // The log lines are told apart by the instrument's serial number, which
+    // may reach the mirror after the first poll's channels; until then the
+    // device's state holds a blank one that the log lines of other runs share.
+    const auto serialOfMirror = [this]() {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const COXTDevice *device = mirror.storage()->system()->device(m_device);
+        const auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
+        const COXTKVT80SerialNumber *serial = state ? state->serialNumber() : nullptr;
+        m_serial = serial && serial->serial() == m_sim->serial() ? serial->toUpperHex() : QString();
+        return !m_serial.isEmpty();
+    };
+    QVERIFY(OXTTest::waitFor(serialOfMirror, OXTTest::kHangMs));
     QVERIFY(waitForNamedChannels(m_connection, m_device, m_sim->channelCount(), OXTTest::kHangMs));
 }
 
