@@ -16,6 +16,17 @@ if(OXT_HARDENING AND NOT OXT_FUZZ AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
+# Debug information at -O2 without GCC's variable tracking by assignments:
+# that pass alone costs about a tenth of the shipped programs' compile (seven
+# of their units, each timed twice on one quiet core: 105 s -> 94 s). The
+# debug files keep the whole of -g: types, lines, inlined calls, and the
+# places of arguments and locals, which the older variable tracking still
+# follows (-fno-var-tracking would lose them all, for no more speed); gdb
+# shows a crashed -O2 program's frames with their file:line and arguments, a
+# few more of them <optimized out> than before. Only an optimised build with
+# debug information runs the pass, so only that build type says so.
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>)
+
 # A folder's files compile a batch at a time (one translation unit includes
 # eight of them): the headers are read once per batch instead of once per
 # file. A file that cannot share a batch (two files' file-local names that
