@@ -101,7 +101,7 @@ endfunction()
 # builds that test alone, in place of its link.
 option(OXT_TEST_BATCHES "Compile the tests of a folder that are built alike as one program" ON)
 # Twelve: each unit fewer saves about 5 s of CPU (the headers and the
-# instantiations the files of a unit share); most folders' packs are bound
+# instantiations the files of a unit share). Some folders' packs are bound
 # sooner by the names their files share than by this count.
 set(OXT_TEST_BATCH_SIZE 12 CACHE STRING "Test files compiled in one translation unit of a batch program")
 
