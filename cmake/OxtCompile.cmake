@@ -16,6 +16,23 @@ if(OXT_HARDENING AND NOT OXT_FUZZ AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
+# Debug information at -O2 without GCC's variable tracking by assignments:
+# that pass alone costs about a tenth of the shipped programs' compile (seven
+# of their units, each timed twice on one core: 105 s -> 94 s of CPU). The
+# debug files keep the whole of -g's types, lines and inlined calls, and gdb
+# still shows a crashed program's frames with file:line and the arguments it
+# finds, but it finds fewer: the older tracking follows a variable only while
+# it stays where it was put, so the callers' arguments (their `this` too) and
+# the locals kept in registers read <optimized out> more often (one unit's
+# location descriptions: 28 872 -> 2 290). -fno-var-tracking drops the location
+# lists altogether and is no faster. -DOXT_DEBUG_VARIABLE_TRACKING=ON keeps the pass for a
+# build whose crashes must be read to the last variable. Only an optimised
+# build with debug information runs it.
+option(OXT_DEBUG_VARIABLE_TRACKING "Track variables by assignments in optimised code with debug information (slower to compile)" OFF)
+if(NOT OXT_DEBUG_VARIABLE_TRACKING)
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>)
+endif()
+
 # A folder's files compile a batch at a time (one translation unit includes
 # eight of them): the headers are read once per batch instead of once per
 # file. A file that cannot share a batch (two files' file-local names that

@@ -100,7 +100,10 @@ endfunction()
 # target too (not built by default): `cmake --build build --target tst_foo`
 # builds that test alone, in place of its link.
 option(OXT_TEST_BATCHES "Compile the tests of a folder that are built alike as one program" ON)
-set(OXT_TEST_BATCH_SIZE 6 CACHE STRING "Test files compiled in one translation unit of a batch program")
+# Twelve: each unit fewer saves about 5 s of CPU (the headers and the
+# instantiations the files of a unit share). Some folders' packs are bound
+# sooner by the names their files share than by this count.
+set(OXT_TEST_BATCH_SIZE 12 CACHE STRING "Test files compiled in one translation unit of a batch program")
 
 # What decides how a test target is built, as one string.
 function(oxt_test_build_signature out target)
