@@ -16,6 +16,8 @@ private slots:
     void textForm();
     void defaultWorkFactor();
     void derivedFromDigestText();
+    void publishedVectors_data();
+    void publishedVectors();
     void verify_data();
     void verify();
     void saltsDiffer();
@@ -53,6 +55,47 @@ void tst_PasswordHash::derivedFromDigestText()
     const QByteArray expected =
         QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, digest.toUtf8(), salt, 5, 32);
     QCOMPARE(QByteArray::fromBase64(stored.section('$', 3, 3).toLatin1()), expected);
+}
+
+// A stored value made from the published PBKDF2-HMAC-SHA256 vectors (the
+// password "password", the salt "salt", 32 bytes), and from Qt's own
+// derivation for keys and salts longer than a block: it verifies with its
+// password and only with it.
+void tst_PasswordHash::publishedVectors_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("salt");
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("1 iteration") << "password" << QByteArray("salt") << 1
+                                 << QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+    QTest::newRow("2 iterations") << "password" << QByteArray("salt") << 2
+                                  << QByteArray::fromHex("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43");
+    QTest::newRow("4096 iterations") << "password" << QByteArray("salt") << 4096
+                                     << QByteArray::fromHex("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+    const QString longKey(100, QLatin1Char('k'));
+    const QByteArray longSalt(300, 's');
+    QTest::newRow("a key longer than a block")
+        << longKey << QByteArray("salt") << 3
+        << QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, longKey.toUtf8(), "salt", 3, 32);
+    QTest::newRow("a salt longer than a block, the default work factor")
+        << sha1Hash("secret") << longSalt << kPasswordHashIterations
+        << QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, sha1Hash("secret").toUtf8(), longSalt,
+                                              kPasswordHashIterations, 32);
+}
+
+void tst_PasswordHash::publishedVectors()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, salt);
+    QFETCH(int, iterations);
+    QFETCH(QByteArray, key);
+    const QString stored = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                               .arg(iterations)
+                               .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+    QVERIFY(isPasswordHash(stored));
+    QVERIFY(verifyLoginDigest(password, stored));
+    QVERIFY(!verifyLoginDigest(password + QLatin1Char('x'), stored));
 }
 
 void tst_PasswordHash::verify_data()
