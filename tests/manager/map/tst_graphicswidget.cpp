@@ -5,6 +5,7 @@
 // map page driven through its JavaScript calls.
 
 #include "eventwait.h"
+#include "reservedport.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -747,8 +748,12 @@ void tst_GraphicsWidget::instrumentBrigadeCodeRenamesTheCard()
 // the service's poll reads the instrument's code.
 void tst_GraphicsWidget::deviceGetsItsCardOnceItsBrigadeIsKnown()
 {
+    // The instrument listens only once the card's absence is seen: the
+    // service polls the device as soon as it is added, and an instrument
+    // already listening could give its code before the test looks.
     SInstrument instrument;
-    QVERIFY(instrument.link.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = OXTTest::reservedPort();
+    QVERIFY(port != 0);
     CGraphicsWidget widget;
     widget.resize(800, 600);
     widget.show();
@@ -757,7 +762,7 @@ void tst_GraphicsWidget::deviceGetsItsCardOnceItsBrigadeIsKnown()
                                    [&](COXTDevice *added) {
                                        auto *tcp = new COXTTcpConnectionInfo;
                                        tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-                                       tcp->setPort(instrument.link.port());
+                                       tcp->setPort(port);
                                        tcp->setConnectionTimeout(1000);
                                        added->setConnectionInfo(tcp);
                                        auto *kernel = new COXTKVT80Model14KernelInfo;
@@ -770,6 +775,7 @@ void tst_GraphicsWidget::deviceGetsItsCardOnceItsBrigadeIsKnown()
                                    });
     QVERIFY(!device.isNull());
     QVERIFY(!itemsOf(widget, m_connection->guid(), device));
+    QVERIFY(instrument.link.listen(QHostAddress::LocalHost, port));
     OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), FirstPollMs);
     CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
     QCOMPARE(card->brigadeName, QStringLiteral("<123>"));
