@@ -15,6 +15,18 @@ case "${1:-}" in
 esac
 
 build() {
+    # With nothing in the compiler cache (a fresh machine), ccache looks each
+    # compile up by the compiler's dependency file (its depend mode) rather
+    # than running the preprocessor over the unit first to look it up by that
+    # output: about a second a unit, a hundred seconds of a two-core build, to
+    # find nothing. A cache that holds compiles keeps that lookup, which finds
+    # another clone's compiles of the same files (a unity unit names its files
+    # by their paths in the clone).
+    if [ -z "${CCACHE_DEPEND+set}" ] && command -v ccache >/dev/null &&
+        [ "$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }')" = 0 ]; then
+        export CCACHE_DEPEND=true
+        echo "The compiler cache is empty: ccache in its depend mode."
+    fi
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${OXT_BUILD_TYPE:-RelWithDebInfo}"
     cmake --build "$build" --parallel "$(nproc)"
     echo "Built into $build"
