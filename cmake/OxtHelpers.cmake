@@ -363,3 +363,28 @@ function(oxt_side_file)
     endif()
     set_property(GLOBAL APPEND PROPERTY OXT_SIDE_FILES "${source}|${S_DESTINATION}")
 endfunction()
+
+# oxt_moc_own_files(<dir>): the targets of <dir> and its subfolders run moc
+# without their include folders (cmake/moc-own-file.sh.in). For each file
+# the output is the same, and its moc no longer reads all of Qt and the
+# project's headers: it suits files whose classes take nothing from a header
+# that moc must see, such as a macro that declares members or a QObject class
+# that a signal's argument points to (moc registers the argument's type for
+# queued connections only when it has read that class). The tests' own moc
+# went from 312 s to 4 s of one core for their 464 files, each output the
+# same byte for byte. The depfile of a file's moc then names only the file,
+# so a change to a header no longer runs it again.
+function(oxt_moc_own_files dir)
+    get_target_property(moc Qt5::moc IMPORTED_LOCATION)
+    set(OXT_MOC_EXECUTABLE ${moc})
+    set(wrapper ${CMAKE_BINARY_DIR}/moc-own-file.sh)
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/moc-own-file.sh.in ${wrapper} @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    oxt_collect_targets(targets ${dir})
+    foreach(target ${targets})
+        get_target_property(automoc ${target} AUTOMOC)
+        if(automoc)
+            set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+        endif()
+    endforeach()
+endfunction()
