@@ -4,6 +4,7 @@
 // against the page frame found on the rendered page (pdftoppm), and what
 // the rendering complained of on its standard error.
 
+#include <QByteArray>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -96,12 +97,14 @@ inline bool isInk(QRgb pixel)
 // without optimisation, so the pixels are read through plain pointers
 // (qGray's weights on the RGB32 bytes, blue first) rather than through a
 // call or two a pixel.
-inline QVector<uchar> inkMap(const QImage &image)
+inline QByteArray inkMap(const QImage &image)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 pixels read as bytes, blue first");
     const int width = image.width();
-    QVector<uchar> ink(width * image.height());
-    uchar *out = ink.data();
+    // Uninitialised: every byte is written below, and a QVector would
+    // construct each one in a loop of this unoptimised build.
+    QByteArray ink(width * image.height(), Qt::Uninitialized);
+    uchar *out = reinterpret_cast<uchar *>(ink.data());
     for (int y = 0; y < image.height(); ++y) {
         const uchar *p = image.constScanLine(y);
         for (const uchar *end = p + 4 * width; p != end; p += 4)
@@ -113,13 +116,14 @@ inline QVector<uchar> inkMap(const QImage &image)
 inline SFrame findFrame(const QImage &source)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    const QVector<uchar> inkAt = inkMap(image);
+    const QByteArray map = inkMap(image);
+    const uchar *inkAt = reinterpret_cast<const uchar *>(map.constData());
     const int width = image.width();
     SFrame frame;
     const int x0 = width / 5, x1 = width * 4 / 5;
     for (int y = 0; y < image.height(); ++y) {
         int ink = 0;
-        for (const uchar *p = inkAt.constData() + y * width + x0, *end = p + (x1 - x0); p != end; ++p)
+        for (const uchar *p = inkAt + y * width + x0, *end = p + (x1 - x0); p != end; ++p)
             ink += *p;
         if (ink >= (x1 - x0) * 95 / 100) {
             if (frame.headerRule < 0)
@@ -133,7 +137,7 @@ inline SFrame findFrame(const QImage &source)
     // Column counts summed row by row, so that the map is read in order.
     QVector<int> columns(width, 0);
     for (int y = y0; y < y1; ++y) {
-        const uchar *p = inkAt.constData() + y * width;
+        const uchar *p = inkAt + y * width;
         int *count = columns.data();
         for (const int *end = count + width; count != end; ++count, ++p)
             *count += *p;
