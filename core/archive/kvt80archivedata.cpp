@@ -315,6 +315,19 @@ COXTKVT80ArchiveDataCodesInfo *COXTKVT80ArchiveDataDayItem::findArchiveDataCodes
     return nullptr;
 }
 
+qint64 COXTKVT80ArchiveDataDayItem::sizeAddedSince(int codesBefore, int channelsBefore) const
+{
+    qint64 size = 8;
+    for (int i = codesBefore; i < m_archiveDataCodesInfos.size(); ++i)
+        size += m_archiveDataCodesInfos.at(i) ? m_archiveDataCodesInfos.at(i)->dataSize() : 0;
+    if (m_archiveDataChannelsInfos.size() > channelsBefore) {
+        for (const COXTKVT80ArchiveDataChannelInfo *info : m_archiveDataChannelsInfos)
+            if (info && info->id() >= channelsBefore)
+                size += info->serializedSize();
+    }
+    return size;
+}
+
 qint64 COXTKVT80ArchiveDataDayItem::dataSize() const
 {
     qint64 size = 4;

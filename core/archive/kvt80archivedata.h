@@ -156,6 +156,11 @@ public:
     COXTKVT80ArchiveDataCodesInfo *findArchiveDataCodesInfo(const QMap<qint32, QByteArray> &codeValues) const;
 
     qint64 dataSize() const;
+    // An upper bound of what one record added to this day since it had that
+    // many codes and channel infos: a possibly new day and stream and the new
+    // infos (the record's block is the caller's to count). A decoder keeps its
+    // running bound with it rather than walking every block after each record.
+    qint64 sizeAddedSince(int codesBefore, int channelsBefore) const;
 
     // The blobs of this day alone, compressed at level 1 when asked.
     QByteArray channelsData(bool compress) const;

@@ -115,21 +115,6 @@ int resynchronise(const QByteArray &bytes, int p, int length, int lastPosition, 
     return -1;
 }
 
-// An upper bound of what one record added to a day: a possibly new day and
-// stream, new codes and channel infos (the block is counted by the caller).
-qint64 addedSize(const COXTKVT80ArchiveDataDayItem *day, int codesBefore, int channelsBefore)
-{
-    qint64 size = 8;
-    for (int i = codesBefore; i < day->codesInfos().size(); ++i)
-        size += day->codesInfos().at(i)->dataSize();
-    if (day->channelInfos().size() > channelsBefore) {
-        for (const COXTKVT80ArchiveDataChannelInfo *info : day->channelInfos())
-            if (info->id() >= channelsBefore)
-                size += info->serializedSize();
-    }
-    return size;
-}
-
 bool isValidArchiveDate(const QDate &date)
 {
     return date.isValid() && date >= QDate(2000, 1, 1) && date <= QDate(2049, 12, 31);
@@ -308,7 +293,7 @@ void CKVT80Model14ResponceAnalyzer::applyRecord(COXTDevice *device, COXTKVT80Mod
         fillArchiveDataChannelsInfo(holder, day, block, parsed.values);
         if (databaseCopy)
             store->addDatabaseSizeBound(device->objectGuid(),
-                                        addedSize(day, codesBefore, channelsBefore) + block->serializedSize());
+                                        day->sizeAddedSince(codesBefore, channelsBefore) + block->serializedSize());
     }
     if (keyFrame && hasDateAndTime(time))
         cluster->setLastKeyFrameDateTime(time);

@@ -509,7 +509,20 @@ void CKVT80Model7ArchiveDecoder::decodeIntoPending(const QByteArray &bytes, quin
         return;
     QWriteLocker locker(lock);
     COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
-    applyRecord(store->pendingDatabaseData(handOver.deviceGuid), record, passIndex, sector, offset);
+    COXTKVT80ArchiveData *data = store->pendingDatabaseData(handOver.deviceGuid);
+    const COXTKVT80ArchiveDataDayItem *day = data ? data->getDayItem(record.time.date()) : nullptr;
+    const int codesBefore = day ? day->codesInfos().size() : 0;
+    const int channelsBefore = day ? day->channelInfos().size() : 0;
+    if (applyRecord(data, record, passIndex, sector, offset)) {
+        // What the record may have added goes to the running bound, so the
+        // hand-over below walks the whole copy only once it may be due.
+        day = data->getDayItem(record.time.date());
+        const COXTKVT80ArchiveDataStream *stream = day->stream(qint32(passIndex));
+        const COXTKVT80BaseArchiveDataBlock *block =
+            stream ? stream->blocks().value(COXTKVT80ArchiveDataStream::blockIndex(sector, offset), nullptr) : nullptr;
+        store->addDatabaseSizeBound(handOver.deviceGuid, day->sizeAddedSince(codesBefore, channelsBefore)
+                                                             + (block ? block->serializedSize() : 0));
+    }
     if (handOver.exportCopy)
         applyRecord(store->pendingExportData(handOver.deviceGuid), record, passIndex, sector, offset);
     handOverDue(record, sector, handOver);

@@ -7,6 +7,10 @@
 #include "archive/kvt80archivedata.h"
 #include "archive/archivedatablock.h"
 #include "simlz.h"
+#include "threadcputimer.h"
+#include "model/device.h"
+#include "model/shareddatastorage.h"
+#include "model/system.h"
 
 using namespace OXTCore;
 using namespace Model7Records;
@@ -70,6 +74,7 @@ private slots:
     void sameRecordTwiceOverwrites();
     void recordInSkippedHour_data();
     void recordInSkippedHour();
+    void decodingADayCostsTheSameARecord();
 };
 
 void tst_kvt80model7decoder::decompress_data()
@@ -447,6 +452,75 @@ void tst_kvt80model7decoder::recordInSkippedHour()
     QVERIFY(block);
     QCOMPARE(block->time(), time);
     COXTKVT80PendingArchiveStorage::destroyInstance();
+}
+
+// A day decoded record by record into the database copy, as a poll reads
+// it: each record costs about the same, since the copy's exact size (a walk
+// over all its blocks) is only taken once the records' running bound may
+// have reached the hand-over size; four times the records cost about four
+// times the processor time, not sixteen. The copy still goes to the
+// database at the first record that brings it to that size.
+void tst_kvt80model7decoder::decodingADayCostsTheSameARecord()
+{
+    COXTSystem *system = COXTSystem::createDefault();
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model7);
+    device->afterDeserialize();
+    const QUuid guid = device->objectGuid();
+    system->deviceHolder()->insertDevice(device);
+    CServerSharedDataStorage::instance()->setSystem(system);
+    COXTKVT80PendingArchiveStorage::destroyInstance();
+    QList<COXTBaseArchiveData *> handedOver;
+    COXTKVT80PendingArchiveStorage::SSinks sinks;
+    sinks.toDatabase = [&handedOver](COXTBaseArchiveData *data) { handedOver << data; };
+    sinks.exportActive = [] { return false; };
+    COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+    store->setSinks(sinks);
+    SKVT80Model7HandOver how;
+    how.deviceGuid = guid;
+    how.exportCopy = false;
+    how.logAddInDb = false;
+    how.writeInterviewLogs = false;
+    // A record every 2 s of three channels, 64 records a sector.
+    QVector<QByteArray> records;
+    for (int i = 0; i < 16000; ++i)
+        records << channelRecord(T0.addSecs(2 * (i % 4000)), {quint16(i), quint16(7 * i), quint16(i / 3)}, {1, 2, 6});
+    auto decode = [&](int count) {
+        delete store->take(guid);
+        OXTTest::CThreadCpuTimer cpu;
+        cpu.start();
+        for (int i = 0; i < count; ++i)
+            CKVT80Model7ArchiveDecoder::decodeIntoPending(records.at(i), 1, quint32(i / 64), quint16(32 * (i % 64)), how);
+        return cpu.elapsedMs();
+    };
+    store->setDatabaseThreshold(std::numeric_limits<quint32>::max());
+    decode(4000); // the allocator's first growth stays out of the figures
+    const qint64 quarter = decode(4000), whole = decode(16000);
+    qInfo("4 000 records: %lld ms, 16 000 records: %lld ms", quarter, whole);
+    QVERIFY(handedOver.isEmpty());
+    QVERIFY2(whole <= 8 * qMax<qint64>(quarter, 10), qPrintable(QStringLiteral("%1 ms, %2 ms").arg(quarter).arg(whole)));
+
+    // Hand-over at the first record that reaches the size.
+    const quint32 threshold = 50000;
+    store->setDatabaseThreshold(threshold);
+    delete store->take(guid);
+    int at = 0;
+    while (handedOver.isEmpty() && at < records.size()) {
+        CKVT80Model7ArchiveDecoder::decodeIntoPending(records.at(at), 1, quint32(at / 64), quint16(32 * (at % 64)), how);
+        ++at;
+    }
+    QCOMPARE(handedOver.size(), 1);
+    QVERIFY(handedOver.first()->dataSize() >= threshold);
+    COXTKVT80ArchiveData shorter;
+    for (int i = 0; i + 1 < at; ++i) {
+        SKVT80Model7Record record;
+        QVERIFY(CKVT80Model7ArchiveDecoder::parseRecord(records.at(i), record));
+        QVERIFY(CKVT80Model7ArchiveDecoder::applyRecord(&shorter, record, 1, quint32(i / 64), quint32(32 * (i % 64))));
+    }
+    QVERIFY2(shorter.dataSize() < threshold, qPrintable(QString::number(at)));
+    qDeleteAll(handedOver);
+    COXTKVT80PendingArchiveStorage::destroyInstance();
+    CServerSharedDataStorage::destroyInstance();
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80model7decoder)

@@ -4,11 +4,14 @@
 // against the page frame found on the rendered page (pdftoppm), and what
 // the rendering complained of on its standard error.
 
+#include <QByteArray>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRectF>
 #include <QStringList>
+#include <QtGlobal>
+#include <QVector>
 #include <QXmlStreamReader>
 
 namespace PdfFrame {
@@ -90,18 +93,38 @@ inline bool isInk(QRgb pixel)
     return qGray(pixel) < 170;
 }
 
+// isInk over a whole page, once: 1 for an ink pixel. The tests are built
+// without optimisation, so the pixels are read through plain pointers
+// (qGray's weights on the RGB32 bytes, blue first) rather than through a
+// call or two a pixel.
+inline QByteArray inkMap(const QImage &image)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 pixels read as bytes, blue first");
+    const int width = image.width();
+    // Uninitialised: every byte is written below, and a QVector would
+    // construct each one in a loop of this unoptimised build.
+    QByteArray ink(width * image.height(), Qt::Uninitialized);
+    uchar *out = reinterpret_cast<uchar *>(ink.data());
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *p = image.constScanLine(y);
+        for (const uchar *end = p + 4 * width; p != end; p += 4)
+            *out++ = (p[2] * 11 + p[1] * 16 + p[0] * 5) / 32 < 170;
+    }
+    return ink;
+}
+
 inline SFrame findFrame(const QImage &source)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const QByteArray map = inkMap(image);
+    const uchar *inkAt = reinterpret_cast<const uchar *>(map.constData());
+    const int width = image.width();
     SFrame frame;
-    const int x0 = image.width() / 5, x1 = image.width() * 4 / 5;
-    // Read through the scan lines: the tests are built without optimisation,
-    // and pixel() checks its arguments at every call.
-    auto at = [&image](int x, int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]; };
+    const int x0 = width / 5, x1 = width * 4 / 5;
     for (int y = 0; y < image.height(); ++y) {
         int ink = 0;
-        for (int x = x0; x < x1; ++x)
-            ink += isInk(at(x, y));
+        for (const uchar *p = inkAt + y * width + x0, *end = p + (x1 - x0); p != end; ++p)
+            ink += *p;
         if (ink >= (x1 - x0) * 95 / 100) {
             if (frame.headerRule < 0)
                 frame.headerRule = y;
@@ -111,17 +134,22 @@ inline SFrame findFrame(const QImage &source)
     if (frame.headerRule < 0 || frame.footerRule - frame.headerRule < 20)
         return frame;
     const int y0 = frame.headerRule + 10, y1 = frame.footerRule - 10;
-    for (int x = 0; x < image.width(); ++x) {
-        int ink = 0;
-        for (int y = y0; y < y1; ++y)
-            ink += isInk(at(x, y));
-        if (ink >= (y1 - y0) / 2) {
+    // Column counts summed row by row, so that the map is read in order.
+    QVector<int> columns(width, 0);
+    for (int y = y0; y < y1; ++y) {
+        const uchar *p = inkAt + y * width;
+        int *count = columns.data();
+        for (const int *end = count + width; count != end; ++count, ++p)
+            *count += *p;
+    }
+    for (int x = 0; x < width; ++x) {
+        if (columns.at(x) >= (y1 - y0) / 2) {
             if (frame.left < 0)
                 frame.left = x;
             frame.right = x;
         }
     }
-    if (frame.right - frame.left < image.width() / 2)
+    if (frame.right - frame.left < width / 2)
         frame.left = frame.right = -1;
     return frame;
 }

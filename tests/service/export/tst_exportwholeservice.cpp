@@ -45,6 +45,10 @@ namespace {
 
 // Bounds a hang only: reading the archive and exporting it take seconds.
 constexpr int kExportMs = 150000;
+// How often a wait for rows looks: each look is a query on the server, and
+// the default tick had it parse and count hundreds of times a second while
+// the export runs for a minute; a tenth of a second is nothing to the waits.
+constexpr int kLookMs = 100;
 // The export timer's minute in these runs, and its checkTimeout (minutes).
 constexpr int kMinuteMs = 3000;
 constexpr int kCheckMinutes = 1;
@@ -257,7 +261,8 @@ private:
     // The four channels are registered (event rows name their ids).
     bool waitForChannels()
     {
-        return OXTTest::waitFor([this] { return m_db.count(QStringLiteral("kvt_channels")) >= 4; }, kExportMs);
+        return OXTTest::waitFor([this] { return m_db.count(QStringLiteral("kvt_channels")) >= 4; }, kExportMs,
+                                kLookMs);
     }
     // Waits until the tables hold at least the expected rows.
     bool waitForRows(int values, int events, int timeoutMs);
@@ -356,7 +361,7 @@ bool tst_ExportWholeService::waitForRows(int values, int events, int timeoutMs)
             return m_db.count(QStringLiteral("channels_values")) >= values
                    && m_db.count(QStringLiteral("events")) >= events;
         },
-        timeoutMs);
+        timeoutMs, kLookMs);
 }
 
 QString tst_ExportWholeService::channelId(int position)

@@ -755,6 +755,10 @@ void tst_simrecorder::firstLookInstrumentsStoreADayWithinMinutes()
     qint64 at14 = -1, at7 = -1;
     // "The first minutes": three of them; the bound only stops a hang.
     const qint64 firstMinutesMs = 180000;
+    // Each look opens the database afresh: four a second tell the time of the
+    // first stored day well enough against minutes, where the default tick
+    // would open it two hundred times a second for half a minute.
+    const int lookMs = 250;
     const bool ended = OXTTest::waitFor(
         [&] {
             if (at14 < 0 && storedRows(guid14) > 0)
@@ -763,7 +767,7 @@ void tst_simrecorder::firstLookInstrumentsStoreADayWithinMinutes()
                 at7 = since.elapsed();
             return (at14 >= 0 && at7 >= 0) || since.elapsed() > 4 * firstMinutesMs;
         },
-        int(5 * firstMinutesMs));
+        int(5 * firstMinutesMs), lookMs);
     qInfo("first stored day: model 14 after %lld ms, model 7 after %lld ms%s", at14, at7,
           ended ? "" : " (still waiting)");
     OXTClient::CClientConnectionHolder::instance()->removeConnection(connection->guid());
