@@ -718,16 +718,21 @@ struct SJsonTypedFieldCopy final : SJsonFieldCopy
 
 // ---------------------------------------------------------- registration
 
-template <class C, class T>
-SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChange change,
-                            EOwnership ownership = EOwnership::Owned)
+// A field's records depend on its type alone: the member is taken as one of
+// COXTObject, the base of every class with properties, so that the fields of
+// one type share one set of functions whatever their class (a member of a
+// derived class, cast so, names the same field of the same object). The
+// common types' sets are made once, in the library (properties.cpp).
+template <class T>
+SPropertyInfo *makeFieldProperty(const char *key, int propertyId, T COXTObject::*member, EChange change,
+                                 EOwnership ownership)
 {
     auto *property = new SPropertyInfo;
     property->name = QString::fromLatin1(key);
     property->propertyId = propertyId;
     const QString name = property->name;
     property->writer = [name, member](SJsonWriteContext &ctx, QJsonObject &entry, const COXTObject *object) {
-        entry.insert(name, SJsonCodec<T>::write(ctx, static_cast<const C *>(object)->*member));
+        entry.insert(name, SJsonCodec<T>::write(ctx, object->*member));
     };
     // Looked up by its Latin-1 bytes: the document's keys are compared with
     // them byte for byte, with no pass through UTF-16.
@@ -737,7 +742,7 @@ SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChan
         auto it = entry.constFind(QLatin1String(latin1Name));
         if (it == entry.constEnd())
             return;
-        T &field = static_cast<C *>(object)->*member;
+        T &field = object->*member;
         if (ownership == EOwnership::Owned && SOwnedDeleter<T>::owns) {
             // Read into a fresh value so that what the field held is freed
             // only when the document really replaces it.
@@ -753,7 +758,7 @@ SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChan
     if constexpr (SChangeCodec<T>::supported) {
         if (change == EChange::Yes) {
             property->change = [member](COXTObject *object, const QVariant &newValue, QVariant &oldValue) {
-                return applyChange(static_cast<C *>(object)->*member, newValue, oldValue);
+                return applyChange(object->*member, newValue, oldValue);
             };
         }
     } else {
@@ -761,23 +766,39 @@ SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChan
     }
     if constexpr (SReferenceWalker<T>::walks) {
         property->references = [member](const COXTObject *object, const SPropertyInfo::Visit &visit) {
-            SReferenceWalker<T>::walk(static_cast<const C *>(object)->*member, visit);
+            SReferenceWalker<T>::walk(object->*member, visit);
         };
     }
     if constexpr (STextMeasure<T>::measures) {
         property->longestText = [member](const COXTObject *object) {
-            return STextMeasure<T>::longest(static_cast<const C *>(object)->*member);
+            return STextMeasure<T>::longest(object->*member);
         };
     }
     property->copy = [name, member](const COXTObject *object, std::pmr::memory_resource &arena) {
-        return placeFieldCopy<SJsonTypedFieldCopy<T>>(arena, &name, static_cast<const C *>(object)->*member);
+        return placeFieldCopy<SJsonTypedFieldCopy<T>>(arena, &name, object->*member);
     };
     if constexpr (SOwnedDeleter<T>::owns) {
         if (ownership == EOwnership::Owned)
-            property->deleter = [member](COXTObject *object) { SOwnedDeleter<T>::free(static_cast<C *>(object)->*member); };
+            property->deleter = [member](COXTObject *object) { SOwnedDeleter<T>::free(object->*member); };
     }
     return property;
 }
+
+template <class C, class T>
+SPropertyInfo *makeProperty(const char *key, int propertyId, T C::*member, EChange change,
+                            EOwnership ownership = EOwnership::Owned)
+{
+    static_assert(std::is_base_of<COXTObject, C>::value, "a property belongs to a persistent class");
+    return makeFieldProperty<T>(key, propertyId, static_cast<T COXTObject::*>(member), change, ownership);
+}
+
+#define OXT_FIELD_PROPERTY_TYPES(X)                                                                          \
+    X(bool) X(short) X(int) X(unsigned char) X(unsigned short) X(unsigned int) X(unsigned long long)        \
+    X(double) X(QString) X(QUuid) X(QDateTime) X(QPointF)
+#define OXT_DECLARE_FIELD_PROPERTY(T)                                                                        \
+    extern template SPropertyInfo *makeFieldProperty<T>(const char *, int, T COXTObject::*, EChange, EOwnership);
+OXT_FIELD_PROPERTY_TYPES(OXT_DECLARE_FIELD_PROPERTY)
+#undef OXT_DECLARE_FIELD_PROPERTY
 
 template <class C, class T>
 void addProperty(SClassInfo *info, const char *key, int propertyId, T C::*member, EChange change,
