@@ -469,47 +469,51 @@ void tst_kvt80model7decoder::decodingADayCostsTheSameARecord()
     const QUuid guid = device->objectGuid();
     system->deviceHolder()->insertDevice(device);
     CServerSharedDataStorage::instance()->setSystem(system);
-    COXTKVT80PendingArchiveStorage::destroyInstance();
     QList<COXTBaseArchiveData *> handedOver;
     COXTKVT80PendingArchiveStorage::SSinks sinks;
     sinks.toDatabase = [&handedOver](COXTBaseArchiveData *data) { handedOver << data; };
     sinks.exportActive = [] { return false; };
-    COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
-    store->setSinks(sinks);
+    // Each run starts from an empty database copy: a new store.
+    auto freshStore = [&sinks](quint32 threshold) {
+        COXTKVT80PendingArchiveStorage::destroyInstance();
+        COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+        store->setSinks(sinks);
+        store->setDatabaseThreshold(threshold);
+    };
     SKVT80Model7HandOver how;
     how.deviceGuid = guid;
     how.exportCopy = false;
     how.logAddInDb = false;
     how.writeInterviewLogs = false;
-    // A record every 2 s of three channels, 64 records a sector.
+    // A record every 2 s of three channels, 64 records a sector, each in a
+    // place of its own.
     QVector<QByteArray> records;
     for (int i = 0; i < 16000; ++i)
-        records << channelRecord(T0.addSecs(2 * (i % 4000)), {quint16(i), quint16(7 * i), quint16(i / 3)}, {1, 2, 6});
+        records << channelRecord(T0.addSecs(2 * i), {quint16(i), quint16(7 * i), quint16(i / 3)}, {1, 2, 6});
     auto decode = [&](int count) {
-        delete store->take(guid);
+        freshStore(std::numeric_limits<quint32>::max());
         OXTTest::CThreadCpuTimer cpu;
         cpu.start();
         for (int i = 0; i < count; ++i)
             CKVT80Model7ArchiveDecoder::decodeIntoPending(records.at(i), 1, quint32(i / 64), quint16(32 * (i % 64)), how);
         return cpu.elapsedMs();
     };
-    store->setDatabaseThreshold(std::numeric_limits<quint32>::max());
     decode(4000); // the allocator's first growth stays out of the figures
     const qint64 quarter = decode(4000), whole = decode(16000);
     qInfo("4 000 records: %lld ms, 16 000 records: %lld ms", quarter, whole);
     QVERIFY(handedOver.isEmpty());
     QVERIFY2(whole <= 8 * qMax<qint64>(quarter, 10), qPrintable(QStringLiteral("%1 ms, %2 ms").arg(quarter).arg(whole)));
 
-    // Hand-over at the first record that reaches the size.
+    // Hand-over at the first record that brings the copy to the size.
     const quint32 threshold = 50000;
-    store->setDatabaseThreshold(threshold);
-    delete store->take(guid);
+    freshStore(threshold);
     int at = 0;
     while (handedOver.isEmpty() && at < records.size()) {
         CKVT80Model7ArchiveDecoder::decodeIntoPending(records.at(at), 1, quint32(at / 64), quint16(32 * (at % 64)), how);
         ++at;
     }
     QCOMPARE(handedOver.size(), 1);
+    QVERIFY2(at > 100, qPrintable(QString::number(at)));
     QVERIFY(handedOver.first()->dataSize() >= threshold);
     COXTKVT80ArchiveData shorter;
     for (int i = 0; i + 1 < at; ++i) {
