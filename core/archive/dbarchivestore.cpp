@@ -39,15 +39,34 @@ bool rowHasBlobAndInt(const QVector<QVariant> &row)
     return row.size() >= 2 && row.at(0).canConvert<QByteArray>() && row.at(1).canConvert<int>();
 }
 
-// The project GUID of a device of the loaded project; null when it is not there.
+// Devices that left the project with an archive on its way, and the project
+// they left. A note stays for the service's life: a few dozen bytes for each
+// device deleted with unsaved data.
+struct SLeavingDevices
+{
+    QMutex mutex;
+    QHash<QUuid, QUuid> projects;
+};
+
+SLeavingDevices &leavingDevices()
+{
+    static SLeavingDevices devices;
+    return devices;
+}
+
+// The project GUID of a device of the loaded project, or of the project a
+// device left with its archive on the way; null otherwise.
 QUuid projectOfDevice(const QUuid &deviceGuid)
 {
-    QReadWriteLock *lock = CServerSharedDataStorage::lockIfAlive();
-    if (!lock)
-        return QUuid();
-    QReadLocker locker(lock);
-    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
-    return system && system->device(deviceGuid) ? system->objectGuid() : QUuid();
+    if (QReadWriteLock *lock = CServerSharedDataStorage::lockIfAlive()) {
+        QReadLocker locker(lock);
+        const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+        if (system && system->device(deviceGuid))
+            return system->objectGuid();
+    }
+    SLeavingDevices &leaving = leavingDevices();
+    QMutexLocker locker(&leaving.mutex);
+    return leaving.projects.value(deviceGuid);
 }
 
 QDate requestDate(const CDBSqlRequest *request)
@@ -71,6 +90,15 @@ bool CDBManager::isArchiveChainRunning(const QUuid &deviceGuid) const
             return true;
     }
     return false;
+}
+
+void CDBManager::noteLeavingDevice(const QUuid &deviceGuid, const QUuid &projectGuid)
+{
+    if (deviceGuid.isNull() || projectGuid.isNull())
+        return;
+    SLeavingDevices &leaving = leavingDevices();
+    QMutexLocker locker(&leaving.mutex);
+    leaving.projects.insert(deviceGuid, projectGuid);
 }
 
 void CDBManager::slotAddArchiveData(COXTBaseArchiveData *archiveData)

@@ -105,6 +105,11 @@ public:
     static CDBManager *instance();
 
     void addArchiveData(COXTBaseArchiveData *archive);
+    // The device leaves the project with an archive on its way here: the
+    // archive is stored as one of a device still there, its rows made in the
+    // project it left when it has none yet. Called from any thread, before
+    // the archive is handed over.
+    static void noteLeavingDevice(const QUuid &deviceGuid, const QUuid &projectGuid);
     void getKvt80ArchiveChannelsInfo(QUuid interactionGuid, uint clientDbRequestId, QUuid deviceGuid,
                                      OXTCore::EDeviceType deviceType, QStringList dateList, bool forExport);
     void getKvt80ArchiveCodesInfo(QUuid interactionGuid, uint clientDbRequestId, QDate beginDate, QDate endDate);

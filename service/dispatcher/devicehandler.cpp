@@ -125,7 +125,9 @@ COXTMessage *addedDeviceMessage(const COXTDevice *device, bool withUnitPassword)
 
 // ------------------------------------------------------------ deletion
 
-void handOverUnsavedData(const COXTDevice *device)
+// The archive is stored after the device has gone: the database is told of
+// the project it leaves, so that a device without rows yet keeps what was read.
+void handOverUnsavedData(const COXTDevice *device, const QUuid &projectGuid)
 {
     QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
     if (!lock)
@@ -133,10 +135,12 @@ void handOverUnsavedData(const COXTDevice *device)
     QWriteLocker locker(lock);
     COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
     if (COXTBaseArchiveData *data = store->pendingForDatabase().take(device->objectGuid())) {
-        if (store->sinks().toDatabase)
+        if (store->sinks().toDatabase) {
+            CDBManager::noteLeavingDevice(device->objectGuid(), projectGuid);
             store->sinks().toDatabase(data);
-        else
+        } else {
             delete data;
+        }
     }
 }
 
@@ -485,7 +489,7 @@ int CDeviceHandler::deleteOneDevice(const QUuid &deviceGuid)
     COXTDevice *device = holder ? holder->device(deviceGuid) : nullptr;
     if (!device)
         return DeviceSkipped;
-    handOverUnsavedData(device);
+    handOverUnsavedData(device, system->objectGuid());
     const SDeletedConnection noted = noteConnection(device);
     handOverExportData(device, noted.serialText);
     COXTArchiveStateHolder *states = data->archiveStateHolder();

@@ -67,6 +67,7 @@ private slots:
     void secondArchiveOfDeviceWaits();
     void unknownDeviceIsDroppedAndQueueMovesOn();
     void loadedProjectGetsRowsOnDemand();
+    void leavingDeviceGetsRowsOnDemand();
     void otherArchiveClassIsDeleted();
     void failedWriteIsRetriedAfterBackoff();
     void failingWriteIsSetAsideAfterFiveTries();
@@ -368,6 +369,26 @@ void tst_DbManager::loadedProjectGetsRowsOnDemand()
     QCOMPARE(file.rows("SELECT F_ID, F_PROJECT_ID, F_GUID FROM T_DEVICE"),
              (QVector<QVariantList>{{1, 1, deviceGuid.toString()}}));
     QCOMPARE(file.rows("SELECT F_DATE FROM T_CHANNEL WHERE F_ID_DEVICE = 1").size(), 2);
+}
+
+// A device that left the loaded project with its archive on the way: rows in
+// the project it left, as if it were still there.
+void tst_DbManager::leavingDeviceGetsRowsOnDemand()
+{
+    COXTSystem *system = nullptr;
+    loadProjectWithDevice(system);
+    const QUuid gone = QUuid::createUuid();
+    m_manager = new CRecordingDBManager;
+    m_manager->slotCreateDB();
+    QVERIFY(waitIdle(m_manager));
+    CDBManager::noteLeavingDevice(gone, system->objectGuid());
+    m_manager->slotAddArchiveData(archiveOf(gone, {eventDay(day0(), {0})}));
+    QVERIFY(waitIdle(m_manager));
+    CDbFile file(dbPath());
+    QCOMPARE(file.rows("SELECT F_GUID FROM T_PROJECT"), (QVector<QVariantList>{{system->objectGuid().toString()}}));
+    QCOMPARE(file.rows("SELECT F_ID, F_PROJECT_ID, F_GUID FROM T_DEVICE"),
+             (QVector<QVariantList>{{1, 1, gone.toString()}}));
+    QCOMPARE(file.rows("SELECT F_DATE FROM T_CHANNEL WHERE F_ID_DEVICE = 1").size(), 1);
 }
 
 void tst_DbManager::otherArchiveClassIsDeleted()

@@ -1,8 +1,11 @@
 #include "eventwait.h"
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtSerialPort/QSerialPortInfo>
 #include <QtTest>
+
+#include <algorithm>
 
 #include "dbfixtures.h"
 #include "hangbound.h"
@@ -55,6 +58,37 @@ int storedChannelDays(const QString &databasePath, const QUuid &deviceGuid)
     return rows.isEmpty() ? -1 : rows.first().first().toInt();
 }
 
+// The sectors that hold a byte of a record the instrument wrote.
+QSet<quint32> sectorsOfRecords(const OXTSim::CSimModel14 &sim)
+{
+    QSet<quint32> sectors;
+    for (const OXTSim::CSimModel14::SWritten &written : sim.writtenRecords()) {
+        const int end = written.offset + written.record.size() - 1;
+        for (quint32 s = written.sector; s <= written.sector + quint32(end / OXTSim::CSimModel14::SectorSize); ++s)
+            sectors.insert(s % sim.sectorsCount());
+    }
+    return sectors;
+}
+
+// The last map of read sectors the client was told of holds all of them.
+bool reportedRead(const CClientConversation *client, const QSet<quint32> &sectors)
+{
+    TKVT80ReadedSectors map;
+    bool told = false;
+    for (const COXTChangeInfo *change : receivedChanges(client)) {
+        if (change->declaringClassId() == COXTKVT80BaseArchiveState::ClassID
+            && change->offset() == COXTKVT80BaseArchiveState::ReadedSectorsMapPropertyId) {
+            map = change->value().value<TKVT80ReadedSectors>();
+            told = true;
+        }
+    }
+    return told && std::all_of(sectors.cbegin(), sectors.cend(), [&map](quint32 sector) {
+        return std::any_of(map.cbegin(), map.cend(), [sector](const QPoint &range) {
+            return quint32(range.x()) <= sector && sector <= quint32(range.y());
+        });
+    });
+}
+
 } // namespace
 
 class tst_DeviceRequests : public QObject
@@ -71,6 +105,7 @@ private slots:
     void addedDeviceClaimsCandidates();
     void deleteDevices();
     void deleteKeepsSharedAddressInUse();
+    void deletedDeviceKeepsItsUnsavedArchive();
     void setInterview_data();
     void setInterview();
     void runKernel_data();
@@ -253,6 +288,35 @@ void tst_DeviceRequests::deleteDevices()
     COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
     QVERIFY(!store->pendingForDatabase().contains(deviceGuid) && !store->pendingForExport().contains(deviceGuid));
     store->setSinks(COXTKVT80PendingArchiveStorage::defaultSinks());
+}
+
+// A device deleted before any of its archive was stored has no row in the
+// database yet: the day read from it, handed over as it goes, is still stored,
+// under rows made for it in the project it left.
+void tst_DeviceRequests::deletedDeviceKeepsItsUnsavedArchive()
+{
+    CDBManager *db = CDBManager::instance();
+    db->slotCreateDBAndAddProject(CDeviceTestBed::system()->objectGuid(), QStringLiteral("Project"));
+    QVERIFY(waitIdle(db));
+    COXTDevice *device =
+        CDeviceTestBed::addKvt80Device(DeviceTypeKvt80Model14, CDeviceTestBed::topSubdivision()->objectGuid(), 5);
+    const QUuid deviceGuid = device->objectGuid();
+    QCOMPARE(storedChannelDays(db->databasePath(), deviceGuid), 0);
+    {
+        QWriteLocker locker(COXTKVT80PendingArchiveStorage::lockIfAlive());
+        COXTKVT80PendingArchiveStorage *store = COXTKVT80PendingArchiveStorage::instance();
+        store->setSinks(COXTKVT80PendingArchiveStorage::defaultSinks());
+        store->pendingDatabaseData(deviceGuid)->addArchiveDataDayItem(eventDay(day0(), {0, 16}));
+    }
+    m_editor->send(createDeleteDeviceMessage({deviceGuid}));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_viewer->countOf(9), 1, kWaitMs);
+    QVERIFY(!CDeviceTestBed::system()->device(deviceGuid));
+    QVERIFY(waitIdle(db));
+    QCOMPARE(storedChannelDays(db->databasePath(), deviceGuid), 1);
+    const QVector<QVariantList> rows = CDbFile(db->databasePath()).rows(
+        QStringLiteral("SELECT P.F_GUID FROM T_DEVICE D JOIN T_PROJECT P ON P.F_ID = D.F_PROJECT_ID WHERE D.F_GUID = ?"),
+        {deviceGuid.toString()});
+    QCOMPARE(rows, (QVector<QVariantList>{{CDeviceTestBed::system()->objectGuid().toString()}}));
 }
 
 void tst_DeviceRequests::deleteKeepsSharedAddressInUse()
@@ -464,15 +528,18 @@ void tst_DeviceRequests::serviceProgramPollsAndArchivesAnAddedInstrument()
 
     SSimulatedModel14 simulated;
     QVERIFY(simulated.listen());
+    const QSet<quint32> recordSectors = sectorsOfRecords(simulated.sim);
+    QVERIFY(!recordSectors.isEmpty());
     COXTDevice *device = simulated.newPolledDevice(subdivision);
     const QUuid deviceGuid = device->objectGuid();
     client.send(createAddDeviceMessage(device));
     QVERIFY(client.waitFor(7, kWaitMs));
     OXT_TRY_VERIFY_WITH_TIMEOUT(countChanges(&client, 40, 48) > 0, kPollingWaitMs);
-    // The head sector is read again on every interview: past a few rounds
-    // both days' clusters have been read.
-    OXT_TRY_VERIFY_WITH_TIMEOUT(simulated.sim.sectorReads() >= 12, kPollingWaitMs);
-    QTest::qWait(1000);
+    // Both days' sectors are read and decoded: a read sector is reported once
+    // its run's answers are decoded, and a slow machine may need more than one
+    // interview for them (an answer late past the kernel's time-out is read
+    // again on the next).
+    OXT_TRY_VERIFY_WITH_TIMEOUT(reportedRead(&client, recordSectors), kPollingWaitMs);
     client.send(createDeleteDeviceMessage({deviceGuid}));
     QVERIFY(client.waitFor(9, kWaitMs));
     const QString database = service.serviceFolder(QStringLiteral("DBData/OXTDB"));

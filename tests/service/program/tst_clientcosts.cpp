@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
@@ -222,6 +223,10 @@ public:
             if (type == MsgArchiveCodes)
                 answers();
         });
+        // Connected once: a functor's connection is never unique, and one
+        // made at each start would ask once more at every pause.
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { ask(); });
     }
 
     bool login() { return m_manager.login(); }
@@ -230,8 +235,6 @@ public:
         m_longestWaitMs = 0;
         m_answers = 0;
         m_running = true;
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] { ask(); }, Qt::UniqueConnection);
         ask();
     }
     // Waits for that many more answers; the wait of a request still open
@@ -242,6 +245,18 @@ public:
         return OXTTest::waitFor([&] { return answers() >= wanted; }, ms);
     }
     void stop() { m_running = false; }
+    // Where the probe stands, for a wait that ran out.
+    QString state() const
+    {
+        return QStringLiteral("%1 answers since the start; %2 answers of code %3 in all, %4 seen; %5")
+            .arg(m_answers)
+            .arg(m_manager.countOf(MsgArchiveCodes))
+            .arg(MsgArchiveCodes)
+            .arg(m_seen)
+            .arg(m_waiting ? QStringLiteral("the last request is open since %1 ms").arg(m_asked.elapsed())
+                           : QStringLiteral("no request open, the next one %1")
+                                 .arg(m_timer.isActive() ? QStringLiteral("due") : QStringLiteral("not due")));
+    }
     qint64 longestWaitMs() const { return qMax(m_longestWaitMs, m_waiting ? m_asked.elapsed() : 0); }
 
 private:
@@ -389,6 +404,8 @@ void tst_ClientCosts::mediaFetchesShareOneWindow()
         OXTPlatform::mediaFolderForWriting(m_service->serviceFolder(), QString::fromLatin1(kSerial.toHex()).toUpper(), 1);
     const QString path = QDir(folder).filePath(QLatin1String(kMediaName));
     QVERIFY(writeSparseFile(path, 120 * 1024 * 1024));
+    // Gone however the case ends: a later case uploads a file of that name.
+    const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
     CManager greedy(m_service->clientsPort());
     QVERIFY(greedy.login());
     greedy.stopReading();
@@ -399,14 +416,13 @@ void tst_ClientCosts::mediaFetchesShareOneWindow()
         greedy.sendUnpaced(createGetMediaFileMessage(100 + i, m_device, QLatin1String(kMediaName), 1));
     QVERIFY(greedy.writtenOut());
     // By then the service has long had every request.
-    QVERIFY(m_probe->waitForAnswers(20, 60000));
+    QVERIFY2(m_probe->waitForAnswers(20, 60000), qPrintable(m_probe->state()));
     m_probe->stop();
     const qint64 peak = statusBytes(m_pid, "VmHWM:");
     report("25 media fetches", idle, peak, *m_probe);
     if (!sanitizerBuilt(m_pid))
         QVERIFY2(peak - idle < kMemoryBoundBytes, qPrintable(QString::number(peak - idle)));
     QVERIFY2(m_probe->longestWaitMs() < kAnsweredWithinMs, qPrintable(QString::number(m_probe->longestWaitMs())));
-    QFile::remove(path);
 }
 
 void tst_ClientCosts::passwordRecordsAreHashedAside_data()
@@ -442,7 +458,7 @@ void tst_ClientCosts::passwordRecordsAreHashedAside()
     m_probe->start();
     m_admin->send(change);
     QVERIFY(m_admin->settled());
-    QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
+    QVERIFY2(m_probe->waitForAnswers(3, kWaitMs), qPrintable(m_probe->state()));
     m_probe->stop();
     qInfo("%d password records: other manager's longest wait %lld ms", records, m_probe->longestWaitMs());
     QVERIFY2(m_probe->longestWaitMs() < kAnsweredWithinMs, qPrintable(QString::number(m_probe->longestWaitMs())));
@@ -464,7 +480,7 @@ void tst_ClientCosts::loginsAgainAndAgainWaitTheirTurn()
         eager.send(createLoginMessage(CServiceProcess::adminLogin(), sha1Hash(CServiceProcess::adminPassword())));
     QVERIFY2(waitWhileStepsCome([&] { return eager.countOf(3) == 51; }, [&] { return eager.countOf(3); }),
              qPrintable(QString::number(eager.countOf(3))));
-    QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
+    QVERIFY2(m_probe->waitForAnswers(3, kWaitMs), qPrintable(m_probe->state()));
     m_probe->stop();
     qInfo("50 more logins in %lld ms: other manager's longest wait %lld ms", run.elapsed(), m_probe->longestWaitMs());
     QVERIFY2(m_probe->longestWaitMs() < kAnsweredWithinMs, qPrintable(QString::number(m_probe->longestWaitMs())));
@@ -503,7 +519,7 @@ void tst_ClientCosts::endlessOxt3UploadsAreCut()
     QVERIFY(uploader.writtenOut(60000));
     // The sender is told it was stopped, never that it was stored.
     const bool ended = OXTTest::waitFor([&] { return uploader.stoppedNotes(name) == 1; }, 60000);
-    QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
+    QVERIFY2(m_probe->waitForAnswers(3, kWaitMs), qPrintable(m_probe->state()));
     m_probe->stop();
     const qint64 peak = statusBytes(m_pid, "VmHWM:");
     report("an endless .oxt3 upload", idle, peak, *m_probe);
@@ -669,7 +685,7 @@ void tst_ClientCosts::floodsWaitTheirTurn()
     flooder.sendUnpacedBurst(burst);
     QVERIFY(flooder.writtenOut(120000));
     const bool answered = OXTTest::waitFor([&] { return flooder.countOf(answerCode) == count; }, 240000);
-    QVERIFY(m_probe->waitForAnswers(3, kWaitMs));
+    QVERIFY2(m_probe->waitForAnswers(3, kWaitMs), qPrintable(m_probe->state()));
     m_probe->stop();
     qInfo("%d messages of code %d: %d answered; other manager's longest wait %lld ms", count, code,
           flooder.countOf(answerCode), m_probe->longestWaitMs());
