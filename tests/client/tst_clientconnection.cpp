@@ -465,6 +465,8 @@ void tst_ClientConnection::serviceThatNeverAnswersChecksStaysConnected()
     connection->setIdleCheckAnswerTimeout(300);
     QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
     QVERIFY(connectAndWait(connection));
+    // Two checks asked, then long past their answer bound, many more.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(service.receivedCodes().count(56) >= 2, OXTTest::kHangMs);
     QTest::qWait(2000);
     QCOMPARE(connection->state(), CClientConnection::Connected);
     QVERIFY(errors.isEmpty());

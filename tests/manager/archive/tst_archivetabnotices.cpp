@@ -38,6 +38,7 @@
 #include "managerpeer.h"
 #include "mirrorlocker.h"
 #include "modalsteps.h"
+#include "servicecaughtup.h"
 #include "model/geoobject.h"
 #include "state/chartdisplaystate.h"
 #include "state/connectionfrontsystems.h"
@@ -438,7 +439,8 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
         if (back.first() == QLatin1String("add-brigade"))
             m_brigade = QUuid(answer.mid(3));
     }
-    QTest::qWait(100);
+    // The undo's notices have reached this tab's connection before the next row.
+    QVERIFY(OXTTest::serviceCaughtUp(m_a));
 }
 
 void tst_ArchiveTabNotices::subdivisionsFollowTheService()
@@ -785,8 +787,8 @@ void tst_ArchiveTabNotices::chartTakesTheWholeTab()
     QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isHidden());
     QVERIFY(OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection")->isHidden());
     QCOMPARE(row->count(), 1);
-    QTest::qWait(20);
-    QVERIFY(cell->width() > 1000);
+    // The cell takes the width once the tab's layout has run again.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell->width() > 1000, kWaitMs);
 
     chart->setFullScreenMode(false);
     QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(cell), -1);
