@@ -16,6 +16,7 @@
 //   oxt-faults disk-full --root DIR
 
 #include <QCommandLineParser>
+#include "hangbound.h"
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -232,7 +233,7 @@ QUuid addDevice(CServiceProcess &service, quint16 simPort)
     COXTDevice *device = newPolledModel14Device(project->stuffHolder()->subdivisions().firstKey(), simPort);
     const QUuid guid = device->objectGuid();
     client->send(createAddDeviceMessage(device));
-    return client->waitFor(7, 5000) ? guid : QUuid();
+    return client->waitFor(7, OXTTest::kHangMs) ? guid : QUuid();
 }
 
 void checkAfterKill(const SRun &run, int round)
@@ -367,7 +368,7 @@ void diskFull(SRun &run, int autosaveMs)
         return;
     }
     client->send(createDeleteDeviceMessage({run.device}));
-    if (!client->waitFor(9, 5000))
+    if (!client->waitFor(9, OXTTest::kHangMs))
         fail(QStringLiteral("the deletion was not answered on the full disk"));
     serveFor(autosaveMs * 3);
     if (!readAll(logFile).mid(logBefore).contains("database or disk is full"))

@@ -301,8 +301,8 @@ void tst_ServiceControl::foregroundRunIsStartedAndStoppedThroughThePidFile()
 {
     CServiceControl control(QStringLiteral(OXT_SERVICE_BINARY));
     QVERIFY(control.start());
-    OXT_TRY_VERIFY_WITH_TIMEOUT(control.running(), 20000);
-    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 20000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(control.running(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), OXTTest::kHangMs);
     QVERIFY(control.stop(60000));
     QVERIFY(!control.running());
     QVERIFY(!accepts(m_clientsPort));

@@ -270,7 +270,7 @@ void tst_ArchiveTabNotices::openTab(CArchiveTabWidget &tab, int type)
 {
     tab.resize(1300, 800);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     QComboBox *types = OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation");
     types->setCurrentIndex(types->findData(type));
     // The first full answer starts the refresh.
@@ -634,7 +634,7 @@ void tst_ArchiveTabNotices::tableSizeReusesCells()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 1, 1);
     CChannelsChart *first = tab.chartArea().charts().first();
     QGroupBox *firstCell = tab.chartArea().chartCells().first();
@@ -730,7 +730,7 @@ void tst_ArchiveTabNotices::columnsAndPickersMoveTogether()
     CArchiveTabWidget tab;
     tab.resize(1800, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 2, 2);
     QTest::qWait(50);
     // The operator drags the first boundary of the second row.
@@ -773,7 +773,7 @@ void tst_ArchiveTabNotices::chartTakesTheWholeTab()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 2, 2);
     QSplitter *row = tab.chartArea().rowSplitters().at(1);
     row->setSizes({400, 700});
@@ -811,7 +811,7 @@ void tst_ArchiveTabNotices::mediaPlayerTakesTheWholeTab()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 1, 1);
     changePendingRequest(tab.chartArea(), [&](SArchiveChannelsPendingRequest &p) { p.request.dates = {kFirstDay}; });
     tab.mediaPart().showMediaPlayer(m_a->guid(), m_first, 1);
@@ -844,7 +844,7 @@ void tst_ArchiveTabNotices::settingsApplyAndTheDialogGoes()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 2, 1);
     QVERIFY(tab.chartArea().charts().at(0)->isLegendVisible() && tab.chartArea().charts().at(1)->isLegendVisible());
     QStringList channels;
@@ -880,7 +880,7 @@ void tst_ArchiveTabNotices::deletionUnderTheSettingsDialog()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 2, 1);
     const QUuid device = QUuid::createUuid();
     changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) {

@@ -250,7 +250,7 @@ void tst_FormVideoArchive::splitterStateIsKept()
         CFormVideoArchive window;
         window.resize(800, 600);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
         QTest::qWait(50);
         window.splitter()->setSizes({150, 300});
         saved = window.splitter()->saveState();
@@ -290,7 +290,7 @@ void tst_FormVideoArchive::look()
     window.resize(900, 700);
     window.move(100, 100);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     window.slider()->setValue(secondsOf(0, 4, 0));
     OXT_TRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
     QTest::mouseClick(window.playPauseButton(), Qt::LeftButton);

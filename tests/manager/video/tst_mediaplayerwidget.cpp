@@ -266,7 +266,7 @@ CMediaPlayerWidget *tst_MediaPlayerWidget::makePlayer(const QUuid &connectionGui
     m_player->resize(kWidth, 400);
     m_player->setDuration(kDuration);
     m_player->show();
-    if (!QTest::qWaitForWindowExposed(m_player, 3000))
+    if (!QTest::qWaitForWindowExposed(m_player, OXTTest::kHangMs))
         return nullptr;
     return m_player;
 }
