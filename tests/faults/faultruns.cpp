@@ -281,7 +281,7 @@ void killRestart(SRun &run, CSimModel14 &sim, const QCommandLineParser &parser, 
         const int wait = int(random.bounded(200, parser.value("max-wait-ms").toInt()));
         serveFor(wait);
         ::kill(pid_t(run.service->processId()), SIGKILL);
-        run.service->process().waitForFinished(10000);
+        run.service->process().waitForFinished(OXTTest::kHangMs);
         out() << "after " << wait << " ms, " << sim.sectorReads() << " sector reads so far" << Qt::endl;
         checkAfterKill(run, round);
         if (!run.service->start()) {

@@ -121,7 +121,7 @@ SUnitCheck checkUnit(const QString &path)
     QProcess verify;
     verify.setProcessChannelMode(QProcess::MergedChannels);
     verify.start(findSystemTool(QStringLiteral("systemd-analyze")), {QStringLiteral("verify"), path});
-    if (verify.waitForFinished(20000)) {
+    if (verify.waitForFinished(OXTTest::kHangMs)) {
         check.verifyCode = verify.exitCode();
         check.verifyOutput = QString::fromLocal8Bit(verify.readAll());
     }
@@ -129,7 +129,7 @@ SUnitCheck checkUnit(const QString &path)
     security.setProcessChannelMode(QProcess::MergedChannels);
     security.start(findSystemTool(QStringLiteral("systemd-analyze")),
                    {QStringLiteral("security"), QStringLiteral("--offline=yes"), QStringLiteral("--no-pager"), path});
-    if (security.waitForFinished(20000)) {
+    if (security.waitForFinished(OXTTest::kHangMs)) {
         check.securityOutput = QString::fromUtf8(security.readAll());
         const QRegularExpressionMatch level =
             QRegularExpression(QStringLiteral("Overall exposure level for \\S+: ([0-9.]+)")).match(check.securityOutput);

@@ -35,7 +35,7 @@ bool makeClip(const QString &path, int seconds)
                   QStringLiteral("testsrc=duration=%1:size=160x120:rate=10").arg(seconds), QStringLiteral("-c:v"),
                   QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
                   QStringLiteral("-y"), path});
-    return ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0;
+    return ffmpeg.waitForFinished(OXTTest::kHangMs) && ffmpeg.exitCode() == 0;
 }
 
 int secondsOf(int h, int m, int s)
