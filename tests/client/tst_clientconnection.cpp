@@ -465,6 +465,8 @@ void tst_ClientConnection::serviceThatNeverAnswersChecksStaysConnected()
     connection->setIdleCheckAnswerTimeout(300);
     QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
     QVERIFY(connectAndWait(connection));
+    // Two checks asked, then long past their answer bound, many more.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(service.receivedCodes().count(56) >= 2, OXTTest::kHangMs);
     QTest::qWait(2000);
     QCOMPARE(connection->state(), CClientConnection::Connected);
     QVERIFY(errors.isEmpty());
@@ -772,7 +774,7 @@ void tst_ClientConnection::mirrorFollowsPolledChannels()
     editor.send(createAddDeviceMessage(device));
     OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     editor.send(createSetDeviceInterviewMessage(guid, true));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(!channels.isEmpty(), 30000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!channels.isEmpty(), OXTTest::kHangMs);
     QCOMPARE(channels.first().at(1).toUuid(), guid);
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     const COXTChannelHolder *holder = mirror.storage()->system()->device(guid)->deviceState()->channelHolder();
@@ -857,7 +859,7 @@ void tst_ClientConnection::mirrorFollowsAVideoUnit()
     editor.send(createAddDeviceMessage(device));
     OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
     editor.send(createSetDeviceInterviewMessage(guid, true));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(!cameras.isEmpty(), 30000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!cameras.isEmpty(), OXTTest::kHangMs);
     QCOMPARE(cameras.first().at(1).toUuid(), guid);
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     const auto *state = objectCast<COXTBaseVideoregState>(mirror.storage()->system()->device(guid)->deviceState());

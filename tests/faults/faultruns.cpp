@@ -16,6 +16,7 @@
 //   oxt-faults disk-full --root DIR
 
 #include <QCommandLineParser>
+#include "hangbound.h"
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -232,7 +233,7 @@ QUuid addDevice(CServiceProcess &service, quint16 simPort)
     COXTDevice *device = newPolledModel14Device(project->stuffHolder()->subdivisions().firstKey(), simPort);
     const QUuid guid = device->objectGuid();
     client->send(createAddDeviceMessage(device));
-    return client->waitFor(7, 5000) ? guid : QUuid();
+    return client->waitFor(7, OXTTest::kHangMs) ? guid : QUuid();
 }
 
 void checkAfterKill(const SRun &run, int round)
@@ -280,7 +281,7 @@ void killRestart(SRun &run, CSimModel14 &sim, const QCommandLineParser &parser, 
         const int wait = int(random.bounded(200, parser.value("max-wait-ms").toInt()));
         serveFor(wait);
         ::kill(pid_t(run.service->processId()), SIGKILL);
-        run.service->process().waitForFinished(10000);
+        run.service->process().waitForFinished(OXTTest::kHangMs);
         out() << "after " << wait << " ms, " << sim.sectorReads() << " sector reads so far" << Qt::endl;
         checkAfterKill(run, round);
         if (!run.service->start()) {
@@ -367,7 +368,7 @@ void diskFull(SRun &run, int autosaveMs)
         return;
     }
     client->send(createDeleteDeviceMessage({run.device}));
-    if (!client->waitFor(9, 5000))
+    if (!client->waitFor(9, OXTTest::kHangMs))
         fail(QStringLiteral("the deletion was not answered on the full disk"));
     serveFor(autosaveMs * 3);
     if (!readAll(logFile).mid(logBefore).contains("database or disk is full"))

@@ -121,7 +121,7 @@ SUnitCheck checkUnit(const QString &path)
     QProcess verify;
     verify.setProcessChannelMode(QProcess::MergedChannels);
     verify.start(findSystemTool(QStringLiteral("systemd-analyze")), {QStringLiteral("verify"), path});
-    if (verify.waitForFinished(20000)) {
+    if (verify.waitForFinished(OXTTest::kHangMs)) {
         check.verifyCode = verify.exitCode();
         check.verifyOutput = QString::fromLocal8Bit(verify.readAll());
     }
@@ -129,7 +129,7 @@ SUnitCheck checkUnit(const QString &path)
     security.setProcessChannelMode(QProcess::MergedChannels);
     security.start(findSystemTool(QStringLiteral("systemd-analyze")),
                    {QStringLiteral("security"), QStringLiteral("--offline=yes"), QStringLiteral("--no-pager"), path});
-    if (security.waitForFinished(20000)) {
+    if (security.waitForFinished(OXTTest::kHangMs)) {
         check.securityOutput = QString::fromUtf8(security.readAll());
         const QRegularExpressionMatch level =
             QRegularExpression(QStringLiteral("Overall exposure level for \\S+: ([0-9.]+)")).match(check.securityOutput);
@@ -301,8 +301,8 @@ void tst_ServiceControl::foregroundRunIsStartedAndStoppedThroughThePidFile()
 {
     CServiceControl control(QStringLiteral(OXT_SERVICE_BINARY));
     QVERIFY(control.start());
-    OXT_TRY_VERIFY_WITH_TIMEOUT(control.running(), 20000);
-    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), 20000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(control.running(), OXTTest::kHangMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(accepts(m_clientsPort), OXTTest::kHangMs);
     QVERIFY(control.stop(60000));
     QVERIFY(!control.running());
     QVERIFY(!accepts(m_clientsPort));

@@ -32,6 +32,7 @@
 #include "model/system.h"
 #include "simmodel14.h"
 #include "eventwait.h"
+#include "hangbound.h"
 
 namespace OXTTest {
 
@@ -117,7 +118,7 @@ public:
         connect(db, &OXTCore::CDBManager::signalAddArchiveData, db, &OXTCore::CDBManager::slotAddArchiveData);
     }
 
-    bool waitFor(int count, int ms = 3000)
+    bool waitFor(int count, int ms = OXTTest::kHangMs)
     {
         return OXTTest::waitFor([&]() { return archives.size() >= count; }, ms);
     }

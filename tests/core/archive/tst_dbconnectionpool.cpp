@@ -118,7 +118,7 @@ void tst_DbConnectionPool::secondRequestStartsSecondConnection()
     m_pool->addSqlRequest(request(1, kSlow));
     m_pool->addSqlRequest(request(2, kSlow));
     QCOMPARE(m_pool->threadNames(), (QStringList{"Connection0", "Connection1"}));
-    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, 10000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, OXTTest::kHangMs);
     QVERIFY(answers.byId(1)->success);
     QCOMPARE(answers.byId(2)->rows.first().first().toInt(), 300000);
 }
@@ -132,7 +132,7 @@ void tst_DbConnectionPool::maxCountOneQueuesOnOneConnection()
     QCOMPARE(m_pool->threadCount(), 1);
     // Both wait until the new connection exists.
     QCOMPARE(m_pool->queuedCount(), 2);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, 10000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 2, OXTTest::kHangMs);
     QCOMPARE(answers.list.at(0)->requestId, 1);
     QCOMPARE(answers.list.at(1)->requestId, 2);
     QCOMPARE(m_pool->threadCount(), 1);
@@ -226,7 +226,7 @@ void tst_DbConnectionPool::concurrentWritersDoNotLock()
     for (int id = 2; id < 2 + count; ++id)
         m_pool->addSqlRequest(request(id, "INSERT INTO T (A, B) VALUES (?, ?)", {id, blob}));
     QCOMPARE(m_pool->threadCount(), 5);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1 + count, 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(answers.list.size(), 1 + count, OXTTest::kHangMs);
     for (const CDBSqlResponce *responce : qAsConst(answers.list))
         QVERIFY2(responce->success, qPrintable(responce->errorText));
 }

@@ -621,7 +621,7 @@ void tst_DbManager::handedOverArchiveIsListedAtOnce()
         busy.release();
         release.acquire();
     });
-    QVERIFY(busy.tryAcquire(1, 2000));
+    QVERIFY(busy.tryAcquire(1, OXTTest::kHangMs));
     m_manager->addArchiveData(archiveOf(device, {eventDay(day0(), {0})}));
     int listed = 0;
     for (const QJsonValue &value : CUnstoredArchives::list()) {
@@ -641,7 +641,7 @@ void tst_DbManager::handedOverArchiveIsListedAtOnce()
             }
             return true;
         }(),
-        3000);
+        OXTTest::kHangMs);
     QMetaObject::invokeMethod(m_manager, [this] { m_manager->moveToThread(QCoreApplication::instance()->thread()); },
                               Qt::BlockingQueuedConnection);
     thread.quit();

@@ -6,6 +6,7 @@
 // away and comes back.
 
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QFile>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -392,7 +393,7 @@ void tst_OracleConnectorPostgres::requestWaitsInItsConnectionWhileServerIsAway()
     const COracleLogTail log;
     pool.addSqlRequest(valueBatch(ValueInsert, {QVariant(id), QVariant(id)}).release());
     OXT_TRY_VERIFY_WITH_TIMEOUT(!log.lines({QStringLiteral(" open()._sqlDb.open(): "), server.socketFolder()}).isEmpty(),
-                             10000);
+                             OXTTest::kHangMs);
     QVERIFY(answers.isEmpty());
     QVERIFY(!pool.isIdle());
     QVERIFY2(server.start(), qPrintable(m_db.error()));

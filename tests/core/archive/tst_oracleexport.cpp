@@ -148,7 +148,7 @@ public:
         COXTConfigOracle::setFolder(dir.path());
         setOracleConnectorFactory(database.factory());
         exporter.reset(new COXTDatabaseOracle);
-        return !exporter->enabled() || !waitForChannelTable || OXTTest::waitFor([this] { return exporter->waiterCount() == 0; }, 5000);
+        return !exporter->enabled() || !waitForChannelTable || OXTTest::waitFor([this] { return exporter->waiterCount() == 0; }, OXTTest::kHangMs);
     }
 
     void send(COXTKVT80ArchiveData *archive, const QString &serial = QStringLiteral("0011223344556677"),
@@ -559,7 +559,7 @@ void tst_OracleExport::unreachableDatabaseLosesNothing()
     harness.database.setUnreachable(true);
     QVERIFY(harness.start("{}", false));
     harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{0, 1}})})}));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(!harness.database.statements().isEmpty(), 5000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!harness.database.statements().isEmpty(), OXTTest::kHangMs);
     QCOMPARE(harness.exporter->waiterCount(), 1);
     QCOMPARE(harness.exporter->queuedDayCount(), 1);
     harness.database.setUnreachable(false);

@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -136,7 +137,7 @@ public:
         COXTConfigOracle::setFolder(dir.path());
         setOracleConnectorFactory(database.factory());
         exporter.reset(new COXTDatabaseOracle);
-        if (!OXTTest::waitFor([this] { return exporter->waiterCount() == 0; }, 5000))
+        if (!OXTTest::waitFor([this] { return exporter->waiterCount() == 0; }, OXTTest::kHangMs))
             return false;
         auto *day = new COXTKVT80ArchiveDataDayItem;
         day->setDate(Day);
@@ -156,7 +157,7 @@ public:
                 return exporter->isIdle() && exporter->queuedDayCount() == 0 && exporter->waiterCount() == 0
                        && exporter->pool()->isIdle();
             },
-            5000);
+            OXTTest::kHangMs);
     }
 
     // Oracle channel id of each list code.

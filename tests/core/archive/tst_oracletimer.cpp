@@ -113,7 +113,7 @@ bool tst_OracleTimer::startExport(const QByteArray &configuration)
     COXTConfigOracle::setFolder(m_dir->path());
     setOracleConnectorFactory(m_database->factory());
     m_exporter = std::make_unique<COXTDatabaseOracle>();
-    return !m_exporter->enabled() || OXTTest::waitFor([this] { return m_exporter->waiterCount() == 0; }, 5000);
+    return !m_exporter->enabled() || OXTTest::waitFor([this] { return m_exporter->waiterCount() == 0; }, OXTTest::kHangMs);
 }
 
 QList<QUuid> tst_OracleTimer::addDevices(int count)

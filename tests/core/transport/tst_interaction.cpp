@@ -289,7 +289,7 @@ void tst_Interaction::exchangeBetweenTwoEndpoints()
     }
     b.sendCommand("reply one");
     b.sendCommand("reply two");
-    OXT_TRY_COMPARE_WITH_TIMEOUT(atB.size(), 200, 10000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(atB.size(), 200, OXTTest::kHangMs);
     QCOMPARE(atB, sent);
     OXT_TRY_COMPARE_WITH_TIMEOUT(atA, (QList<QByteArray>{"reply one", "reply two"}), kShortWait);
     OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket() && !b.hasPendingPacket(), kShortWait);
@@ -618,9 +618,9 @@ void tst_Interaction::oversizedReceiveBufferDropped()
     peer.raw->write(bytes({0xC0}));
     for (int written = 0; written <= kMaxReceiveBufferBytes; written += chunk.size())
         peer.raw->write(chunk);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, OXTTest::kHangMs);
     QVERIFY(errors.at(0).at(0).toString().contains(QString::number(kMaxReceiveBufferBytes)));
-    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.raw->bytesToWrite(), 0, 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(peer.raw->bytesToWrite(), 0, OXTTest::kHangMs);
     // The conversation goes on with what comes next.
     peer.write(dataFrame(1, "after the flood"));
     OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);

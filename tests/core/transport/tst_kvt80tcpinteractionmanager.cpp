@@ -118,7 +118,7 @@ void tst_kvt80tcpinteractionmanager::identifiesAndRelays()
             received.clear();
             return buffer.count(char(0xC1)) >= 3;
         }(),
-        2000);
+        OXTTest::kHangMs);
     QByteArray data;
     quint32 address = 0;
     quint8 command = 0;
@@ -329,7 +329,7 @@ void tst_kvt80tcpinteractionmanager::unidentifiedConnectionsAreBounded()
     OXT_TRY_COMPARE_WITH_TIMEOUT(
         int(std::count_if(peers.cbegin(), peers.cend(),
                           [](const QTcpSocket *peer) { return peer->state() == QAbstractSocket::UnconnectedState; })),
-        5, 3000);
+        5, OXTTest::kHangMs);
     QTest::qWait(50);
     QCOMPARE(m_manager->interactionCount(), 10);
     for (QTcpSocket *peer : qAsConst(peers)) {

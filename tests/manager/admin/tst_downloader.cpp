@@ -52,7 +52,7 @@ bool runOpenssl(const QString &folder, const QStringList &arguments, QString *er
     openssl.setWorkingDirectory(folder);
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"), arguments);
-    if (openssl.waitForFinished(20000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0)
+    if (openssl.waitForFinished(OXTTest::kHangMs) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0)
         return true;
     *error = QString::fromLocal8Bit(openssl.readAll());
     return false;

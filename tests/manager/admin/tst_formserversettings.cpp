@@ -466,7 +466,7 @@ void tst_FormServerSettings::portsSayWhatTheServiceUses()
                                           "until the service restarts without it."));
     // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), pictures of both pages.
     if (qEnvironmentVariableIsSet("OXT_SCREENSHOT_DIR")) {
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, OXTTest::kHangMs));
         auto *tabs = control<QTabWidget>(form, "tabWidget");
         for (const char *tab : {"tabClients", "tabKVT80"}) {
             tabs->setCurrentWidget(control<QWidget>(form, tab));
@@ -482,7 +482,7 @@ void tst_FormServerSettings::valueBelowItsMinimumIsRefused()
 {
     CFormServerSettings form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form, OXTTest::kHangMs));
     auto *tabs = control<QTabWidget>(form, "tabWidget");
     tabs->setCurrentWidget(control<QWidget>(form, "tabClients"));
     QSpinBox *timeout = control<QSpinBox>(form, "spinBoxClientsTryStartTimeout");

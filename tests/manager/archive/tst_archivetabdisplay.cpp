@@ -296,7 +296,7 @@ void tst_ArchiveTabDisplay::open(CArchiveTabWidget &tab)
 {
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     // A local service shows all the time; the codes answer fills the tree.
     OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kFirstDay, m_model7), kWaitMs);
@@ -537,7 +537,7 @@ void tst_ArchiveTabDisplay::dayRowsShowAGroup()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
@@ -893,7 +893,7 @@ void tst_ArchiveTabDisplay::look()
     CArchiveTabWidget tab;
     tab.resize(1500, 950);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));

@@ -38,6 +38,7 @@
 #include "managerpeer.h"
 #include "mirrorlocker.h"
 #include "modalsteps.h"
+#include "servicecaughtup.h"
 #include "model/geoobject.h"
 #include "state/chartdisplaystate.h"
 #include "state/connectionfrontsystems.h"
@@ -269,7 +270,7 @@ void tst_ArchiveTabNotices::openTab(CArchiveTabWidget &tab, int type)
 {
     tab.resize(1300, 800);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     QComboBox *types = OXTTest::child<QComboBox>(&tab, "comboBoxTypeOfInformation");
     types->setCurrentIndex(types->findData(type));
     // The first full answer starts the refresh.
@@ -438,7 +439,8 @@ void tst_ArchiveTabNotices::directoryEditsRefileRows()
         if (back.first() == QLatin1String("add-brigade"))
             m_brigade = QUuid(answer.mid(3));
     }
-    QTest::qWait(100);
+    // The undo's notices have reached this tab's connection before the next row.
+    QVERIFY(OXTTest::serviceCaughtUp(m_a));
 }
 
 void tst_ArchiveTabNotices::subdivisionsFollowTheService()
@@ -632,7 +634,7 @@ void tst_ArchiveTabNotices::tableSizeReusesCells()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 1, 1);
     CChannelsChart *first = tab.chartArea().charts().first();
     QGroupBox *firstCell = tab.chartArea().chartCells().first();
@@ -728,7 +730,7 @@ void tst_ArchiveTabNotices::columnsAndPickersMoveTogether()
     CArchiveTabWidget tab;
     tab.resize(1800, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 2, 2);
     QTest::qWait(50);
     // The operator drags the first boundary of the second row.
@@ -771,7 +773,7 @@ void tst_ArchiveTabNotices::chartTakesTheWholeTab()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 2, 2);
     QSplitter *row = tab.chartArea().rowSplitters().at(1);
     row->setSizes({400, 700});
@@ -785,8 +787,8 @@ void tst_ArchiveTabNotices::chartTakesTheWholeTab()
     QVERIFY(OXTTest::child<QSplitter>(&tab, "splitterCodesTreeAndChart")->isHidden());
     QVERIFY(OXTTest::child<QComboBox>(&tab, "comboBoxServerConnection")->isHidden());
     QCOMPARE(row->count(), 1);
-    QTest::qWait(20);
-    QVERIFY(cell->width() > 1000);
+    // The cell takes the width once the tab's layout has run again.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell->width() > 1000, kWaitMs);
 
     chart->setFullScreenMode(false);
     QCOMPARE(OXTTest::child<QVBoxLayout>(&tab, "verticalLayout_2")->indexOf(cell), -1);
@@ -809,7 +811,7 @@ void tst_ArchiveTabNotices::mediaPlayerTakesTheWholeTab()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 1, 1);
     changePendingRequest(tab.chartArea(), [&](SArchiveChannelsPendingRequest &p) { p.request.dates = {kFirstDay}; });
     tab.mediaPart().showMediaPlayer(m_a->guid(), m_first, 1);
@@ -842,7 +844,7 @@ void tst_ArchiveTabNotices::settingsApplyAndTheDialogGoes()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 2, 1);
     QVERIFY(tab.chartArea().charts().at(0)->isLegendVisible() && tab.chartArea().charts().at(1)->isLegendVisible());
     QStringList channels;
@@ -878,7 +880,7 @@ void tst_ArchiveTabNotices::deletionUnderTheSettingsDialog()
     CArchiveTabWidget tab;
     tab.resize(1300, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     layOutGrid(tab, 2, 1);
     const QUuid device = QUuid::createUuid();
     changeCurrentRequest(tab.chartArea(), [&](SArchiveChannelsRequest &r) {

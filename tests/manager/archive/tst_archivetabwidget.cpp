@@ -633,7 +633,7 @@ void tst_ArchiveTabWidget::contextMenuFitsTheRow()
     CArchiveTabWidget tab;
     tab.resize(1200, 800);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     QTreeView *tree = OXTTest::child<QTreeView>(&tab, "treeViewInfo");
@@ -771,7 +771,7 @@ void tst_ArchiveTabWidget::mediaFilesShowThePlayer()
     CArchiveTabWidget tab;
     tab.resize(1200, 900);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     tab.mediaPart().setHeightFactor(0.25);
     changePendingRequest(tab.chartArea(), [&](SArchiveChannelsPendingRequest &p) {
         p.request.deviceGuid = m_device;
@@ -860,7 +860,7 @@ void tst_ArchiveTabWidget::look()
     CArchiveTabWidget tab;
     tab.resize(1400, 850);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     OXT_TRY_VERIFY_WITH_TIMEOUT(OXTTest::child<QTimer>(&tab, "codesRefreshTimer")->isActive(), kWaitMs);
     fillTwoDevices(tab);
     OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();

@@ -815,7 +815,7 @@ void tst_FormArchive::keysDoNotCloseTheWindow()
 {
     CFormArchive window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     settle(window);
     QSignalSpy finished(&window, &QDialog::finished);
     QTest::keyClick(&window, Qt::Key_Escape);
@@ -849,7 +849,7 @@ void tst_FormArchive::eventTabsFollowTheHeight()
     tabs->resize(tabs->width(), length + 4);
     tabs->repaint();
     QCOMPARE(tabs->tabPosition(), QTabWidget::West);
-    OXT_TRY_VERIFY(tabs->tabBar()->tabRect(tabs->count() - 1).bottom() < tabs->height());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tabs->tabBar()->tabRect(tabs->count() - 1).bottom() < tabs->height(), OXTTest::kHangMs);
 }
 
 void tst_FormArchive::loadActionsHandTheWorkToTheMainWindow()
@@ -1372,7 +1372,7 @@ void tst_FormArchive::codesTreeMenuFitsTheItem()
     window.resize(1200, 800);
     window.show();
     settle(window);
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     auto *tree = child<QTreeView>(window, "treeViewInfo");
     answerWithRecords(window, QDate(2026, 3, 2));
     QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
@@ -1523,7 +1523,7 @@ void tst_FormArchive::look()
     window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
     window.resize(1200, 800);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     settle(window);
     QTest::qWait(300);
     QVERIFY(window.grab().save(folder + QStringLiteral("/archive.png")));

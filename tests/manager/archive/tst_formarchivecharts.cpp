@@ -217,7 +217,7 @@ void tst_FormArchiveCharts::gridBuildsFromRecordsAndStoredLayout()
     CFormArchive window;
     window.resize(1400, 900);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     QVERIFY(OXTTest::child<QPushButton>(&window, "pushButtonShowGrid")->isHidden());
 
     // The stored layout: 2 x 2, rows of 30 % and 70 %, the second chart
@@ -426,7 +426,7 @@ void tst_FormArchiveCharts::columnWidthsStayInStep()
     CFormArchive window;
     window.resize(1400, 900);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     showDay(window, 2, 2);
     QApplication::processEvents();
     QSplitter *top = window.grid().rowSplitters().at(0);
@@ -469,7 +469,7 @@ void tst_FormArchiveCharts::cellGoesFullScreenAndBack()
     CFormArchive window;
     window.resize(1400, 900);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     showDay(window, 2, 2);
     QApplication::processEvents();
     QSplitter *row = window.grid().rowSplitters().at(1);
@@ -783,7 +783,7 @@ void tst_FormArchiveCharts::look()
     window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
     window.resize(1500, 950);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     // The operator gives the charts most of the height.
     OXTTest::child<QSplitter>(&window, "splitterChartAndEvents")->setSizes({720, 160});
     QTest::qWait(300);

@@ -1,4 +1,5 @@
 #include "chartfixtures.h"
+#include "hangbound.h"
 
 #include "charts/channelcurve.h"
 #include "charts/channelschart.h"
@@ -96,7 +97,7 @@ void showChart(CChannelsChart &chart, int width = 1000, int height = 500)
 {
     chart.resize(width, height);
     chart.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QVERIFY(QTest::qWaitForWindowExposed(&chart, OXTTest::kHangMs));
     chart.plotWidget()->updateLayout();
     chart.plotWidget()->replot();
 }
@@ -466,7 +467,7 @@ void TestChannelsChart::insertChannelShiftsZoomBases()
     QCOMPARE(chart.chartChannelsMenu()->actions().first()->text(), d->title());
     chart.resize(900, 500);
     chart.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QVERIFY(QTest::qWaitForWindowExposed(&chart, OXTTest::kHangMs));
     QCOMPARE(legendTexts(chart).first(), d->title());
     QCOMPARE(legendTexts(chart).size(), 3);
 }
@@ -1067,7 +1068,7 @@ void TestChannelsChart::look()
     live->setCurrentTime(now);
     window.resize(1580, 900);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     QTest::qWait(200);
     archive->updateStraightsVisibility();
     archive->plotWidget()->replot();

@@ -1,4 +1,5 @@
 #include "chartfixtures.h"
+#include "hangbound.h"
 
 #include "charts/channelsdisplaysettings.h"
 
@@ -381,7 +382,7 @@ void TestChannelsDisplaySettings::look()
     record.showLinePoints = true;
     dialog.setChannels({info("Weight (W), t"), record, info("Torque (T), kN")}, 1);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     for (int tab = 0; tab < 2; ++tab) {
         dialog.form().tabWidgetSettings->setCurrentIndex(tab);
         QVERIFY(dialog.grab().save(folder + QStringLiteral("/channels-display-settings-%1.png").arg(tab)));

@@ -2,6 +2,7 @@
 // for a settings map, check-box and slider handling, and the maps OK sends;
 // then the chart dialog's maps applied to a chart and its settings file.
 #include "builtfolders.h"
+#include "hangbound.h"
 #include "chartfixtures.h"
 
 #include "charts/channelschart.h"
@@ -122,7 +123,7 @@ void TestChartSettingsDialogs::emptyMapDefaults()
     QVERIFY(ui.checkBoxApplyToAll->geometry().top() > ui.generalGroupBox->geometry().bottom());
     QCOMPARE(ui.generalGroupBox->title(), QString::fromUtf8("General — apply to all"));
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QCOMPARE(ui.groupBoxTimeAxisInterval->isVisible(), trend);
     QCOMPARE(ui.groupBoxOrientationMarkers->isVisible(), !trend);
     QCOMPARE(ui.groupBoxAlignmentMarkers->isVisible(), !trend);
@@ -177,7 +178,7 @@ void TestChartSettingsDialogs::okEmitsTwoMaps()
         ManagerSettingsArchive dialog(nullptr, kTexts, kColors, {true, true, true}, {}, trend);
         QSignalSpy spy(&dialog, &ManagerSettingsArchive::signalSettingsChannelChart);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
         const SChartSettingsForm &ui = dialog.form();
         clickRow(ui.radioButtonBottom);
         clickRow(ui.radioButtonVertical);
@@ -207,7 +208,7 @@ void TestChartSettingsDialogs::okApplyToAllEmitsOne()
     ManagerSettingsArchive dialog(nullptr, kTexts, kColors, {true, true, false}, {}, false);
     QSignalSpy spy(&dialog, &ManagerSettingsArchive::signalSettingsChannelChart);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     clickRow(dialog.form().checkBoxApplyToAll);
     QTest::mouseClick(dialog.form().pushButtonOK, Qt::LeftButton);
     const QList<SEmission> sent = emissions(spy);
@@ -222,7 +223,7 @@ void TestChartSettingsDialogs::cancelEmitsNothing()
     ManagerSettingsArchive dialog(nullptr, kTexts, kColors, {}, {}, true);
     QSignalSpy spy(&dialog, &ManagerSettingsArchive::signalSettingsChannelChart);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QTest::mouseClick(dialog.form().pushButtonCancel, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     dialog.show();
@@ -235,7 +236,7 @@ void TestChartSettingsDialogs::checkBoxBoundToItsRow()
     // Two channels with the same display text: each box is its own channel.
     ManagerSettingsArchive dialog(nullptr, kTexts, kColors, {true, true, true}, {}, false);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     clickRow(rowBox(dialog.form().listWidgetChannels, 2));
     QCOMPARE(dialog.visibilityFlags(), (QList<bool>{true, true, false}));
 }
@@ -348,7 +349,7 @@ void TestChartSettingsDialogs::singleTrendsLayout()
         lists.append({true, false, true});
     CManagerSettingsSingleTrends dialog(nullptr, kTexts, kColors, lists, {});
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     const SChartSettingsForm &ui = dialog.form();
     QCOMPARE(dialog.objectName(), QStringLiteral("ManagerSettingsSingleTrends"));
     QCOMPARE(dialog.size(), size);
@@ -382,7 +383,7 @@ void TestChartSettingsDialogs::singleTrendsSectorClick()
     CManagerSettingsSingleTrends dialog(nullptr, kTexts, kColors, lists, {{6, false}, {9, 30}});
     QSignalSpy spy(&dialog, &CManagerSettingsSingleTrends::signalSettingsChannelChart);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QVERIFY(dialog.form().radioButtonNarrow->isChecked());
     QCOMPARE(dialog.form().spinBoxTimeAxisInterval->value(), 30);
     // Row 2 has the same text as row 1: only row 2 of sector 3 changes.
@@ -400,7 +401,7 @@ void TestChartSettingsDialogs::singleTrendsOkAndCancel()
         CManagerSettingsSingleTrends dialog(nullptr, kTexts, kColors, {{true}}, {});
         QSignalSpy spy(&dialog, &CManagerSettingsSingleTrends::signalSettingsChannelChart);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
         QTest::mouseClick(dialog.form().pushButtonCancel, Qt::LeftButton);
         QCOMPARE(spy.size(), 0);
         // Short lists give unchecked rows.
@@ -440,7 +441,7 @@ void TestChartSettingsDialogs::saveDialogs(const QString &folder, const QString 
     for (bool trend : {false, true}) {
         ManagerSettingsArchive dialog(nullptr, texts, colors, {true, true, false, true}, {}, trend);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
         QTest::qWait(100);
         QVERIFY(dialog.grab().save(folder + (trend ? "/settings-trend" : "/settings-archive") + suffix + ".png"));
     }
@@ -450,7 +451,7 @@ void TestChartSettingsDialogs::saveDialogs(const QString &folder, const QString 
             lists.append({true, k % 2 == 0, true, false});
         CManagerSettingsSingleTrends dialog(nullptr, texts, colors, lists, {});
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
         QTest::qWait(100);
         QVERIFY(dialog.grab().save(folder + QStringLiteral("/settings-single-%1%2.png").arg(n).arg(suffix)));
     }

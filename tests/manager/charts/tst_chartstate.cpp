@@ -3,6 +3,7 @@
 // chart settings, gestures on the canvas and on the value axes, the live
 // refresh, late channel data, font scaling and print preparation.
 #include "chartfixtures.h"
+#include "hangbound.h"
 
 #include "charts/channelcurve.h"
 #include "charts/channelschart.h"
@@ -87,7 +88,7 @@ void showChart(CChannelsChart &chart, int width = 1000, int height = 500)
 {
     chart.resize(width, height);
     chart.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QVERIFY(QTest::qWaitForWindowExposed(&chart, OXTTest::kHangMs));
     chart.plotWidget()->updateLayout();
     chart.plotWidget()->replot();
 }

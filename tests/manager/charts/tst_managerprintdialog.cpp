@@ -4,6 +4,7 @@
 // rasterised with pdftoppm), the chart files of the pass and what the pass
 // does to the chart.
 #include <memory>
+#include "hangbound.h"
 
 #include <QPointer>
 
@@ -140,7 +141,7 @@ QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(20000))
+    if (!process.waitForFinished(OXTTest::kHangMs))
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
 }

@@ -178,7 +178,7 @@ void TestFormAddChangeDevice::addModeOffersTheKinds()
     QVERIFY(dialog.findChild<CTcpThroughReceiverParametersWidget *>());
     QCOMPARE(child<QComboBox>(&dialog, "comboBoxServerConnection")->currentText(), QStringLiteral("Field server"));
     QVERIFY(child<QPushButton>(&dialog, "pushButtonOK")->isEnabled());
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QTest::qWait(50);
     OXTTest::keepPicture(&dialog, QStringLiteral("formaddchangedevice-model14-tcp"));
 
@@ -226,7 +226,7 @@ void TestFormAddChangeDevice::addDeviceIsStored()
     QFETCH(QString, host);
     CFormAddChangeDevice dialog{QUuid(), QUuid()};
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     choose(dialog, deviceType, connectionType);
     child<QCheckBox>(&dialog, "checkBoxEnableInterview")->setChecked(false);
     child<QSpinBox>(&dialog, "spinBoxWaitAnswerTimeout")->setValue(7);

@@ -5,6 +5,7 @@
 // event filter then reads freed memory inside Qt's code, which only the run
 // under valgrind (tst_deviceconnectionsteardown_memcheck) sees.
 #include <QHeaderView>
+#include "hangbound.h"
 #include <QtTest>
 
 #include "devices/deviceconnectionswidget.h"
@@ -46,7 +47,7 @@ void tst_DeviceConnectionsTeardown::tabGoes()
     if (shown) {
         widget->resize(1000, 600);
         widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        QVERIFY(QTest::qWaitForWindowExposed(widget, OXTTest::kHangMs));
     }
     if (headerPressed) {
         const QPoint onFirst(header->sectionViewportPosition(0) + 4, header->height() / 2);

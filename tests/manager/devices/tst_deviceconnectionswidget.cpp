@@ -1002,7 +1002,7 @@ void tst_DeviceConnectionsWidget::chipDoubleClickOpensItsTrend()
     W widget;
     widget.resize(1600, 600);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     if (rowsBefore > 0) {
         // Another connection's rows come first in the table.
         widget.slotConnectionSystemDeinitialized(m_connection->guid());
@@ -1113,7 +1113,7 @@ void tst_DeviceConnectionsWidget::toolTipsTellTheDeviceAsItIsWhenShown()
     W widget;
     widget.resize(1400, 500);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     widget.slotSpeedSliderValueChanged(1000);
     QStandardItem *signaling = cell(widget, m_polled, W::ColumnSignaling);
     QVERIFY(signaling);
@@ -1164,7 +1164,7 @@ void tst_DeviceConnectionsWidget::toolTipsTellTheDeviceAsItIsWhenShown()
         OXT_TRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kWaitMs);
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (top->inherits("QTipLabel"))
-                QVERIFY(QTest::qWaitForWindowExposed(top));
+                QVERIFY(QTest::qWaitForWindowExposed(top, OXTTest::kHangMs));
         }
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(look));
         QToolTip::hideText();

@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -78,7 +79,7 @@ void tst_DevicesTree::init()
     m_view->resize(700, 300);
     m_tree = new CDevicesTree(m_view, m_connection->guid(), m_view);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, OXTTest::kHangMs));
     m_observer->clear();
 }
 

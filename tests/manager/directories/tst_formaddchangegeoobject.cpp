@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -87,7 +88,7 @@ void tst_FormAddChangeGeoObject::formOfEachKind()
     QFETCH(QString, formName);
     CFormAddChangeGeoObject dialog(m_connection->guid(), kind, nullptr, Qt::WindowCloseButtonHint);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QCOMPARE(dialog.formName(), formName);
     QCOMPARE(dialog.size(), QSize(500, 300));
     QCOMPARE(dialog.maximumHeight(), 315);
@@ -133,7 +134,7 @@ void tst_FormAddChangeGeoObject::emptyTextsAreRefused()
     QFETCH(QString, focused);
     CFormAddChangeGeoObject dialog(m_connection->guid(), CFormAddChangeGeoObject::KindField);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     setText(&dialog, "lineEditName", name);
     setText(&dialog, "lineEditCode", code);
     QString shown;
@@ -180,7 +181,7 @@ void tst_FormAddChangeGeoObject::codesAreChecked()
     dialog.parentFieldGuid = m_places.value(field);
     dialog.parentClusterGuid = m_places.value(cluster);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     dialog.setName(QStringLiteral("Entry"));
     dialog.setCode(startingCode);
     setText(&dialog, "lineEditCode", code);
@@ -209,7 +210,7 @@ void tst_FormAddChangeGeoObject::coordinateDialogKeepsItsRanges()
 {
     CFormAddChangeCoordinate dialog(m_connection->guid(), nullptr, Qt::WindowCloseButtonHint);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QCOMPARE(dialog.formName(), QStringLiteral("FormAddChangeCoordinate"));
     QCOMPARE(dialog.height(), 100);
     QCOMPARE(dialog.longitudeSpinBox()->suffix(), QStringLiteral("°"));
@@ -250,7 +251,7 @@ void tst_FormAddChangeGeoObject::changeFocusesTheClickedValue()
     CFormAddChangeGeoObject dialog(m_connection->guid(), CFormAddChangeGeoObject::KindField);
     dialog.setCoordinates({QPointF(10, 20)});
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QString focused;
     QString title;
     whenShown<CFormAddChangeCoordinate>([&](CFormAddChangeCoordinate *coordinate) {
@@ -281,7 +282,7 @@ void tst_FormAddChangeGeoObject::menuOffersChangeAndRemoveOnlyOverARow()
     CFormAddChangeGeoObject dialog(m_connection->guid(), CFormAddChangeGeoObject::KindField);
     dialog.setCoordinates({QPointF(1, 2)});
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QTreeView *view = dialog.coordinateView();
     QStringList entries;
     whenMenuShown([&entries](QMenu *menu) {
@@ -308,7 +309,7 @@ void tst_FormAddChangeGeoObject::removeAsksFirst()
     dialog.setCoordinates({QPointF(1, 2), QPointF(3, 4)});
     dialog.setFocusField(CFormAddChangeGeoObject::FieldCoordinates);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QCOMPARE(dialog.focusWidget(), dialog.coordinateView());
     QString question;
     answerBox(&question, QMessageBox::Cancel);

@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QLabel>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -143,7 +144,7 @@ void tst_FormAddChangeStuff::emptyFieldsAreRefused()
     QFETCH(QString, focused);
     CFormAddChangeStuff dialog(m_connection->guid(), m_b, mode);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     dialog.setName(name);
     dialog.setNumber(number);
     if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("lineEditCode")))
@@ -188,7 +189,7 @@ void tst_FormAddChangeStuff::codesAlreadyUsedAreRefused()
     const QMap<QString, QUuid> subdivisions{{"A", m_a}, {"A1", m_a1}, {"B", m_b}, {"U", m_u}};
     CFormAddChangeStuff dialog(m_connection->guid(), subdivisions.value(subdivision), mode);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     dialog.setName(QStringLiteral("Entry"));
     dialog.setNumber(QStringLiteral("4"));
     dialog.setCode(startingCode);

@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "hangbound.h"
 #include "directories/formsetcodesindicatingabsence.h"
 #include "directoryfixture.h"
 #include "model/geoobjectsholder.h"
@@ -80,7 +81,7 @@ void tst_FormSetCodesIndicatingAbsence::textForm()
     QFETCH(QString, shown);
     CFormSetCodesIndicatingAbsence dialog(m_connection->guid(), 2, nullptr, Qt::WindowCloseButtonHint);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Set codes"));
     QCOMPARE(dialog.height(), 71);
     setText(&dialog, "lineEditCodes", typed);
@@ -113,7 +114,7 @@ void tst_FormSetCodesIndicatingAbsence::codesObjectsHaveAreRefused()
     QFETCH(QString, refusal);
     CFormSetCodesIndicatingAbsence dialog(m_connection->guid(), kind);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     setText(&dialog, "lineEditCodes", typed);
     QString shown;
     answerBox(&shown);

@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -97,7 +98,7 @@ void tst_GeoObjectsTree::init()
     m_view->resize(700, 500);
     m_tree = new CGeoObjectsTree(m_view, m_connection->guid(), m_view);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, OXTTest::kHangMs));
     m_observer->clear();
 }
 

@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -126,7 +127,7 @@ void tst_SubdivisionsTree::init()
     m_view->resize(700, 500);
     m_tree = new CSubdivisionsTree(m_view, m_connection->guid(), m_view);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, OXTTest::kHangMs));
     QVERIFY(m_observer->settleAndClear());
 }
 
@@ -751,7 +752,7 @@ void tst_SubdivisionsTree::accountBoundToASubdivision()
     view.resize(500, 400);
     CSubdivisionsTree tree(&view, bound->guid());
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, OXTTest::kHangMs));
     view.collapseAll();
     QModelIndex top;
     for (int row = 0; row < view.model()->rowCount(); ++row) {

@@ -776,7 +776,7 @@ void tst_MainForm::doubleClickConnectsAndDisconnects()
     QVERIFY(proxy);
     const QModelIndex host = proxy->mapFromSource(window->connectionsModel()->item(0, Form::ColumnHost)->index());
     QCOMPARE(window->connectionsModel()->item(0, Form::ColumnName)->text(), QStringLiteral("Service"));
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, OXTTest::kHangMs));
     const QRect cellRect = tree->visualRect(host);
     QVERIFY2(tree->viewport()->rect().contains(cellRect.center()), qPrintable(QString::number(cellRect.y())));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());

@@ -787,7 +787,7 @@ void tst_MainFormCommands::windowKeysPassTheDevicesTable()
     if (!window->action(Form::ActionEnableSoundAlarm)->isChecked())
         window->action(Form::ActionEnableSoundAlarm)->trigger();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, OXTTest::kHangMs));
     devices->treeView()->setFocus();
     OXT_TRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(devices->treeView()), kWaitMs);
 
@@ -816,7 +816,7 @@ void tst_MainFormCommands::menuKeyOpensPropertiesOfTheSelectedDeviceOnly()
     if (!window->action(Form::ActionEnableSoundAlarm)->isChecked())
         window->action(Form::ActionEnableSoundAlarm)->trigger();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, OXTTest::kHangMs));
     QTreeView *tree = devices->treeView();
     tree->setFocus();
     OXT_TRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(tree), kWaitMs);

@@ -614,7 +614,7 @@ void tst_MainFormDock::look()
     {
         OXTGui::CFormConnections connections(window->connectionsModel(), window);
         connections.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&connections));
+        QVERIFY(QTest::qWaitForWindowExposed(&connections, OXTTest::kHangMs));
         QTest::qWait(300);
         OXTTest::keepPicture(&connections, QStringLiteral("look-connections"));
     }
@@ -622,7 +622,7 @@ void tst_MainFormDock::look()
         OXTGui::CFormAddChangeConnection change(true, window);
         change.setName(QObject::tr("Local connection", "mainformoxtmanager"));
         change.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&change));
+        QVERIFY(QTest::qWaitForWindowExposed(&change, OXTTest::kHangMs));
         OXTTest::keepPicture(&change, QStringLiteral("look-change-connection"));
     }
     {
@@ -630,7 +630,7 @@ void tst_MainFormDock::look()
         prompt.setConnectionName(QStringLiteral("Service"));
         prompt.setAction(OXTGui::CFormConnectionsConfirmPassword::ActionConnect);
         prompt.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt, OXTTest::kHangMs));
         OXTTest::keepPicture(&prompt, QStringLiteral("look-password"));
     }
 

@@ -273,7 +273,7 @@ void tst_MainFormMirrorFaults::faultyLoginAnswer()
     // The filter the crash came from lists every subdivision once.
     const QStringList names{QStringLiteral("Child"), QStringLiteral("Grandchild"), QStringLiteral("Scripted"),
                             QStringLiteral("Second"), QStringLiteral("Top")};
-    OXT_TRY_COMPARE_WITH_TIMEOUT(namesOf(pathsOf(window->subdivisionModel())), names, 5000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(namesOf(pathsOf(window->subdivisionModel())), names, OXTTest::kHangMs);
     QVERIFY(pathsOf(window->subdivisionModel()).contains(QStringLiteral("Scripted/Top/Child/Grandchild")));
 
     // The devices tab: a device that lacks a part gives no row.
@@ -281,7 +281,7 @@ void tst_MainFormMirrorFaults::faultyLoginAnswer()
     if (incompleteDevice)
         QTest::qWait(500);
     else
-        OXT_TRY_VERIFY_WITH_TIMEOUT(rows->rowCount() >= 1, 5000);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(rows->rowCount() >= 1, OXTTest::kHangMs);
     int deviceRows = 0;
     std::function<void(const QModelIndex &)> countRows = [&](const QModelIndex &parent) {
         for (int row = 0; row < rows->rowCount(parent); ++row) {

@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "hangbound.h"
 #include "map/graphicsitems.h"
 
 #include <QFontMetrics>
@@ -28,7 +29,7 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-constexpr int WaitMs = 30000;
+constexpr int WaitMs = OXTTest::kHangMs;
 
 QFont verdana(int points, bool bold = false)
 {
@@ -142,7 +143,7 @@ void tst_GraphicsItems::showScene()
     m_view->setScene(m_scene);
     m_view->resize(600, 400);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, OXTTest::kHangMs));
 }
 
 void tst_GraphicsItems::typesAndCasts()

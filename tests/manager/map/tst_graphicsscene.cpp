@@ -1,4 +1,5 @@
 #include "map/graphicsscene.h"
+#include "hangbound.h"
 
 #include <QGraphicsView>
 #include <QHelpEvent>
@@ -205,7 +206,7 @@ void tst_GraphicsScene::tooltipRefreshesTheTopmostDeviceItem()
     QGraphicsView view(&scene);
     view.resize(500, 400);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, OXTTest::kHangMs));
     SDeviceGraphicsItems bundle(QUuid::createUuid(), QUuid::createUuid());
     scene.addItem(bundle.positionItem);
     scene.addItem(bundle.deviceItem);
@@ -235,7 +236,7 @@ void tst_GraphicsScene::tooltipOverEmptyMapShowsNothing()
     QGraphicsView view(&scene);
     view.resize(500, 400);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, OXTTest::kHangMs));
     auto *other = new QGraphicsRectItem(0, 0, 50, 50);
     other->setToolTip(QStringLiteral("not a device"));
     scene.addItem(other);

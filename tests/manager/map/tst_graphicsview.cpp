@@ -91,7 +91,7 @@ void tst_GraphicsView::showMap(int type, int zoom)
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->resize(ViewSize);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, OXTTest::kHangMs));
 }
 
 CDeviceGraphicsItem *tst_GraphicsView::addCard(const QPointF &pos)

@@ -5,6 +5,7 @@
 // map page driven through its JavaScript calls.
 
 #include "eventwait.h"
+#include "hangbound.h"
 #include "reservedport.h"
 #include <QAction>
 #include <QCheckBox>
@@ -71,7 +72,7 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = OXTTest::kHangMs;
 // The service's first poll of a new instrument reads its identity and codes.
 constexpr int FirstPollMs = 20000;
 
@@ -261,7 +262,7 @@ void tst_GraphicsWidget::resizeToVisibleHeight(CGraphicsWidget &widget, int heig
 {
     widget.resize(800, height);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     const int frame = widget.view()->height() - widget.view()->viewport()->height();
     widget.resize(800, height + frame);
     OXT_TRY_COMPARE_WITH_TIMEOUT(widget.view()->viewport()->height(), height, WaitMs);
@@ -416,7 +417,7 @@ void tst_GraphicsWidget::menusFollowTheDevice()
     CGraphicsWidget widget;
     widget.resize(1500, 700);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     widget.view()->slotSetCenter();
     const QUuid connectionGuid = m_connection->guid();
     QWidget *viewport = widget.view()->viewport();
@@ -496,7 +497,7 @@ void tst_GraphicsWidget::markerDragSendsTheLocation()
     CGraphicsWidget widget;
     widget.resize(900, 700);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     SDeviceGraphicsItems *items = itemsOf(widget, m_connection->guid(), device);
     QVERIFY(items);
     QCOMPARE(items->positionItem->scene(), static_cast<QGraphicsScene *>(widget.scene()));
@@ -544,7 +545,7 @@ void tst_GraphicsWidget::positionsPersistAndAreRescaled()
         CGraphicsWidget widget;
         widget.resize(900, 700);
         widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
         widget.view()->slotSetCenter();
         CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
         QWidget *viewport = widget.view()->viewport();
@@ -668,7 +669,7 @@ void tst_GraphicsWidget::addDeviceAtTheMenuPoint()
     CGraphicsWidget widget;
     widget.resize(900, 700);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     widget.slotActionShowHideDevices(true);
     widget.view()->centerOn(map->coordinateToScene(QPointF(70, 60)));
     const QPoint point = widget.view()->mapFromScene(map->coordinateToScene(QPointF(70, 60)));
@@ -757,7 +758,7 @@ void tst_GraphicsWidget::deviceGetsItsCardOnceItsBrigadeIsKnown()
     CGraphicsWidget widget;
     widget.resize(800, 600);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral(" "), {},
                                    [&](COXTDevice *added) {
                                        auto *tcp = new COXTTcpConnectionInfo;
@@ -797,7 +798,7 @@ void tst_GraphicsWidget::newPictureShowsWithTheCardsInView()
     // Smaller than the map, so that the view can look away from the card.
     widget.resize(300, 240);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("12"));
     OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
@@ -836,7 +837,7 @@ void tst_GraphicsWidget::settingsSwitchTheMapKindAndThePage()
     CGraphicsWidget widget;
     widget.resize(900, 700);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     QVERIFY(!widget.webView());
 
     const auto chooseInSettings = [](const char *typeButton, const char *mapTypeButton) {
@@ -915,7 +916,7 @@ void tst_GraphicsWidget::pageShowsTilesFromTheSource()
     CGraphicsWidget widget;
     widget.resize(900, 700);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     OXT_TRY_VERIFY_WITH_TIMEOUT(pageState(widget).value(QStringLiteral("initialized")).toBool(), WaitMs);
     const QJsonObject page = pageState(widget);
     QVERIFY(page.value(QStringLiteral("tiles")).toInt() > 0);
@@ -947,7 +948,7 @@ void tst_GraphicsWidget::look()
         CGraphicsWidget simple;
         simple.resize(1350, 860);
         simple.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&simple));
+        QVERIFY(QTest::qWaitForWindowExposed(&simple, OXTTest::kHangMs));
         QTest::qWait(300);
         simple.grab().save(folder + QStringLiteral("/map-simple.png"));
     }
@@ -956,7 +957,7 @@ void tst_GraphicsWidget::look()
     CGraphicsWidget widget;
     widget.resize(1400, 900);
     widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     widget.view()->centerOn(CGraphicsSingleton::instance()->coordinateToScene(QPointF(72, 61)));
     OXTTest::whenShown<QMessageBox>([](QMessageBox *box) { box->buttons().first()->click(); });
     widget.slotActionRedrawItems();

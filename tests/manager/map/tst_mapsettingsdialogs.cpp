@@ -3,6 +3,7 @@
 // what ends up in the map state.
 
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
@@ -29,7 +30,7 @@ using namespace OXTGui;
 
 namespace {
 
-constexpr int WaitMs = 3000;
+constexpr int WaitMs = OXTTest::kHangMs;
 
 template <typename T>
 T *child(QWidget *parent, const char *name)
@@ -162,7 +163,7 @@ void tst_MapSettingsDialogs::pictureDialogRefusesAnEmptyPath()
 {
     CFormAddChangeCoordinatePixmap dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     QString text;
     OXTTest::answerBox(&text);
     QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonOK"), Qt::LeftButton);
@@ -262,7 +263,7 @@ void tst_MapSettingsDialogs::settingsAddChangeRemoveThenOk()
     const QString added = picture("added.png", 200, 200);
     CFormGraphicsWidgetSettings dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     auto *tree = child<QTreeView>(&dialog, "treeViewCoordinatePixmap");
     child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->setCurrentIndex(1);
 
@@ -333,7 +334,7 @@ void tst_MapSettingsDialogs::settingsCancelLeavesTheState()
     QSignalSpy types(state, &CGraphicsSingleton::signalChangeGraphicsWidgetType);
     CFormGraphicsWidgetSettings dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     auto *tree = child<QTreeView>(&dialog, "treeViewCoordinatePixmap");
     OXT_TRY_VERIFY_WITH_TIMEOUT(tree->selectionModel()->hasSelection(), WaitMs);
     QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonRemove"), Qt::LeftButton);
@@ -352,7 +353,7 @@ void tst_MapSettingsDialogs::settingsContextMenu()
     CFormGraphicsWidgetSettings dialog;
     dialog.resize(800, 454);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->setCurrentIndex(1);
     auto *tree = child<QTreeView>(&dialog, "treeViewCoordinatePixmap");
     QStringList onEmpty;
@@ -406,7 +407,7 @@ void tst_MapSettingsDialogs::settingsRemembersTabAndHeader()
     {
         CFormGraphicsWidgetSettings dialog;
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
         // No settings file: the first tab.
         OXT_TRY_COMPARE_WITH_TIMEOUT(child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->currentIndex(), 0, WaitMs);
         child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->setCurrentIndex(2);
@@ -415,7 +416,7 @@ void tst_MapSettingsDialogs::settingsRemembersTabAndHeader()
     }
     CFormGraphicsWidgetSettings dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     OXT_TRY_COMPARE_WITH_TIMEOUT(child<QTabWidget>(&dialog, "tabWidgetGraphicsTypes")->currentIndex(), 2, WaitMs);
     QCOMPARE(child<QTreeView>(&dialog, "treeViewCoordinatePixmap")->header()->sectionSize(0), 321);
 }

@@ -150,7 +150,7 @@ inline QUuid addPolledModel14Through(CProjectEditor &editor, const QUuid &subdiv
     editor.send(createSetDeviceInterviewMessage(guid, true));
     // The first poll waits for the kernel manager to start the device. Its
     // channels can reach the mirror before the instrument's serial number.
-    if (!OXTTest::waitFor([&]() { return !channels.isEmpty(); }, 30000))
+    if (!OXTTest::waitFor([&]() { return !channels.isEmpty(); }, OXTTest::kHangMs))
         return QUuid();
     return guid;
 }

@@ -1,6 +1,7 @@
 #include "eventwait.h"
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -121,20 +122,22 @@ QUuid addPolledModel7Through(CProjectEditor &editor, const QUuid &subdivision, q
 bool serviceHoldsDay(CClientConnection *connection, const QUuid &device, const QDate &day, int timeoutMs)
 {
     bool held = false;
-    uint asked = 0;
+    // An answer that comes after the next request went still counts.
+    QSet<uint> asked;
     const QMetaObject::Connection answers = QObject::connect(
         CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo,
         [&](const QUuid &, uint requestId, COXTDBKVT80ArchiveChannelsInfo *info, COXTDBKVT80ArchiveChannelsInfo *,
             COXTMediaInfo *) {
-            if (requestId == asked && info && info->getDates().contains(day))
+            if (asked.contains(requestId) && info && info->getDates().contains(day))
                 held = true;
         });
     QElapsedTimer clock;
     clock.start();
     while (!held && clock.elapsed() < timeoutMs) {
-        asked = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+        const uint request = OXTClient::CClientDbRequestIdGenerator::instance()->nextId();
+        asked.insert(request);
         std::unique_ptr<COXTMessage> message(
-            createGetArchiveChannelsMessage(asked, device, {day.toString(QStringLiteral("yyyy-MM-dd"))}));
+            createGetArchiveChannelsMessage(request, device, {day.toString(QStringLiteral("yyyy-MM-dd"))}));
         connection->sendMessage(message.get());
         OXTTest::waitFor([&] { return held; }, 1000);
     }

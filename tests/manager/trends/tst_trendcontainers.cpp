@@ -367,7 +367,7 @@ void tst_TrendContainers::pickClosesTheSizePicker()
     CTrendsTabWidget tab(false);
     tab.resize(900, 600);
     tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
     CTrendsGrid *grid = tab.grid();
     CNoteWidget *note = grid->tableSizeNote();
     QVERIFY(note);
@@ -406,7 +406,7 @@ void tst_TrendContainers::ticksTrimTheWindowAndMarkGaps()
 
     const int gaps = curve->gapIndexes.size();
     m_editor->send(createSetDeviceInterviewMessage(m_device, false));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(curve->gapIndexes.size() >= gaps + 2, 8000);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(curve->gapIndexes.size() >= gaps + 2, OXTTest::kHangMs);
     m_editor->send(createSetDeviceInterviewMessage(m_device, true));
 }
 

@@ -573,8 +573,8 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
         const int index = items->findData(guid, CTrendSourceSelection::DeviceGuidRole);
         return index < 0 ? QString() : items->itemText(index);
     };
-    OXT_TRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), 30000);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("Brigade seven [R-7092]"), OXTTest::kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(textOf(wells), QStringLiteral("6001/North/Pad 5"), OXTTest::kHangMs);
     const auto wellItemOf = [guid](const CTrendsWidget &widget) -> const QStandardItem * {
         QStandardItemModel *model = widget.informationModel();
         return model->item(model->match(model->index(0, 0), CTrendSourceSelection::DeviceGuidRole, guid).value(0).row());
@@ -591,7 +591,7 @@ void tst_TrendsWidget::polledCodesRelabelOnlyTheirTypes()
     }
 
     model.codes.brigade = 10;
-    OXT_TRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), 30000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(textOf(brigades), QStringLiteral("<10>"), OXTTest::kHangMs);
     QCOMPARE(textOf(wells), QStringLiteral("6001/North/Pad 5"));
     QCOMPARE(wellItemOf(wells), wellItem);
 

@@ -5,6 +5,7 @@
 // object goes.
 
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QProcess>
 #include <QStringList>
 #include <QtTest>
@@ -23,7 +24,7 @@ public:
         arguments += mounts;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
-        if (!m_process.waitForStarted(5000))
+        if (!m_process.waitForStarted(OXTTest::kHangMs))
             return false;
         QByteArray line;
         const bool ready = OXTTest::waitFor(
@@ -31,7 +32,7 @@ public:
                 line += m_process.readAll();
                 return line.contains('\n') || m_process.state() == QProcess::NotRunning;
             },
-            10000);
+            OXTTest::kHangMs);
         if (!ready || !line.startsWith("port "))
             return false;
         m_port = quint16(line.mid(5).trimmed().toUInt());

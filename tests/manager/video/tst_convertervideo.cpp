@@ -32,7 +32,7 @@ QString probe(const QString &path)
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                    QStringLiteral("format=format_name:stream=codec_name"), QStringLiteral("-of"),
                    QStringLiteral("default=nw=1:nk=1"), path});
-    if (!ffprobe.waitForFinished(10000) || ffprobe.exitCode() != 0)
+    if (!ffprobe.waitForFinished(OXTTest::kHangMs) || ffprobe.exitCode() != 0)
         return QString();
     const QStringList lines = QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     return lines.size() >= 2 ? lines.last() + QLatin1Char(' ') + lines.first() : QString();

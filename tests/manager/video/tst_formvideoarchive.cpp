@@ -35,7 +35,7 @@ bool makeClip(const QString &path, int seconds)
                   QStringLiteral("testsrc=duration=%1:size=160x120:rate=10").arg(seconds), QStringLiteral("-c:v"),
                   QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
                   QStringLiteral("-y"), path});
-    return ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0;
+    return ffmpeg.waitForFinished(OXTTest::kHangMs) && ffmpeg.exitCode() == 0;
 }
 
 int secondsOf(int h, int m, int s)
@@ -250,7 +250,7 @@ void tst_FormVideoArchive::splitterStateIsKept()
         CFormVideoArchive window;
         window.resize(800, 600);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
         QTest::qWait(50);
         window.splitter()->setSizes({150, 300});
         saved = window.splitter()->saveState();
@@ -290,7 +290,7 @@ void tst_FormVideoArchive::look()
     window.resize(900, 700);
     window.move(100, 100);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, OXTTest::kHangMs));
     window.slider()->setValue(secondsOf(0, 4, 0));
     OXT_TRY_COMPARE_WITH_TIMEOUT(window.pendingSeek(), qint64(-1), kWaitMs);
     QTest::mouseClick(window.playPauseButton(), Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include "hangbound.h"
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,7 +63,7 @@ void tst_MediaNavigationWidget::init()
     m_bar = new CMediaNavigationWidget;
     m_bar->resize(400, 45);
     m_bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_bar, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(m_bar, OXTTest::kHangMs));
 }
 
 void tst_MediaNavigationWidget::cleanup()

@@ -146,7 +146,7 @@ QString tst_MediaPlayerWidget::makeClip(const QString &name, int seconds, const 
                   QStringLiteral("%1=duration=%2:size=320x240:rate=10").arg(pattern).arg(seconds),
                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
                   QStringLiteral("yuv420p"), QStringLiteral("-y"), path});
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) {
+    if (!ffmpeg.waitForFinished(OXTTest::kHangMs) || ffmpeg.exitCode() != 0) {
         qWarning() << ffmpeg.readAll();
         return QString();
     }
@@ -266,7 +266,7 @@ CMediaPlayerWidget *tst_MediaPlayerWidget::makePlayer(const QUuid &connectionGui
     m_player->resize(kWidth, 400);
     m_player->setDuration(kDuration);
     m_player->show();
-    if (!QTest::qWaitForWindowExposed(m_player, 3000))
+    if (!QTest::qWaitForWindowExposed(m_player, OXTTest::kHangMs))
         return nullptr;
     return m_player;
 }

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include "hangbound.h"
 #include <QLabel>
 #include <QSignalSpy>
 #include <QVideoWidget>
@@ -38,7 +39,7 @@ void tst_MediaSettingsWidget::init()
 {
     m_panel = new CMediaSettingsWidget;
     m_panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_panel, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel, OXTTest::kHangMs));
 }
 
 void tst_MediaSettingsWidget::cleanup()
@@ -160,7 +161,7 @@ void tst_MediaSettingsWidget::captionIsWrappedAndCoversTheVideo()
     CLabeledVideoWidget video;
     video.resize(320, 240);
     video.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&video, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(&video, OXTTest::kHangMs));
     QVERIFY(!video.captionLabel()->isVisible());
     video.setCaption(QStringLiteral("Loading..."));
     video.setCaptionVisible(true);
@@ -180,7 +181,7 @@ void tst_MediaSettingsWidget::doubleClickIsReported()
     CLabeledVideoWidget video;
     video.resize(320, 240);
     video.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&video, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(&video, OXTTest::kHangMs));
     QSignalSpy doubleClicked(&video, &CLabeledVideoWidget::signalDoubleClick);
     // On the picture: the surface passes the double click on to its owner.
     QTest::mouseDClick(video.videoWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(160, 120));

@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include "hangbound.h"
 #include <QtTest>
 
 #include "mousedrag.h"
@@ -71,7 +72,7 @@ void tst_PlaybackWidget::init()
     m_widget = new CPlaybackWidget;
     m_widget->resize(kWidth, 16);
     m_widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_widget, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget, OXTTest::kHangMs));
 }
 
 void tst_PlaybackWidget::cleanup()

@@ -50,7 +50,7 @@ void tst_StreamPlayer::emptyCellIsBlack()
     CStreamPlayer player;
     player.resize(200, 150);
     player.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QVERIFY(QTest::qWaitForWindowExposed(&player, OXTTest::kHangMs));
     QCOMPARE(player.video()->geometry(), QRect(0, 0, 200, 150));
     const QImage shot = player.grab().toImage();
     QCOMPARE(QColor(shot.pixel(100, 75)), QColor(Qt::black));

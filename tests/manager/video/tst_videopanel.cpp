@@ -113,7 +113,7 @@ void tst_VideoPanel::initTestCase()
     CFFmpeg::setFailureWaits(300, 300);
     QVERIFY(m_rtsp.start({QStringLiteral("gate"), QStringLiteral("gate2"), QStringLiteral("yard")}));
     // The service reaches the units' HTTP interface on its fixed port only.
-    if (!OXTTest::waitFor([this] { return m_unit.listen(QHostAddress::LocalHost, 8000); }, 30000))
+    if (!OXTTest::waitFor([this] { return m_unit.listen(QHostAddress::LocalHost, 8000); }, OXTTest::kHangMs))
         QSKIP("port 8000 stays taken on this machine");
     setUnitCameras(true);
     m_service = new CServiceProcess;
@@ -355,7 +355,7 @@ void tst_VideoPanel::rowsKeepTheirColumnsAligned()
     CFormVideoPanel panel;
     connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, OXTTest::kHangMs));
     OXT_TRY_COMPARE_WITH_TIMEOUT(panel.activeThreads().size(), 1, kWaitMs);
     panel.sizeSelector()->setCurrentSize(2, 2);
     QTest::qWait(50);
@@ -498,7 +498,7 @@ void tst_VideoPanel::look()
     connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
     panel.resize(1000, 700);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, OXTTest::kHangMs));
     OXT_TRY_VERIFY_WITH_TIMEOUT(!panel.activeThreads().isEmpty(), kWaitMs);
     panel.sizeSelector()->setCurrentSize(2, 2);
     const QUuid connection = m_connection->guid();

@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "hangbound.h"
 #include <QSignalSpy>
 #include <QToolTip>
 #include <QtTest>
@@ -123,7 +124,7 @@ void tst_ClikingSlider::zeroTickIntervalLeavesTheValue()
 void tst_ClikingSlider::sliderOffScreenShowsNoToolTip()
 {
     QToolTip::hideText();
-    OXT_TRY_VERIFY(!QToolTip::isVisible());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), OXTTest::kHangMs);
     CClikingSlider slider(Qt::Horizontal);
     slider.setRange(1000, 10000);
     slider.setTickInterval(1000);
@@ -132,7 +133,7 @@ void tst_ClikingSlider::sliderOffScreenShowsNoToolTip()
     QVERIFY(!QToolTip::isVisible());
     QVERIFY(QToolTip::text().isEmpty());
     slider.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    QVERIFY(QTest::qWaitForWindowExposed(&slider, OXTTest::kHangMs));
     slider.setValue(5000);
     QCOMPARE(QToolTip::text(), QStringLiteral("Update every 5 sec."));
 }
@@ -151,16 +152,16 @@ void tst_ClikingSlider::restingMouseTellsTheValue()
     QFETCH(int, tickInterval);
     QFETCH(QString, toolTip);
     QToolTip::hideText();
-    OXT_TRY_VERIFY(!QToolTip::isVisible());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), OXTTest::kHangMs);
     CClikingSlider slider(Qt::Horizontal);
     slider.setRange(1000, 10000);
     slider.setTickInterval(tickInterval);
     slider.resize(100, 20);
     slider.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    QVERIFY(QTest::qWaitForWindowExposed(&slider, OXTTest::kHangMs));
     slider.setValue(7000);
     QToolTip::hideText();
-    OXT_TRY_VERIFY(!QToolTip::isVisible());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), OXTTest::kHangMs);
     QHelpEvent hover(QEvent::ToolTip, QPoint(50, 10), slider.mapToGlobal(QPoint(50, 10)));
     QApplication::sendEvent(&slider, &hover);
     QCOMPARE(QToolTip::isVisible(), !toolTip.isEmpty());

@@ -1,4 +1,5 @@
 #include <QFontMetrics>
+#include "hangbound.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QtTest>
@@ -36,7 +37,7 @@ void tst_ElidedComboBox::narrowBoxElidesAndTellsTheWholeText()
     box.addItem(text);
     box.resize(width, box.sizeHint().height());
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QTest::qWaitForWindowExposed(&box, OXTTest::kHangMs));
     QCOMPARE(box.shownText().endsWith(QChar(0x2026)), elided);
     QCOMPARE(box.shownText() == text, !elided);
     QCOMPARE(box.toolTip(), elided ? text : QString());
@@ -56,7 +57,7 @@ void tst_ElidedComboBox::layoutMayNarrowTheBox()
     QVERIFY(box->minimumSizeHint().width() < box->sizeHint().width());
     row.resize(label->sizeHint().width() + box->minimumSizeHint().width() + 40, 40);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, OXTTest::kHangMs));
     QVERIFY(box->width() < box->sizeHint().width());
     QVERIFY(box->shownText().endsWith(QChar(0x2026)));
 }

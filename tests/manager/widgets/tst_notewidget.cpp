@@ -42,7 +42,7 @@ void tst_NoteWidget::place(SHost &host, int edge, const QSize &size, int extent)
     auto *content = new QLabel(QStringLiteral("content"));
     host.note->setWidget(content, extent);
     host.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window, OXTTest::kHangMs));
 }
 
 void tst_NoteWidget::enter(CNoteWidget *note)

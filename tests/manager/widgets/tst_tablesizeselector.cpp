@@ -1,4 +1,5 @@
 #include <QApplication>
+#include "hangbound.h"
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
@@ -83,7 +84,7 @@ void tst_TableSizeSelector::hoverOutlinesAndReleaseChooses()
 {
     CTableSizeSelector selector(4, 4, 3);
     selector.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&selector));
+    QVERIFY(QTest::qWaitForWindowExposed(&selector, OXTTest::kHangMs));
     QSignalSpy changed(&selector, &CTableSizeSelector::signalCurrentSizeChanged);
     CTableSizeSelectorFrame *cell = selector.frame(1, 2);
     moveTo(cell, QPoint(5, 5));
@@ -148,7 +149,7 @@ void tst_TableSizeSelector::leavingClearsTheOutlineOnly()
 {
     CTableSizeSelector selector(4, 4, 3);
     selector.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&selector));
+    QVERIFY(QTest::qWaitForWindowExposed(&selector, OXTTest::kHangMs));
     selector.setCurrentSize(2, 2);
     selector.updateHover(selector.frame(2, 2)->pos());
     QCOMPARE(picture(selector, 4, 4), (QStringList{"xxo.", "xxo.", "ooo.", "...."}));

@@ -81,7 +81,7 @@ void tst_TreeComboBox::closingWithoutAChoiceKeepsTheNode()
     const QModelIndex brigade = model->index(0, 0, model->index(0, 0, model->index(0, 0)));
     combo.setCurrentModelIndex(brigade);
     combo.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&combo));
+    QVERIFY(QTest::qWaitForWindowExposed(&combo, OXTTest::kHangMs));
     QSignalSpy changes(&combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
     QTest::mouseClick(&combo, Qt::LeftButton);
     QTreeView *view = combo.treeView();

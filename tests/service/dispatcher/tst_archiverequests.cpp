@@ -727,13 +727,13 @@ void tst_ArchiveRequests::changeCodesOfADayWaitingForTheStore()
         return;
     }
     // One journal line for the day, wherever it was changed.
-    OXT_TRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, journal), journalBefore + 1, 5000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(logCount(CLogger::Extended, journal), journalBefore + 1, OXTTest::kHangMs);
     if (stored) {
         const auto rewritten = [&] {
             QScopedPointer<COXTKVT80ArchiveDataDayItem> d(readBack(plainOf(storedChannels(m_deviceA, date))));
             return brigadesByIndex(d.data()) == expected;
         };
-        OXT_TRY_VERIFY_WITH_TIMEOUT(rewritten(), 5000);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(rewritten(), OXTTest::kHangMs);
     }
     QVERIFY(waitIdle(CDBManager::instance()));
     QTest::qWait(kQuietMs);

@@ -151,7 +151,7 @@ QJsonArray tst_DeviceInformation::ask(CClientConversation *client)
     client = client ? client : m_client;
     client->clear();
     client->send(new COXTMessage(100, 1));
-    if (!client->waitFor(101, 3000))
+    if (!client->waitFor(101, OXTTest::kHangMs))
         return QJsonArray{QStringLiteral("no answer")};
     const COXTMessage *answer = client->first(101);
     if (answer->parameterCount() != 0 || answer->objectCount() != 0 || answer->operation() != 1)

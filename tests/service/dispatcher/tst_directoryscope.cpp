@@ -5,6 +5,7 @@
 // reach everyone.
 
 #include <QReadLocker>
+#include "hangbound.h"
 #include <QTemporaryDir>
 #include <QWriteLocker>
 #include <QtTest>
@@ -260,7 +261,7 @@ void tst_DirectoryScope::organisationEdits()
     // does a rename's change record.
     const int objects = code == 4 || code == 15 || code == 17 || code == 19 ? 1 : 0;
     for (const QString &receiver : qAsConst(receivers)) {
-        QVERIFY2(m_sessions.value(receiver)->waitFor(code, 3000), qPrintable(receiver));
+        QVERIFY2(m_sessions.value(receiver)->waitFor(code, OXTTest::kHangMs), qPrintable(receiver));
         QCOMPARE(m_sessions.value(receiver)->first(code)->objectCount(), objects);
     }
     QTest::qWait(kQuietMs);
@@ -286,7 +287,7 @@ void tst_DirectoryScope::placesReachEveryone()
                                : createSetCodesIndicatingAbsenceMessage(KVT80CodeField, {QStringLiteral("000")});
     m_sessions.value(QStringLiteral("crewA"))->send(message);
     for (const QString &watcher : kWatchers) {
-        QVERIFY2(m_sessions.value(watcher)->waitFor(code, 3000), qPrintable(watcher));
+        QVERIFY2(m_sessions.value(watcher)->waitFor(code, OXTTest::kHangMs), qPrintable(watcher));
         QCOMPARE(m_sessions.value(watcher)->first(code)->objectCount(), code == MsgAddField ? 1 : 0);
     }
 }

@@ -1,5 +1,6 @@
 #include "eventwait.h"
 #include <QReadWriteLock>
+#include <functional>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,6 +84,12 @@ private:
     // Whether today's main log ends a line with the text.
     static bool logEndsWith(const QString &tail);
     void waitQuietly() { QTest::qWait(kQuietMs); }
+    // What must come is waited for; then a quiet time for what must not.
+    void waitQuietlyAfter(const std::function<bool()> &arrived)
+    {
+        (void)OXTTest::waitFor(arrived, OXTTest::kHangMs);
+        waitQuietly();
+    }
     COXTSubdivision *topSubdivision() const;
 
     QTemporaryDir *m_dir = nullptr;
@@ -271,20 +278,23 @@ void tst_ServerDispatcher::rightsComeFromTheCode()
     }
     message->setOperation(operation);
     client->send(message);
-    waitQuietly();
-    bool done = false;
-    switch (code) {
-    case 63: done = backups.count() > 0; break;
-    case 9: {
-        QReadLocker locker(CServerSharedDataStorage::lock());
-        done = !CServerSharedDataStorage::instance()->system()->device(device);
-        break;
-    }
-    case 61: done = logEndsWith(changeCodesLine); break;
-    case 100: done = client->countOf(101) > 0; break;
-    default: done = m_dispatcher->trends().trendWatchTable().find(device) != nullptr; break;
-    }
-    QCOMPARE(done, served);
+    const auto done = [&]() {
+        switch (code) {
+        case 63: return backups.count() > 0;
+        case 9: {
+            QReadLocker locker(CServerSharedDataStorage::lock());
+            return !CServerSharedDataStorage::instance()->system()->device(device);
+        }
+        case 61: return logEndsWith(changeCodesLine);
+        case 100: return client->countOf(101) > 0;
+        default: return m_dispatcher->trends().trendWatchTable().find(device) != nullptr;
+        }
+    };
+    if (served)
+        OXT_TRY_VERIFY_WITH_TIMEOUT(done(), OXTTest::kHangMs);
+    else
+        waitQuietly();
+    QCOMPARE(done(), served);
 }
 
 void tst_ServerDispatcher::broadcastReachesLoggedInClientsWithBareCode()
@@ -345,7 +355,7 @@ void tst_ServerDispatcher::routingFlags()
     COXTMessage *change = createChangeUserMessage(m_operatorGuid, {{OperationSetTime, true}});
     change->setMessageType(38 | routing);
     admin->send(change);
-    waitQuietly();
+    waitQuietlyAfter([&] { return admin->countOf(38) >= senderCopies && other->countOf(38) >= otherCopies; });
     QCOMPARE(admin->countOf(38), senderCopies);
     QCOMPARE(other->countOf(38), otherCopies);
 }
@@ -429,7 +439,7 @@ void tst_ServerDispatcher::moveSubdivision()
                           : target == QLatin1String("child")   ? child->objectGuid()
                                                                : QUuid::createUuid();
     admin->send(createMoveSubdivisionMessage(middle->objectGuid(), top->objectGuid(), newParent));
-    waitQuietly();
+    waitQuietlyAfter([&] { return admin->countOf(53) >= (moved ? 1 : 0); });
     QCOMPARE(admin->countOf(53), moved ? 1 : 0);
     COXTStuffHolder *holder = CServerSharedDataStorage::instance()->system()->stuffHolder();
     QCOMPARE(holder->subdivisions().contains(middle->objectGuid()), moved);
@@ -479,7 +489,7 @@ void tst_ServerDispatcher::reloadArchive()
     const QDate day(2026, 3, 1);
     admin->send(createReloadArchiveMessage(device->objectGuid(), day, day));
     admin->send(createReloadArchiveMessage(device->objectGuid(), day, day));
-    waitQuietly();
+    waitQuietlyAfter([&] { return performed.count() >= kernels && admin->countOf(64) >= (note.isEmpty() ? 0 : 2); });
     QCOMPARE(performed.count(), kernels);
     if (kernels) {
         QCOMPARE(performed.first().at(1).toInt(), 15);
@@ -640,7 +650,7 @@ void tst_ServerDispatcher::codesIndicatingAbsence()
     QVERIFY(startAndLogin(admin, QStringLiteral("boss"), QStringLiteral("boss")));
     QVERIFY(startAndLogin(other, QStringLiteral("Operator"), QStringLiteral("secret")));
     admin->send(createSetCodesIndicatingAbsenceMessage(quint8(kind), {"none", " North "}));
-    waitQuietly();
+    waitQuietlyAfter([&] { return other->countOf(33) >= notices && admin->countOf(33) >= notices; });
     QCOMPARE(other->countOf(33), notices);
     QCOMPARE(admin->countOf(33), notices);
     if (notices)
@@ -681,7 +691,7 @@ void tst_ServerDispatcher::setDeviceCodesCounts()
     if (withObject)
         codes->appendObject(new COXTServerSettings);
     admin->send(codes);
-    waitQuietly();
+    waitQuietlyAfter([&] { return performed.count() >= kernels; });
     QCOMPARE(performed.count(), kernels);
     if (kernels) {
         QCOMPARE(performed.first().at(1).toInt(), 5);

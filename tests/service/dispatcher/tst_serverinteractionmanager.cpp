@@ -141,15 +141,23 @@ void tst_ServerInteractionManager::broadcastsReachOnlyLoggedInClients()
     m_manager->sendAll("all", false);
     m_manager->send("nullguid", QUuid(), true);
     m_manager->send("direct", guids.last(), false);
-    QTest::qWait(150);
     int logged = 0;
     int direct = 0;
-    for (CClient *client : clients) {
-        if (client->received == QList<QByteArray>{"all", "nullguid"})
-            ++logged;
-        if (client->received == QList<QByteArray>{"direct"})
-            ++direct;
-    }
+    const auto count = [&]() {
+        logged = 0;
+        direct = 0;
+        for (CClient *client : clients) {
+            if (client->received == QList<QByteArray>{"all", "nullguid"})
+                ++logged;
+            if (client->received == QList<QByteArray>{"direct"})
+                ++direct;
+        }
+        return logged == 1 && direct == 1;
+    };
+    // The three arrive in their time; then nothing more may follow.
+    (void)OXTTest::waitFor(count, OXTTest::kHangMs);
+    QTest::qWait(150);
+    count();
     QCOMPARE(logged, 1);
     QCOMPARE(direct, 1);
 }

@@ -54,6 +54,15 @@ QString uploadedName(const COXTMessage *message)
     return message ? message->parameter<QString>(0) : QString();
 }
 
+// The service handles a connection's requests in the order they came: once
+// it has answered one sent now, whatever the client sent before is handled.
+bool caughtUp(CClientConversation *client)
+{
+    const int answered = client->countOf(MsgComPorts);
+    client->send(createGetComPortsMessage(QUuid::createUuid()));
+    return OXTTest::waitFor([&] { return client->countOf(MsgComPorts) > answered; }, kWaitMs);
+}
+
 } // namespace
 
 class tst_Uploads : public QObject
@@ -277,7 +286,7 @@ void tst_Uploads::videoIsWrittenIntoTheDevicesFolder()
     const QByteArray id = QByteArray::fromHex(kSerialHex.toLatin1());
     m_client->send(createUploadBeginMessage(7, 2, m_device, kVideoName));
     m_client->send(createUploadVideoPacketMessage(7, 0, kVideoName, "first-", id, 3));
-    QTest::qWait(100);
+    QVERIFY(caughtUp(m_client));
     // Until the last packet only a temporary file exists.
     QVERIFY(!QFile::exists(QDir(folder).filePath(kVideoName)));
     m_client->send(createUploadVideoPacketMessage(7, 1, kVideoName, "second", id, 3));
@@ -382,14 +391,14 @@ void tst_Uploads::sameIdFromTwoClientsStaysApart()
     const QString secondName = QStringLiteral("second.mp4");
     m_client->send(createUploadBeginMessage(1, 3, m_device, firstName));
     m_client->send(createUploadVideoPacketMessage(1, 0, firstName, "A0-", firstId, 1));
-    QTest::qWait(50);
+    QVERIFY(caughtUp(m_client));
     second->send(createUploadBeginMessage(1, 3, otherDevice, secondName));
     second->send(createUploadVideoPacketMessage(1, 0, secondName, "B0-", secondId, 1));
-    QTest::qWait(50);
+    QVERIFY(caughtUp(second.get()));
     // A stranger's packet and cancel of the same id go nowhere.
     third->send(createUploadVideoPacketMessage(1, 1, QStringLiteral("x.mp4"), "X1-", firstId, 1));
     third->send(createUploadCancelMessage(1));
-    QTest::qWait(50);
+    QVERIFY(caughtUp(third.get()));
     m_client->send(createUploadVideoPacketMessage(1, 1, firstName, "A1-", firstId, 1));
     second->send(createUploadVideoPacketMessage(1, 1, secondName, "B1-", secondId, 1));
     m_client->send(createUploadVideoPacketMessage(1, 2, firstName, "A2", firstId, 1));
@@ -422,7 +431,8 @@ void tst_Uploads::stopWaitsForTheRunningUploads()
     m_client->send(createUploadBeginMessage(11, 3, m_device, QStringLiteral("b.arc")));
     upload(44, 10, {arcUpload().left(50)});
     upload(44, 11, {arcUpload().left(50)});
-    QTest::qWait(kQuietMs);
+    // Both uploads run.
+    QVERIFY(caughtUp(m_client));
     // The uploads' ends as the dispatcher sends them, and those that had been
     // sent when the stop was announced; both seen in the dispatcher's thread.
     QStringList ended;

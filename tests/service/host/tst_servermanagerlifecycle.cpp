@@ -16,6 +16,7 @@
 #include "dispatcher/serversharedata.h"
 #include "model/interactionaccountregistry.h"
 #include "model/logger.h"
+#include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
@@ -238,7 +239,10 @@ void tst_ServerManagerLifecycle::anUploadRunsWhenTheStopComes()
     QVERIFY(m_uploader->waitFor(3));
     m_uploader->send(createUploadBeginMessage(7, 2, deviceGuid, QStringLiteral("half.arc")));
     m_uploader->send(createUploadArcPacketMessage(7, 0, QByteArray(1024, '\x01')));
-    QTest::qWait(200);
+    // The service answers a connection's requests in order: once a later one
+    // is answered, the upload has begun and holds its first packet.
+    m_uploader->send(createGetComPortsMessage(QUuid::createUuid()));
+    QVERIFY(m_uploader->waitFor(MsgComPorts, kWaitMs));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerManagerLifecycle)

@@ -137,7 +137,7 @@ std::unique_ptr<OXTTest::CClientConversation> adminConversation(const CServicePr
     if (!conversation->isConnected())
         return nullptr;
     conversation->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-    if (!conversation->waitFor(3, 15000))
+    if (!conversation->waitFor(3, OXTTest::kHangMs))
         return nullptr;
     return conversation;
 }

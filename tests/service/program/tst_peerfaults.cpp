@@ -4,6 +4,7 @@
 // stops acknowledging). Everyone else must still be served.
 
 #include "eventwait.h"
+#include "hangbound.h"
 #include "serviceprocess.h"
 #include "clientconversation.h"
 
@@ -26,8 +27,8 @@ using namespace OXTTest;
 namespace {
 
 // Bound a hang; each wait ends at its answer.
-constexpr int kLoginMs = 30000;
-constexpr int kIdentifyMs = 30000;
+constexpr int kLoginMs = OXTTest::kHangMs;
+constexpr int kIdentifyMs = OXTTest::kHangMs;
 // Five logins while a client stalls: each is answered in a fraction of a
 // second alone, in seconds on a loaded machine, never after the stall.
 constexpr int kFiveLoginsMs = 25000;

@@ -293,7 +293,7 @@ void tst_ConnectionsTree::dialogShowsLabelsAndFieldsWhole()
     {
         CFormAddChangeConnection dialog(true);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
         QCOMPARE(child<QCheckBox>(&dialog, "checkBoxAskPassword")->text() == QStringLiteral("Ask password"), !russian);
         const QList<QWidget *> widgets = dialog.findChildren<QWidget *>();
         int checked = 0;
@@ -365,7 +365,7 @@ void tst_ConnectionsTree::dialogRefusals()
     QFETCH(QString, focused);
     CFormAddChangeConnection dialog(true);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
     setText(&dialog, "lineEditName", name);
     setText(&dialog, "lineEditHost", host);
     setText(&dialog, "lineEditLogin", login);
@@ -392,7 +392,7 @@ void tst_ConnectionsTree::timeoutBelowItsMinimumIsRefused()
 {
     CFormAddChangeConnection dialog(true);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, OXTTest::kHangMs));
     setText(&dialog, "lineEditName", QStringLiteral("A"));
     setText(&dialog, "lineEditHost", QStringLiteral("127.0.0.1"));
     setText(&dialog, "lineEditLogin", QStringLiteral("admin"));
@@ -400,7 +400,7 @@ void tst_ConnectionsTree::timeoutBelowItsMinimumIsRefused()
     setText(&dialog, "lineEditConfirmPassword", QStringLiteral("p"));
     auto *timeout = child<QSpinBox>(&dialog, "spinBoxReconnectTimeout");
     timeout->setFocus();
-    OXT_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(timeout));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(timeout), OXTTest::kHangMs);
     timeout->selectAll();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -422,7 +422,7 @@ void tst_ConnectionsTree::timeoutBelowItsMinimumIsRefused()
 void tst_ConnectionsTree::addShowsInBothListsWithTimeoutsInMilliseconds()
 {
     openWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, OXTTest::kHangMs));
     bool added = false;
     whenShown<CFormConnections>([&](CFormConnections *form) {
         auto *view = child<QTreeView>(form, "treeViewConnections");
@@ -495,7 +495,7 @@ QString focusedName(QWidget *dialog)
 void tst_ConnectionsTree::changeFocusesTheClickedFieldAndReachesTheRunningConnection()
 {
     openWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, OXTTest::kHangMs));
     QTreeView *view = dock();
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
     QStandardItemModel *model = m_window->connectionsModel();
@@ -570,7 +570,7 @@ void tst_ConnectionsTree::passwordGuard()
     QFETCH(bool, proceeds);
     QFETCH(QString, warning);
     openWindow(ask);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, OXTTest::kHangMs));
     selectRow(dock(), QStringLiteral("Service"));
     QString action;
     if (ask)
@@ -606,7 +606,7 @@ void tst_ConnectionsTree::passwordGuard()
 void tst_ConnectionsTree::doubleClickTogglesWithTheConnectPrompt()
 {
     openWindow(true);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, OXTTest::kHangMs));
     QTreeView *view = dock();
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
     const QString password = CServiceProcess::adminPassword();
@@ -627,7 +627,7 @@ void tst_ConnectionsTree::doubleClickTogglesWithTheConnectPrompt()
 void tst_ConnectionsTree::removeAsksThenForgetsTheConnection()
 {
     openWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, OXTTest::kHangMs));
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
     const QUuid guid = connection->guid();
     connection->connectToServer();
@@ -658,7 +658,7 @@ void tst_ConnectionsTree::removeAsksThenForgetsTheConnection()
 void tst_ConnectionsTree::connectionsWindowButtonsFollowSelectionAndState()
 {
     openWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, OXTTest::kHangMs));
     CClientConnection *connection = connectionNamed(QStringLiteral("Service"));
     CFormConnections form(m_window->connectionsModel(), m_window);
     form.show();
@@ -687,11 +687,11 @@ void tst_ConnectionsTree::connectionsWindowButtonsFollowSelectionAndState()
 void tst_ConnectionsTree::connectionsWindowKeepsItsOwnHeader()
 {
     openWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, OXTTest::kHangMs));
     {
         CFormConnections form(m_window->connectionsModel(), m_window);
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, OXTTest::kHangMs));
         child<QTreeView>(&form, "treeViewConnections")->header()->resizeSection(2, 211);
         form.accept();
     }
