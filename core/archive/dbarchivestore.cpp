@@ -9,8 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QScopedPointer>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QReadLocker>
 #include <QThread>
 #include <QTimer>
@@ -19,6 +17,7 @@
 #include "kvt80archivedata.h"
 #include "unstoredarchives.h"
 #include "model/logger.h"
+#include "model/sharedtable.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
 #include "platform/savefile.h"
@@ -42,15 +41,9 @@ bool rowHasBlobAndInt(const QVector<QVariant> &row)
 // Devices that left the project with an archive on its way, and the project
 // they left. A note stays for the service's life: a few dozen bytes for each
 // device deleted with unsaved data.
-struct SLeavingDevices
+CSharedTable<QUuid, QUuid> &leavingDevices()
 {
-    QMutex mutex;
-    QHash<QUuid, QUuid> projects;
-};
-
-SLeavingDevices &leavingDevices()
-{
-    static SLeavingDevices devices;
+    static CSharedTable<QUuid, QUuid> devices;
     return devices;
 }
 
@@ -64,9 +57,9 @@ QUuid projectOfDevice(const QUuid &deviceGuid)
         if (system && system->device(deviceGuid))
             return system->objectGuid();
     }
-    SLeavingDevices &leaving = leavingDevices();
-    QMutexLocker locker(&leaving.mutex);
-    return leaving.projects.value(deviceGuid);
+    QUuid project;
+    leavingDevices().find(deviceGuid, project);
+    return project;
 }
 
 QDate requestDate(const CDBSqlRequest *request)
@@ -96,9 +89,7 @@ void CDBManager::noteLeavingDevice(const QUuid &deviceGuid, const QUuid &project
 {
     if (deviceGuid.isNull() || projectGuid.isNull())
         return;
-    SLeavingDevices &leaving = leavingDevices();
-    QMutexLocker locker(&leaving.mutex);
-    leaving.projects.insert(deviceGuid, projectGuid);
+    leavingDevices().insert(deviceGuid, projectGuid);
 }
 
 void CDBManager::slotAddArchiveData(COXTBaseArchiveData *archiveData)

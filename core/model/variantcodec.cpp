@@ -3,7 +3,8 @@
 #include <QDataStream>
 #include <QHash>
 #include <QIODevice>
-#include <QMutex>
+
+#include "sharedtable.h"
 
 namespace OXTCore {
 
@@ -23,27 +24,16 @@ const QHash<int, int> &builtinTypes()
     return types;
 }
 
-struct SUserTypes
+// The element size of each user type allowed, by its name.
+CSharedTable<QByteArray, int> &userTypes()
 {
-    QMutex mutex;
-    QHash<QByteArray, int> elementBytes;
-};
-
-SUserTypes &userTypes()
-{
-    static SUserTypes types;
+    static CSharedTable<QByteArray, int> types;
     return types;
 }
 
 bool userTypeAllowed(const QByteArray &name, int &elementBytes)
 {
-    SUserTypes &types = userTypes();
-    QMutexLocker locker(&types.mutex);
-    auto it = types.elementBytes.constFind(name);
-    if (it == types.elementBytes.constEnd())
-        return false;
-    elementBytes = it.value();
-    return true;
+    return userTypes().find(name, elementBytes);
 }
 
 // Reads the type header of a streamed variant and checks it against the
@@ -87,9 +77,7 @@ bool headerAcceptable(const QByteArray &bytes)
 
 void registerAllowedVariantType(const char *typeName, int elementBytes)
 {
-    SUserTypes &types = userTypes();
-    QMutexLocker locker(&types.mutex);
-    types.elementBytes.insert(QByteArray(typeName), elementBytes);
+    userTypes().insert(QByteArray(typeName), elementBytes);
 }
 
 QByteArray variantToBytes(const QVariant &value)
