@@ -52,10 +52,11 @@ public:
     // The rows of a query with "?" values.
     QVector<QVariantList> rows(const QString &sql, const QVariantList &values = {});
     QVariant value(const QString &sql, const QVariantList &values = {});
+    // A session of the user on the socket, not opened yet, registered under
+    // the name (the caller removes it).
+    QSqlDatabase addSession(const QString &name, const QString &database) const;
 
 private:
-    // A session of the user on the socket, not opened yet.
-    QSqlDatabase addSession(const QString &name, const QString &database) const;
     bool initialise();
     bool runTool(const QString &tool, const QStringList &arguments);
     bool waitUntilReady(int timeoutMs);

@@ -14,6 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -240,6 +243,58 @@ struct SInstrument
     CSimModel14 model{&instrument, 1024, 8};
     CSimModel14Recorder recorder{&model};
     CSimTcpListenLink link{&instrument};
+};
+
+// A table held by a session of the test's own in a transaction: others read
+// it, but a statement writing to it waits until the hold ends.
+class CTableHold
+{
+public:
+    CTableHold(CPostgresServer &server, const QString &table) : m_table(table)
+    {
+        QSqlDatabase session = server.addSession(sessionName(), server.databaseName());
+        // The table name is the test's own fixed text.
+        m_held = session.open() && session.transaction()
+                 && QSqlQuery(session).exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table));
+        if (!m_held)
+            m_error = session.lastError().text();
+        QSqlQuery pid(session);
+        if (m_held && pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next())
+            m_pid = pid.value(0).toLongLong();
+    }
+    ~CTableHold()
+    {
+        {
+            QSqlDatabase session = QSqlDatabase::database(sessionName(), false);
+            session.rollback();
+            session.close();
+        }
+        QSqlDatabase::removeDatabase(sessionName());
+    }
+    CTableHold(const CTableHold &) = delete;
+    CTableHold &operator=(const CTableHold &) = delete;
+
+    bool isHeld() const { return m_held && m_pid > 0; }
+    QString error() const { return m_error; }
+    qint64 pid() const { return m_pid; }
+    // Sessions waiting for the table.
+    int waitingSessions() const
+    {
+        QSqlQuery query(QSqlDatabase::database(sessionName(), false));
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = '%1'::regclass AND NOT granted")
+                            .arg(m_table))
+            || !query.next())
+            return 0;
+        return query.value(0).toInt();
+    }
+
+private:
+    static QString sessionName() { return QStringLiteral("table-hold"); }
+
+    QString m_table;
+    QString m_error;
+    qint64 m_pid = 0;
+    bool m_held = false;
 };
 
 } // namespace
@@ -497,16 +552,32 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     }
 
     if (scenario == RestartWhileBatchWaits) {
-        // The first record goes on its own; the rest of the hours come as one
-        // day of single-block batches, and the cut comes among them.
+        // The first record goes on its own; the rest of the hours come in
+        // one hand-over or several (a loaded machine reads the instrument
+        // slower), each day of them as single-block batches.
         QVERIFY(OXTTest::waitFor([&] { return m_db.count(QStringLiteral("channels_values")) > 100; }, kExportMs));
         QVERIFY(waitForChannels());
-        // The database goes away for the service: its sessions are cut, and
-        // it takes no new login until after the restart.
-        QVERIFY(m_db.server().exec(QStringLiteral("ALTER ROLE %1 PASSWORD 'not-%2'; SELECT pg_terminate_backend(pid) "
-                                                  "FROM pg_stat_activity WHERE usename = '%1' AND pid <> "
-                                                  "pg_backend_pid()")
-                                       .arg(user, password)));
+        {
+            // The cut must come while a batch is on its way: between two
+            // hand-overs every batch may have been stored already, and what
+            // waits then is a day still to be cut into batches. A session of
+            // the test's holds the value table, so the next value batch stops
+            // at it; once it waits there the database goes away for the
+            // service: its sessions are cut (the batch's with it, so that
+            // batch has to be sent again), and it takes no new login until
+            // after the restart.
+            CTableHold hold(m_db.server(), QStringLiteral("channels_values"));
+            QVERIFY2(hold.isHeld(), qPrintable(hold.error()));
+            QVERIFY2(OXTTest::waitFor([&] { return hold.waitingSessions() > 0; }, kExportMs, kLookMs),
+                     "no value batch reached the database");
+            QVERIFY(m_db.server().exec(
+                QStringLiteral("ALTER ROLE %1 PASSWORD 'not-%2'; SELECT pg_terminate_backend(pid) "
+                               "FROM pg_stat_activity WHERE usename = '%1' AND pid <> pg_backend_pid() AND pid <> %3")
+                    .arg(user, password)
+                    .arg(hold.pid())));
+            // The hold ends once the batch's session is gone, never granted.
+            QVERIFY(OXTTest::waitFor([&] { return hold.waitingSessions() == 0; }, kExportMs, kLookMs));
+        }
         QVERIFY(OXTTest::waitFor(
             [&] {
                 return !log.lines({QStringLiteral(" open()._sqlDb.open(): "), m_db.server().socketFolder()}).isEmpty();
