@@ -549,8 +549,9 @@ void tst_LoginCost::identificationBeforeLoginWritesNothing()
     QVERIFY2(line.size() < 1000, qPrintable(QString::number(line.size())));
 }
 
-// Other tests append to the same journal beside the program meanwhile: the
-// journal ends up at the limit, give or take their few lines.
+// The journal lies beside this program, in a folder of its own: the trim
+// takes the whole folder's logs to the limit, and no other test's with them.
+// It ends up at the limit, give or take the lines this process appends.
 void tst_LoginCost::clientJournalIsTrimmedWithTheLogs()
 {
     const qint64 limit = 1024 * 1024;
