@@ -86,6 +86,7 @@ private slots:
     void wholeDirectory();
     void cancelledNameWritesNothing();
     void exportButtonSavesAndReports();
+    void unencodableNamesKeepTheFile();
     void noConnectionDoesNothing();
 
 private:
@@ -258,6 +259,59 @@ void tst_DirectoriesExport::exportButtonSavesAndReports()
     QCOMPARE(caption, QStringLiteral("Saving"));
     QCOMPARE(shown, QStringLiteral("Saving|Successfully saved data|OK"));
     QVERIFY(QFile::exists(path + QStringLiteral(".lst")));
+}
+
+// Windows-1251 has no é and no ә: the export names what it cannot write
+// and leaves the file that was there as it was, byte for byte.
+void tst_DirectoriesExport::unencodableNamesKeepTheFile()
+{
+    const QUuid odd = addSubdivision(m_connection, QStringLiteral("Caf\u00e9"), m_top);
+    QVERIFY(!odd.isNull());
+    QVERIFY(!addBrigade(m_connection, odd, QStringLiteral("\u0411\u0440\u0438\u0433\u0430\u0434\u0430 \u04d9"),
+                        QStringLiteral("9"), QStringLiteral("1"))
+                 .isNull());
+    const QString path = m_files.filePath(QStringLiteral("kept.lst"));
+    const QByteArray before("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Directories/>\n");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+
+    QStringList unwritable;
+    QCOMPARE(OXTGui::exportDirectories(m_connection->guid(), [path]() { return path; }, &unwritable),
+             EDirectoriesExportResult::Unencodable);
+    QCOMPARE(unwritable, (QStringList{QStringLiteral("Division \u00abCaf\u00e9\u00bb: \u00e9"),
+                                      QStringLiteral("Brigade \u00ab\u0411\u0440\u0438\u0433\u0430\u0434\u0430 "
+                                                     "\u04d9\u00bb: \u04d9")}));
+
+    // The operator's way: the box says what went wrong and which names to mend.
+    CFormDirectories form;
+    form.show();
+    // Typed without ".lst", so that the file dialog asks nothing of the file there.
+    const QString typed = m_files.filePath(QStringLiteral("kept"));
+    whenShown<QFileDialog>([typed](QFileDialog *dialog) {
+        OXTTest::typeFileName(dialog, typed);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    QString shown;
+    whenShown<QMessageBox>([&shown](QMessageBox *box) {
+        shown = box->windowTitle() + QLatin1Char('|') + box->text() + QLatin1Char('|') + box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    clickButton(&form, "pushButtonExport");
+    QCOMPARE(shown, QStringLiteral("Error|Error writing data to file|The file was not changed. These names hold letters "
+                                   "that the file's code page (Windows-1251) cannot keep:\n") +
+                        unwritable.join(QLatin1Char('\n')));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+
+    // Mended, the same export replaces the file whole.
+    QVERIFY(removeSubdivision(m_connection, odd, m_top));
+    QCOMPARE(exported(QStringLiteral("kept")), path);
+    QVERIFY(!readElements(path).isEmpty());
 }
 
 void tst_DirectoriesExport::noConnectionDoesNothing()
