@@ -6807,6 +6807,34 @@ Information about available COM ports isn&apos;t collected.</source>
         <translation>Ошибка записи данных в файл</translation>
     </message>
     <message>
+        <source>Subdivision</source>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
         <source>The file was not changed. These names hold letters that the file's code page (Windows-1251) cannot keep:</source>
         <translation>Файл не изменён. В этих названиях есть буквы, которых нет в кодировке файла (Windows-1251):</translation>
     </message>

@@ -1,6 +1,8 @@
 #include "directoriesexport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSaveFile>
@@ -185,6 +187,25 @@ QString directoriesExportFileName(const QString &chosen)
     return chosen.contains(QLatin1String(".lst"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".lst");
 }
 
+namespace {
+
+// What the operator calls the entry of an element of the file.
+QString entryKind(const QString &element)
+{
+    static const QHash<QString, const char *> kinds{
+        {QStringLiteral("Division"), QT_TRANSLATE_NOOP("FormDirectories", "Subdivision")},
+        {QStringLiteral("Brigade"), QT_TRANSLATE_NOOP("FormDirectories", "Brigade")},
+        {QStringLiteral("Work"), QT_TRANSLATE_NOOP("FormDirectories", "Work")},
+        {QStringLiteral("Field"), QT_TRANSLATE_NOOP("FormDirectories", "Field")},
+        {QStringLiteral("Cluster"), QT_TRANSLATE_NOOP("FormDirectories", "Cluster")},
+        {QStringLiteral("Well"), QT_TRANSLATE_NOOP("FormDirectories", "Well")},
+        {QStringLiteral("Meter"), QT_TRANSLATE_NOOP("FormDirectories", "Device")}};
+    const char *kind = kinds.value(element);
+    return kind ? QCoreApplication::translate("FormDirectories", kind) : element;
+}
+
+} // namespace
+
 QStringList unencodableEntries(const OXTCore::COXTSystem *system, QTextCodec *codec)
 {
     // The same writer as the file's, into text the code page plays no part
@@ -211,7 +232,7 @@ QStringList unencodableEntries(const OXTCore::COXTSystem *system, QTextCodec *co
                 letters += one;
         }
         if (!letters.isEmpty())
-            entries.append(QStringLiteral("%1 \u00ab%2\u00bb: %3").arg(entry.element, entry.name, letters));
+            entries.append(QStringLiteral("%1 \u00ab%2\u00bb: %3").arg(entryKind(entry.element), entry.name, letters));
     };
     QXmlStreamReader reader(text);
     while (!reader.atEnd()) {

@@ -268,7 +268,11 @@ private slots:
         CKVT80TcpParametersWidget widget;
         widget.show();
         QString shown;
-        OXTTest::answerBox(&shown);
+        OXTTest::whenShown<QMessageBox>([&shown](QMessageBox *box) {
+            shown = box->text();
+            OXTTest::keepPicture(box, QStringLiteral("parameterswidgets-zero-serial"));
+            box->button(QMessageBox::Ok)->click();
+        });
         QVERIFY(!widget.checkParameters());
         QCOMPARE(shown, QStringLiteral("The serial number 0000000000000000 belongs to no instrument. Type the "
                                        "instrument's serial number."));

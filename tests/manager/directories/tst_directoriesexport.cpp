@@ -2,8 +2,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
+#include "builtfolders.h"
 #include "directories/directoriesexport.h"
 #include "directories/formdirectories.h"
 #include "directoryfixture.h"
@@ -281,7 +283,7 @@ void tst_DirectoriesExport::unencodableNamesKeepTheFile()
     QStringList unwritable;
     QCOMPARE(OXTGui::exportDirectories(m_connection->guid(), [path]() { return path; }, &unwritable),
              EDirectoriesExportResult::Unencodable);
-    QCOMPARE(unwritable, (QStringList{QStringLiteral("Division \u00abCaf\u00e9\u00bb: \u00e9"),
+    QCOMPARE(unwritable, (QStringList{QStringLiteral("Subdivision \u00abCaf\u00e9\u00bb: \u00e9"),
                                       QStringLiteral("Brigade \u00ab\u0411\u0440\u0438\u0433\u0430\u0434\u0430 "
                                                      "\u04d9\u00bb: \u04d9")}));
 
@@ -297,9 +299,26 @@ void tst_DirectoriesExport::unencodableNamesKeepTheFile()
     QString shown;
     whenShown<QMessageBox>([&shown](QMessageBox *box) {
         shown = box->windowTitle() + QLatin1Char('|') + box->text() + QLatin1Char('|') + box->informativeText();
+        OXTTest::keepPicture(box, QStringLiteral("directoriesexport-unencodable"));
         box->button(QMessageBox::Ok)->click();
     });
     clickButton(&form, "pushButtonExport");
+    if (!qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR")) {
+        // The same box in Russian, for a look.
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
+        QCoreApplication::installTranslator(&translator);
+        whenShown<QFileDialog>([typed](QFileDialog *dialog) {
+            OXTTest::typeFileName(dialog, typed);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        whenShown<QMessageBox>([](QMessageBox *box) {
+            OXTTest::keepPicture(box, QStringLiteral("directoriesexport-unencodable-ru"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        clickButton(&form, "pushButtonExport");
+        QCoreApplication::removeTranslator(&translator);
+    }
     QCOMPARE(shown, QStringLiteral("Error|Error writing data to file|The file was not changed. These names hold letters "
                                    "that the file's code page (Windows-1251) cannot keep:\n") +
                         unwritable.join(QLatin1Char('\n')));
