@@ -6369,6 +6369,14 @@ Information about available COM ports isn&apos;t collected.</source>
     </message>
 </context>
 <context>
+    <name>OXTGui::CKVT80TcpParametersWidget</name>
+    <message>
+        <source>The serial number 0000000000000000 belongs to no instrument. Type the instrument's serial number.</source>
+        <comment>WidgetKVT80TcpParameters</comment>
+        <translation>Серийного номера 0000000000000000 нет ни у одного прибора. Введите серийный номер прибора.</translation>
+    </message>
+</context>
+<context>
     <name>OXTGui::CKVT80ControllerFilesParametersWidget</name>
     <message>
         <source>Not specified folder.</source>
@@ -6797,6 +6805,38 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>Error writing data to file</source>
         <translation>Ошибка записи данных в файл</translation>
+    </message>
+    <message>
+        <source>Subdivision</source>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>Brigade</source>
+        <translation>Бригада</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>Работа</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Cluster</source>
+        <translation>Куст</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>The file was not changed. These names hold letters that the file's code page (Windows-1251) cannot keep:</source>
+        <translation>Файл не изменён. В этих названиях есть буквы, которых нет в кодировке файла (Windows-1251):</translation>
     </message>
 </context>
 <context>

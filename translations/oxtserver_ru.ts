@@ -9,6 +9,11 @@
         <translation>Устройство</translation>
     </message>
     <message>
+        <source>its serial number is 0000000000000000, which belongs to no instrument</source>
+        <comment>AddObject</comment>
+        <translation>его серийный номер 0000000000000000, такого нет ни у одного прибора</translation>
+    </message>
+    <message>
         <source>its subdivision is not found or lies outside your subdivision, or it, or an object it holds, has the GUID of an object the project already holds</source>
         <comment>AddObject</comment>
         <translation>подразделение добавляемого объекта не найдено или лежит вне вашего подразделения, либо у добавляемого объекта или у объекта в нём GUID объекта, который в проекте уже есть</translation>

@@ -1,5 +1,7 @@
 #include "formserversettings.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +19,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <limits>
 
 #include "admin/rightconnections.h"
 #include "clientconnection.h"
@@ -192,6 +196,19 @@ QString defaultPath(int offset)
     return offset == COXTServerSettings::DbFolderPathPropertyId ? OXTPlatform::serviceFolder(QStringLiteral("DBData")) : OXTPlatform::serviceFolder();
 }
 
+// The largest value a spin box may show: its range, and no more than the
+// setting's type carries once multiplied into the setting's unit (1 440 h is
+// more milliseconds than 32 bits hold, so that field ends at 1 193 h).
+int shownMaximum(const SServerSettingControl &control)
+{
+    quint64 carried = quint64(std::numeric_limits<int>::max());
+    if (control.kind == EKind::UInt)
+        carried = std::numeric_limits<quint32>::max() / control.factor;
+    else if (control.kind == EKind::Int)
+        carried = quint64(std::numeric_limits<int>::max()) / control.factor;
+    return int(qMin<quint64>(quint64(control.maximum), carried));
+}
+
 QVariant storedValue(const SServerSettingControl &control, const QVariant &shown)
 {
     switch (control.kind) {
@@ -335,7 +352,7 @@ void CFormServerSettings::addControlRow(QWidget *page, QGridLayout *grid, int ro
     }
     default: {
         auto *spin = new QSpinBox(page);
-        spin->setRange(setting.minimum, setting.maximum);
+        spin->setRange(setting.minimum, shownMaximum(setting));
         spin->setValue(setting.minimum);
         control = spin;
         break;
@@ -505,7 +522,7 @@ void CFormServerSettings::loadSettings(const COXTServerSettings *settings)
             static_cast<QCheckBox *>(control)->setChecked(setting.read(*settings) != 0);
         } else {
             const quint64 shown = setting.read(*settings) / setting.factor;
-            static_cast<QSpinBox *>(control)->setValue(int(qMin<quint64>(shown, quint64(setting.maximum))));
+            static_cast<QSpinBox *>(control)->setValue(int(qMin<quint64>(shown, quint64(shownMaximum(setting)))));
         }
     }
 }

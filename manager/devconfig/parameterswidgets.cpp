@@ -453,12 +453,28 @@ CKVT80TcpParametersWidget::CKVT80TcpParametersWidget(const QString &serialText, 
 
     m_useSerialNumber->setChecked(true);
     m_netAddress->setEnabled(false);
-    m_validator = new QRegExpValidator(QRegExp(QStringLiteral("^[\\dA-Fa-f]{16}"), Qt::CaseSensitive), this);
-    m_serialNumber->setValidator(m_validator);
-    m_serialNumber->setInputMask(QStringLiteral(">NNNNNNNNNNNNNNNN"));
+    // Hexadecimal digits only, shown in upper case. The mask alone does it: a
+    // validator beside it would see the mask's blanks after a selection is
+    // typed over and refuse every key.
+    m_serialNumber->setInputMask(QStringLiteral(">HHHHHHHHHHHHHHHH"));
     m_serialNumber->setText(serialText);
     connect(m_useSerialNumber, &QCheckBox::stateChanged, this,
             &CKVT80TcpParametersWidget::slotCheckBoxUseSerialNumberStateChanged);
+}
+
+bool CKVT80TcpParametersWidget::checkParameters()
+{
+    if (!m_useSerialNumber->isChecked())
+        return true;
+    const std::unique_ptr<COXTKVT80SerialNumber> serial(readSerialNumber());
+    if (serial->toUInt64() != 0)
+        return true;
+    // No instrument has the number 0, and the service would never tell such a
+    // device from another: it is refused here and by the service.
+    refuse(m_serialNumber, tr("The serial number 0000000000000000 belongs to no instrument. Type the instrument's "
+                              "serial number.",
+                              "WidgetKVT80TcpParameters"));
+    return false;
 }
 
 void CKVT80TcpParametersWidget::slotCheckBoxUseSerialNumberStateChanged(int state)
@@ -636,9 +652,7 @@ CTcpThroughReceiverParametersWidget::CTcpThroughReceiverParametersWidget(QWidget
     m_useSerialNumber->setChecked(true);
     m_netAddress->setEnabled(false);
     m_serialNumber->setEnabled(true);
-    m_validator = new QRegExpValidator(QRegExp(QStringLiteral("^[\\dA-Fa-f]{8}"), Qt::CaseSensitive), this);
-    m_serialNumber->setValidator(m_validator);
-    m_serialNumber->setInputMask(QStringLiteral(">NNNNNNNN"));
+    m_serialNumber->setInputMask(QStringLiteral(">HHHHHHHH"));
     m_serialNumber->setText(QStringLiteral("00000000"));
     connect(m_useSerialNumber, &QCheckBox::stateChanged, this,
             &CTcpThroughReceiverParametersWidget::slotCheckBoxUseSerialNumberStateChanged);

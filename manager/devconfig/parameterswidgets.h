@@ -136,6 +136,7 @@ public:
     void collectChanges(OXTCore::COXTMessage **message, const OXTCore::COXTBaseConnectionInfo *connectionInfo,
                         const OXTCore::COXTBaseKernelInfo *kernelInfo, const QUuid &deviceGuid) override;
     QList<QWidget *> getInputWidgets() const override;
+    bool checkParameters() override;
 
 public slots:
     void slotCheckBoxUseSerialNumberStateChanged(int state);
@@ -146,7 +147,6 @@ private:
     QCheckBox *m_useSerialNumber;
     QSpinBox *m_netAddress;
     QLineEdit *m_serialNumber;
-    QRegExpValidator *m_validator;
 };
 
 class CTcpParametersWidget : public CBaseParametersWidget
@@ -206,7 +206,6 @@ private:
     QCheckBox *m_useSerialNumber;
     QSpinBox *m_netAddress;
     QLineEdit *m_serialNumber;
-    QRegExpValidator *m_validator;
 };
 
 class CAuthRequestParametersWidget : public CBaseParametersWidget

@@ -1,9 +1,13 @@
 #include "directoriesexport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSaveFile>
 #include <QTextCodec>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include "directories/directoryaccess.h"
@@ -183,7 +187,83 @@ QString directoriesExportFileName(const QString &chosen)
     return chosen.contains(QLatin1String(".lst"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".lst");
 }
 
-EDirectoriesExportResult exportDirectories(const QUuid &connectionGuid, const std::function<QString()> &askFileName)
+namespace {
+
+// What the operator calls the entry of an element of the file.
+QString entryKind(const QString &element)
+{
+    static const QHash<QString, const char *> kinds{
+        {QStringLiteral("Division"), QT_TRANSLATE_NOOP("FormDirectories", "Subdivision")},
+        {QStringLiteral("Brigade"), QT_TRANSLATE_NOOP("FormDirectories", "Brigade")},
+        {QStringLiteral("Work"), QT_TRANSLATE_NOOP("FormDirectories", "Work")},
+        {QStringLiteral("Field"), QT_TRANSLATE_NOOP("FormDirectories", "Field")},
+        {QStringLiteral("Cluster"), QT_TRANSLATE_NOOP("FormDirectories", "Cluster")},
+        {QStringLiteral("Well"), QT_TRANSLATE_NOOP("FormDirectories", "Well")},
+        {QStringLiteral("Meter"), QT_TRANSLATE_NOOP("FormDirectories", "Device")}};
+    const char *kind = kinds.value(element);
+    return kind ? QCoreApplication::translate("FormDirectories", kind) : element;
+}
+
+} // namespace
+
+QStringList unencodableEntries(const OXTCore::COXTSystem *system, QTextCodec *codec)
+{
+    // The same writer as the file's, into text the code page plays no part
+    // in; then every attribute and text of it is tried against the code page.
+    QString text;
+    {
+        QXmlStreamWriter xml(&text);
+        xml.writeStartElement(QStringLiteral("Directories"));
+        writeDirectories(xml, system);
+    }
+    struct SEntry
+    {
+        QString element;
+        QString name;
+        QString values;
+    };
+    QList<SEntry> open;
+    QStringList entries;
+    const auto close = [&entries, codec](const SEntry &entry) {
+        QString letters;
+        for (const uint letter : entry.values.toUcs4()) {
+            const QString one = QString::fromUcs4(&letter, 1);
+            if (!codec->canEncode(one) && !letters.contains(one))
+                letters += one;
+        }
+        if (!letters.isEmpty())
+            entries.append(QStringLiteral("%1 \u00ab%2\u00bb: %3").arg(entryKind(entry.element), entry.name, letters));
+    };
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            SEntry entry{reader.name().toString(), reader.attributes().value(QStringLiteral("Name")).toString(), {}};
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                entry.values += attribute.value();
+            open.append(entry);
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (!open.isEmpty() && !reader.isWhitespace()) {
+                open.last().values += reader.text();
+                if (open.last().name.isEmpty())
+                    open.last().name = reader.text().toString().trimmed();
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (!open.isEmpty())
+                close(open.takeLast());
+            break;
+        default:
+            break;
+        }
+    }
+    return entries;
+}
+
+EDirectoriesExportResult exportDirectories(const QUuid &connectionGuid, const std::function<QString()> &askFileName,
+                                           QStringList *unwritable)
 {
     if (!connectedConnection(connectionGuid))
         return EDirectoriesExportResult::Nothing;
@@ -201,19 +281,31 @@ EDirectoriesExportResult exportDirectories(const QUuid &connectionGuid, const st
     const OXTCore::COXTSystem *system = reader.system();
     if (!system)
         return EDirectoriesExportResult::Failed;
-    QFile file(directoriesExportFileName(chosen));
-    if (file.exists())
-        file.remove();
+    QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
+    // A name the code page cannot hold would be written as nothing: the
+    // file is not touched, and the operator is told which names to mend.
+    const QStringList unencodable = unencodableEntries(system, codec);
+    if (!unencodable.isEmpty()) {
+        if (unwritable)
+            *unwritable = unencodable;
+        return EDirectoriesExportResult::Unencodable;
+    }
+    // Written beside and renamed into place only when whole, so that a
+    // failed export never leaves a broken file where a good one was.
+    QSaveFile file(directoriesExportFileName(chosen));
     if (!file.open(QIODevice::WriteOnly))
         return EDirectoriesExportResult::Failed;
     QXmlStreamWriter xml(&file);
-    xml.setCodec(QTextCodec::codecForName("Windows-1251"));
+    xml.setCodec(codec);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("Directories"));
-    const bool whole = writeDirectories(xml, system);
-    file.close();
-    return whole && !xml.hasError() ? EDirectoriesExportResult::Saved : EDirectoriesExportResult::Failed;
+    const bool whole = writeDirectories(xml, system) && !xml.hasError();
+    if (!whole) {
+        file.cancelWriting();
+        return EDirectoriesExportResult::Failed;
+    }
+    return file.commit() ? EDirectoriesExportResult::Saved : EDirectoriesExportResult::Failed;
 }
 
 } // namespace OXTGui

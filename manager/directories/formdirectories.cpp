@@ -527,10 +527,14 @@ void CFormDirectories::slotConnectionFailedDeleteSubdivision(const QUuid &connec
 
 void CFormDirectories::slotExportDirectories()
 {
-    const EDirectoriesExportResult result = exportDirectories(selectedConnectionGuid(), [this]() {
-        return QFileDialog::getSaveFileName(this, QCoreApplication::translate("FormDirectories", "Saving"), QString(),
-                                            QStringLiteral("(*.lst)"));
-    });
+    QStringList unwritable;
+    const EDirectoriesExportResult result = exportDirectories(
+        selectedConnectionGuid(),
+        [this]() {
+            return QFileDialog::getSaveFileName(this, QCoreApplication::translate("FormDirectories", "Saving"),
+                                                QString(), QStringLiteral("(*.lst)"));
+        },
+        &unwritable);
     if (result == EDirectoriesExportResult::Nothing)
         return;
     const bool saved = result == EDirectoriesExportResult::Saved;
@@ -540,6 +544,12 @@ void CFormDirectories::slotExportDirectories()
                     saved ? QCoreApplication::translate("FormDirectories", "Successfully saved data")
                           : QCoreApplication::translate("FormDirectories", "Error writing data to file"),
                     QMessageBox::Ok, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    if (result == EDirectoriesExportResult::Unencodable)
+        box.setInformativeText(
+            QCoreApplication::translate("FormDirectories",
+                                        "The file was not changed. These names hold letters that the file's code page "
+                                        "(Windows-1251) cannot keep:")
+            + QLatin1Char('\n') + unwritable.join(QLatin1Char('\n')));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.exec();
 }

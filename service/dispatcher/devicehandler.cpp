@@ -53,6 +53,14 @@ const COXTKVT80TcpConnectionInfo *tcpConnectionOf(const COXTDevice *device)
     return device ? objectCast<COXTKVT80TcpConnectionInfo>(device->connectionInfo()) : nullptr;
 }
 
+// An instrument over the KVT-80 TCP server is told by its serial number; 0
+// is no instrument's and would never be matched or told apart.
+bool hasZeroSerialNumber(const COXTDevice *device)
+{
+    const COXTKVT80TcpConnectionInfo *info = tcpConnectionOf(device);
+    return info && info->useSerialNumber() && (!info->serialNumber() || info->serialNumber()->toUInt64() == 0);
+}
+
 bool registeredOrAbsent(const COXTObject *object)
 {
     return !object || object->isRegistered();
@@ -364,6 +372,13 @@ void CDeviceHandler::processAddDevice(const QUuid &interactionGuid, COXTMessage 
     auto *device = objectCast<COXTDevice>(object);
     if (!device) {
         delete object;
+        return;
+    }
+    if (hasZeroSerialNumber(device)) {
+        delete device;
+        sendRefusalNote(interactionGuid, QObject::tr("The device", "AddObject"),
+                        QObject::tr("its serial number is 0000000000000000, which belongs to no instrument",
+                                    "AddObject"));
         return;
     }
     const QUuid deviceGuid = device->objectGuid();

@@ -248,6 +248,22 @@ void tst_FormServerSettings::changedSettingsAreStoredByTheService_data()
     QTest::newRow("a switch") << "checkBoxWriteInterviewLogs" << QVariant(false) << "JournalsInterviewLogs"
                               << QJsonValue(false);
     // The configuration keeps 64-bit values as text.
+    // Each range's maximum, multiplied into the unit the service keeps. The
+    // long autosave's 1 440 h would be 5 184 000 000 ms, more than the 32-bit
+    // count carries: the field stops at 1 193 h, 4 294 800 000 ms, which the
+    // configuration keeps as the signed 32-bit number 4 294 800 000 - 2^32.
+    QTest::newRow("1440 min") << "spinBoxConfigAutosaveTimeout" << QVariant(1440) << "ConfigAutoSaveTimeout"
+                              << QJsonValue(86400000);
+    QTest::newRow("1440 h is more than 32 bits carry") << "spinBoxConfigAutosaveTimeoutLong" << QVariant(1440)
+                                                       << "ConfigAutoSaveTimeoutLong" << QJsonValue(-167296);
+    QTest::newRow("10240 Kb") << "spinBoxJournalsMaxSizeOfCheckMediaArchive" << QVariant(10240)
+                              << "JournalsMaxSizeOfCheckMediaArchive" << QJsonValue(10485760);
+    QTest::newRow("3600 s") << "spinBoxKVT80TryStartTimeout" << QVariant(3600) << "Kvt80TryStartTimeout"
+                            << QJsonValue(3600000);
+    QTest::newRow("60 min") << "spinBoxDBUsingConnectionTimeout" << QVariant(60) << "DbUsingConnectionTimeout"
+                            << QJsonValue(3600000);
+    QTest::newRow("1440 min of media checks") << "spinBoxMediaArchiveCheckTimeout" << QVariant(1440)
+                                              << "MediaArchiveCheckTimeout" << QJsonValue(86400000);
     QTest::newRow("51 200 Mb needs 64 bits") << "spinBoxMediaArchiveMaxSizeForOneDevice" << QVariant(51200)
                                              << "MediaArchiveMaxSizeForDevice" << QJsonValue("53687091200");
 }

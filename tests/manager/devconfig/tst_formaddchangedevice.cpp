@@ -23,6 +23,7 @@
 #include "model/archivestate.h"
 #include "model/changeinfo.h"
 #include "model/devicetypes.h"
+#include "model/kvt80serialnumber.h"
 #include "model/message.h"
 #include "passwordprotector.h"
 #include "serviceprocess.h"
@@ -51,6 +52,7 @@ struct SStored
     quint32 attempts = 0;
     quint32 interviewTimeout = 0;
     quint32 netAddress = 0;
+    QString serial;
     QString host;
     QString portName;
     QUuid subdivision;
@@ -153,6 +155,8 @@ SStored TestFormAddChangeDevice::stored(const QUuid &deviceGuid) const
         result.netAddress = kernel->netAddress();
     if (const auto *tcp = objectCast<COXTTcpConnectionInfo>(device->connectionInfo()))
         result.host = tcp->hostAddress();
+    if (const auto *kvt80 = objectCast<COXTKVT80TcpConnectionInfo>(device->connectionInfo()))
+        result.serial = kvt80->serialNumber() ? kvt80->serialNumber()->toUpperHex() : QString();
     if (const auto *login = objectCast<COXTAuthRequestConnectionInfo>(device->connectionInfo()))
         result.host = login->hostAddress();
     if (const auto *com = objectCast<COXTComConnectionInfo>(device->connectionInfo()))
@@ -209,12 +213,14 @@ void TestFormAddChangeDevice::addDeviceIsStored_data()
     QTest::addColumn<int>("connectionClass");
     QTest::addColumn<int>("kernelClass");
     QTest::addColumn<QString>("host");
-    QTest::newRow("model 14, receiver") << 2 << 5 << 91 << 52 << "10.20.30.40";
-    QTest::newRow("model 14, TCP client") << 2 << 3 << 67 << 52 << "10.20.30.41";
-    QTest::newRow("model 14, TCP server") << 2 << 2 << 43 << 52 << "";
-    QTest::newRow("model 7, TCP server") << 1 << 2 << 43 << 23 << "";
-    QTest::newRow("model 7, receiver") << 1 << 5 << 91 << 23 << "10.20.30.42";
-    QTest::newRow("video 11, API") << 6 << 7 << 97 << 99 << "10.20.30.43";
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("model 14, receiver") << 2 << 5 << 91 << 52 << "10.20.30.40" << "";
+    QTest::newRow("model 14, TCP client") << 2 << 3 << 67 << 52 << "10.20.30.41" << "";
+    // The serial number typed over the field's selected zeros, key by key.
+    QTest::newRow("model 14, TCP server") << 2 << 2 << 43 << 52 << "" << "1234005600070e01";
+    QTest::newRow("model 7, TCP server") << 1 << 2 << 43 << 23 << "" << "0007000100020a04";
+    QTest::newRow("model 7, receiver") << 1 << 5 << 91 << 23 << "10.20.30.42" << "";
+    QTest::newRow("video 11, API") << 6 << 7 << 97 << 99 << "10.20.30.43" << "";
 }
 
 void TestFormAddChangeDevice::addDeviceIsStored()
@@ -224,6 +230,7 @@ void TestFormAddChangeDevice::addDeviceIsStored()
     QFETCH(int, connectionClass);
     QFETCH(int, kernelClass);
     QFETCH(QString, host);
+    QFETCH(QString, serial);
     CFormAddChangeDevice dialog{QUuid(), QUuid()};
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
@@ -238,6 +245,12 @@ void TestFormAddChangeDevice::addDeviceIsStored()
         QVERIFY(child<QSpinBox>(&dialog, "spinBoxNetworkAddress")->isEnabled());
         child<QSpinBox>(&dialog, "spinBoxNetworkAddress")->setValue(255);
     }
+    if (!serial.isEmpty()) {
+        auto *edit = child<QLineEdit>(&dialog, "lineEditSerialNumber");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, serial);
+    }
     const QUuid guid = send(dialog);
     QVERIFY(!guid.isNull());
     const SStored device = stored(guid);
@@ -251,6 +264,7 @@ void TestFormAddChangeDevice::addDeviceIsStored()
     QVERIFY(!device.subdivision.isNull());
     if (connectionType == 5)
         QCOMPARE(device.netAddress, 255u);
+    QCOMPARE(device.serial, serial.toUpper());
 }
 
 void TestFormAddChangeDevice::comDeviceOverPty()

@@ -233,6 +233,59 @@ private slots:
         QCOMPARE(collect(shown, &stored), (QStringList{"43/32=true", "43/28=7"}));
     }
 
+    void serialTypedOverTheSelection_data()
+    {
+        QTest::addColumn<int>("connectionType");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("KVT-80 TCP server") << int(ConnectionTypeKvt80TcpServer) << "1234005600070e00"
+                                           << "1234005600070E00";
+        QTest::newRow("a part of the digits") << int(ConnectionTypeKvt80TcpServer) << "12ab" << "12AB";
+        QTest::newRow("no letter past F") << int(ConnectionTypeKvt80TcpServer) << "12GZ34" << "1234";
+        QTest::newRow("through the receiver") << int(ConnectionTypeTcpThroughReceiver) << "00c0ffee" << "00C0FFEE";
+    }
+
+    // Typed keys replace the selected text, as in any other field.
+    void serialTypedOverTheSelection()
+    {
+        QFETCH(int, connectionType);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        std::unique_ptr<CBaseParametersWidget> widget(CBaseParametersWidget::create(connectionType, QString(), nullptr));
+        QVERIFY(widget);
+        widget->show();
+        auto *edit = child<QLineEdit>(widget.get(), "lineEditSerialNumber");
+        if (connectionType == ConnectionTypeKvt80TcpServer)
+            edit->setText(QStringLiteral("0000000000000000"));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), shown);
+    }
+
+    void zeroSerialIsRefused()
+    {
+        CKVT80TcpParametersWidget widget;
+        widget.show();
+        QString shown;
+        OXTTest::whenShown<QMessageBox>([&shown](QMessageBox *box) {
+            shown = box->text();
+            OXTTest::keepPicture(box, QStringLiteral("parameterswidgets-zero-serial"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        QVERIFY(!widget.checkParameters());
+        QCOMPARE(shown, QStringLiteral("The serial number 0000000000000000 belongs to no instrument. Type the "
+                                       "instrument's serial number."));
+        // Without the serial number the instrument is told by its address.
+        QTest::mouseClick(child<QCheckBox>(&widget, "checkBoxUseSerialNumber"), Qt::LeftButton);
+        QVERIFY(widget.checkParameters());
+        QTest::mouseClick(child<QCheckBox>(&widget, "checkBoxUseSerialNumber"), Qt::LeftButton);
+        auto *edit = child<QLineEdit>(&widget, "lineEditSerialNumber");
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("1234005600070E00"));
+        QVERIFY(widget.checkParameters());
+    }
+
     void throughReceiverAddress()
     {
         CTcpThroughReceiverParametersWidget widget;

@@ -2,8 +2,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
+#include "builtfolders.h"
 #include "directories/directoriesexport.h"
 #include "directories/formdirectories.h"
 #include "directoryfixture.h"
@@ -86,6 +88,7 @@ private slots:
     void wholeDirectory();
     void cancelledNameWritesNothing();
     void exportButtonSavesAndReports();
+    void unencodableNamesKeepTheFile();
     void noConnectionDoesNothing();
 
 private:
@@ -258,6 +261,76 @@ void tst_DirectoriesExport::exportButtonSavesAndReports()
     QCOMPARE(caption, QStringLiteral("Saving"));
     QCOMPARE(shown, QStringLiteral("Saving|Successfully saved data|OK"));
     QVERIFY(QFile::exists(path + QStringLiteral(".lst")));
+}
+
+// Windows-1251 has no é and no ә: the export names what it cannot write
+// and leaves the file that was there as it was, byte for byte.
+void tst_DirectoriesExport::unencodableNamesKeepTheFile()
+{
+    const QUuid odd = addSubdivision(m_connection, QStringLiteral("Caf\u00e9"), m_top);
+    QVERIFY(!odd.isNull());
+    QVERIFY(!addBrigade(m_connection, odd, QStringLiteral("\u0411\u0440\u0438\u0433\u0430\u0434\u0430 \u04d9"),
+                        QStringLiteral("9"), QStringLiteral("1"))
+                 .isNull());
+    const QString path = m_files.filePath(QStringLiteral("kept.lst"));
+    const QByteArray before("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Directories/>\n");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+
+    QStringList unwritable;
+    QCOMPARE(OXTGui::exportDirectories(m_connection->guid(), [path]() { return path; }, &unwritable),
+             EDirectoriesExportResult::Unencodable);
+    QCOMPARE(unwritable, (QStringList{QStringLiteral("Subdivision \u00abCaf\u00e9\u00bb: \u00e9"),
+                                      QStringLiteral("Brigade \u00ab\u0411\u0440\u0438\u0433\u0430\u0434\u0430 "
+                                                     "\u04d9\u00bb: \u04d9")}));
+
+    // The operator's way: the box says what went wrong and which names to mend.
+    CFormDirectories form;
+    form.show();
+    // Typed without ".lst", so that the file dialog asks nothing of the file there.
+    const QString typed = m_files.filePath(QStringLiteral("kept"));
+    whenShown<QFileDialog>([typed](QFileDialog *dialog) {
+        OXTTest::typeFileName(dialog, typed);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    QString shown;
+    whenShown<QMessageBox>([&shown](QMessageBox *box) {
+        shown = box->windowTitle() + QLatin1Char('|') + box->text() + QLatin1Char('|') + box->informativeText();
+        OXTTest::keepPicture(box, QStringLiteral("directoriesexport-unencodable"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    clickButton(&form, "pushButtonExport");
+    if (!qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR")) {
+        // The same box in Russian, for a look.
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
+        QCoreApplication::installTranslator(&translator);
+        whenShown<QFileDialog>([typed](QFileDialog *dialog) {
+            OXTTest::typeFileName(dialog, typed);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        whenShown<QMessageBox>([](QMessageBox *box) {
+            OXTTest::keepPicture(box, QStringLiteral("directoriesexport-unencodable-ru"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        clickButton(&form, "pushButtonExport");
+        QCoreApplication::removeTranslator(&translator);
+    }
+    QCOMPARE(shown, QStringLiteral("Error|Error writing data to file|The file was not changed. These names hold letters "
+                                   "that the file's code page (Windows-1251) cannot keep:\n") +
+                        unwritable.join(QLatin1Char('\n')));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+
+    // Mended, the same export replaces the file whole.
+    QVERIFY(removeSubdivision(m_connection, odd, m_top));
+    QCOMPARE(exported(QStringLiteral("kept")), path);
+    QVERIFY(!readElements(path).isEmpty());
 }
 
 void tst_DirectoriesExport::noConnectionDoesNothing()

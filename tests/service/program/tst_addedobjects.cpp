@@ -16,10 +16,12 @@
 #include "hangbound.h"
 #include "model/account.h"
 #include "model/accountholder.h"
+#include "model/connectioninfo.h"
 #include "model/device.h"
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
 #include "model/jsongraph.h"
+#include "model/kvt80serialnumber.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
@@ -96,6 +98,8 @@ private slots:
 
     void takenGuidIsRefused_data();
     void takenGuidIsRefused();
+    void zeroSerialNumberIsRefused_data();
+    void zeroSerialNumberIsRefused();
     void reloadedProjectIsUnchanged();
 
 private:
@@ -238,6 +242,44 @@ void tst_AddedObjects::takenGuidIsRefused()
     admin.send(createGetComPortsMessage(QUuid::createUuid()));
     QVERIFY(OXTTest::waitFor([&] { return admin.countOf(MsgComPorts) > answered; }, hangBound(kWaitMs)));
     QCOMPARE(admin.countOf(code), added);
+}
+
+void tst_AddedObjects::zeroSerialNumberIsRefused_data()
+{
+    QTest::addColumn<bool>("withSerialObject");
+    QTest::newRow("serial 0000000000000000") << true;
+    QTest::newRow("no serial number at all") << false;
+}
+
+// An instrument on the KVT-80 TCP server told by serial number 0 is nobody's:
+// it would never be matched, nor told from another such device.
+void tst_AddedObjects::zeroSerialNumberIsRefused()
+{
+    QFETCH(bool, withSerialObject);
+    CClientConversation &admin = *m_admin.conversation;
+    const int notes = admin.countOf(MsgPopUpNote);
+    const int added = admin.countOf(MsgAddDevice);
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(m_subdivision);
+    auto *info = new COXTKVT80TcpConnectionInfo;
+    info->setUseSerialNumber(true);
+    if (withSerialObject)
+        info->setSerialNumber(new COXTKVT80SerialNumber);
+    device->setConnectionInfo(info);
+    device->afterDeserialize();
+    admin.send(createAddDeviceMessage(device));
+    QVERIFY(OXTTest::waitFor([&] { return admin.countOf(MsgPopUpNote) > notes; }, hangBound(kWaitMs)));
+    QString note;
+    for (const COXTMessage *message : admin.received()) {
+        if (message->messageType() == MsgPopUpNote)
+            note = message->parameter<QString>(0);
+    }
+    QVERIFY2(note.contains(QLatin1String("0000000000000000")), qPrintable(note));
+    const int answered = admin.countOf(MsgComPorts);
+    admin.send(createGetComPortsMessage(QUuid::createUuid()));
+    QVERIFY(OXTTest::waitFor([&] { return admin.countOf(MsgComPorts) > answered; }, hangBound(kWaitMs)));
+    QCOMPARE(admin.countOf(MsgAddDevice), added);
 }
 
 // Stopped (which saves the configuration) and started again, the service
