@@ -24,12 +24,6 @@ namespace OXTCore {
 
 namespace {
 
-bool isEventBlock(const COXTKVT80BaseArchiveDataBlock *block)
-{
-    return block->type() == COXTKVT80BaseArchiveDataBlock::Model14EventBlock
-           || block->type() == COXTKVT80BaseArchiveDataBlock::Model7EventsBlock;
-}
-
 const SKVT80BlockCodes *codedBlockCodes(const COXTKVT80BaseArchiveDataBlock *block, SKVT80BlockCodes &codes)
 {
     if (const auto *parameters = objectCast<COXTKVT80Model14ArchiveParametersDataBlock>(block)) {
@@ -192,11 +186,7 @@ bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QStr
     if (const SCodesInForce *before =
             eventsFirst ? codesInForceBefore(serialNumber, QDateTime(day->date(), firstTime), changed) : nullptr)
         start = *before;
-    // Model 7 events keep the day's own rule for their list code; they only
-    // need a code set and the channels when the day has none.
-    const bool needsCodes = deviceType == DeviceTypeKvt80Model14 || deviceType == DeviceTypeKvt80Model14VC
-                            || day->codesInfos().isEmpty() || day->channelInfos().isEmpty();
-    if (eventsFirst && needsCodes) {
+    if (eventsFirst) {
         if (start.isValid())
             giveCodes(day, start);
         else if (day->codesInfos().isEmpty() || day->channelInfos().isEmpty()) {
@@ -246,8 +236,8 @@ void COXTDatabaseOracle::releaseHeldDays(const COXTKVT80ArchiveData *archive, co
     }
 }
 
-// A model 14 event of the current day: the list code of the codes in force,
-// the day's first channel.
+// An event of the current day, of either model: the list code of the codes
+// in force, the day's first channel.
 bool COXTDatabaseOracle::findListcodeInForce(quint64 &id) const
 {
     if (m_rowCodes.isEmpty())
@@ -259,6 +249,12 @@ bool COXTDatabaseOracle::findListcodeInForce(quint64 &id) const
     codes.cluster = m_rowCodes.value(KVT80CodeCluster);
     codes.well = m_rowCodes.value(KVT80CodeWell);
     return findListcodeFor(dayChannelId(0), codes, id);
+}
+
+bool COXTDatabaseOracle::isEventBlock(const COXTKVT80BaseArchiveDataBlock *block)
+{
+    return block->type() == COXTKVT80BaseArchiveDataBlock::Model14EventBlock
+           || block->type() == COXTKVT80BaseArchiveDataBlock::Model7EventsBlock;
 }
 
 void COXTDatabaseOracle::followCodes(const COXTKVT80BaseArchiveDataBlock *block, const QDate &date)

@@ -720,7 +720,7 @@ void COXTDatabaseOracle::slotAddArchiveDataBlockIntoBase()
         for (COXTKVT80BaseArchiveDataBlock *block : stream->blocks()) {
             if (!block)
                 continue;
-            if (block->type() == COXTKVT80BaseArchiveDataBlock::Model14EventBlock)
+            if (isEventBlock(block))
                 takeCodesBefore(serialNumber, QDateTime(date, block->time()));
             followCodes(block, date);
             addBlockRows(block, date);

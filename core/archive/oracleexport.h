@@ -218,6 +218,7 @@ private:
     void holdDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType);
     void releaseHeldDays(const COXTKVT80ArchiveData *archive, const QString &serialNumber);
     bool findListcodeInForce(quint64 &id) const;
+    static bool isEventBlock(const COXTKVT80BaseArchiveDataBlock *block);
     void followCodes(const COXTKVT80BaseArchiveDataBlock *block, const QDate &date);
     void takeCodesBefore(const QString &serialNumber, const QDateTime &time);
     void rememberCodes(const QString &serialNumber, const QDateTime &time, const SCodesInForce &inForce);

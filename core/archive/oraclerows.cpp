@@ -284,8 +284,9 @@ void COXTDatabaseOracle::addModel7CommonRows(const COXTKVT80Model7ArchiveCommonD
 void COXTDatabaseOracle::addModel7EventRows(const COXTKVT80Model7ArchiveEventsDataBlock *block,
                                             const QDateTime &time)
 {
+    // Under the codes in force when they are known, the day's rule otherwise.
     quint64 listcode = 0;
-    if (!findEventListcode(listcode))
+    if (!findListcodeInForce(listcode) && !findEventListcode(listcode))
         return;
     const int event = block->event();
     const quint32 tag2 = quint32(block->tag2());

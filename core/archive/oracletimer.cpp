@@ -106,13 +106,18 @@ bool COXTDBOracleTimer::deviceForExport(const QUuid &guid, QString &serialNumber
     return true;
 }
 
+// The tick that collects the devices again visits the first of them too: a
+// device added meanwhile is exported in the round that follows.
 void COXTDBOracleTimer::slotOracleTimerTimeout()
 {
     if (m_deviceQueue.isEmpty()) {
         m_timer->stop();
-        QReadLocker locker(CServerSharedDataStorage::lock());
-        collectDevicesForExport();
-        return;
+        {
+            QReadLocker locker(CServerSharedDataStorage::lock());
+            collectDevicesForExport();
+        }
+        if (m_deviceQueue.isEmpty())
+            return;
     }
     const QUuid guid = m_deviceQueue.takeLast();
     COXTBaseArchiveData *archive = m_taker ? m_taker(guid) : nullptr;

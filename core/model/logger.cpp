@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QStringList>
 
 namespace OXTCore {
 
@@ -18,9 +19,21 @@ QMutex &writeMutex()
     return mutex;
 }
 
-QString today()
+const QString kDayFormat = QStringLiteral("dd.MM.yy");
+const QString kLogSuffix = QStringLiteral(".log");
+
+// The day files' names: a prefix of the kind, the day, ".log".
+QString dayFilePrefix(int kind)
 {
-    return QDate::currentDate().toString(QStringLiteral("dd.MM.yy"));
+    switch (kind) {
+    case CLogger::Main:
+    case CLogger::PublicDocuments:
+        return QStringLiteral("OXT_");
+    case CLogger::Extended:
+        return QStringLiteral("extended_");
+    default:
+        return QString();
+    }
 }
 
 QString logsFolder()
@@ -51,18 +64,51 @@ CLogger *CLogger::instance()
 
 QString CLogger::logFilePath(int kind)
 {
+    return logFilePath(kind, QDate::currentDate());
+}
+
+QString CLogger::logFilePath(int kind, const QDate &day)
+{
+    QString folder;
     switch (kind) {
     case Main:
-        return OXTPlatform::joinPath(logsFolder(), QStringLiteral("OXT_") + today() + QStringLiteral(".log"));
+        folder = logsFolder();
+        break;
     case Extended:
-        return OXTPlatform::joinPath(OXTPlatform::joinPath(logsFolder(), QStringLiteral("extended_")),
-                                     QStringLiteral("extended_") + today() + QStringLiteral(".log"));
+        folder = OXTPlatform::joinPath(logsFolder(), QStringLiteral("extended_"));
+        break;
     case PublicDocuments:
-        return OXTPlatform::joinPath(OXTPlatform::joinPath(OXTPlatform::publicDocumentsRoot(), QStringLiteral("OXT3Logs")),
-                                     QStringLiteral("OXT_") + today() + QStringLiteral(".log"));
+        folder = OXTPlatform::joinPath(OXTPlatform::publicDocumentsRoot(), QStringLiteral("OXT3Logs"));
+        break;
     default:
         return QString();
     }
+    return OXTPlatform::joinPath(folder, dayFilePrefix(kind) + day.toString(kDayFormat) + kLogSuffix);
+}
+
+QDate CLogger::dayOfLogFile(int kind, const QString &fileName, const QDate &today)
+{
+    const QString prefix = dayFilePrefix(kind);
+    if (prefix.isEmpty() || fileName.size() != prefix.size() + kDayFormat.size() + kLogSuffix.size()
+        || !fileName.startsWith(prefix) || !fileName.endsWith(kLogSuffix))
+        return QDate();
+    // "dd.MM.yy", read by hand: a reader of two-digit years puts them in the
+    // 1900s, where 29.02.00 is no day at all.
+    const QStringList parts = fileName.mid(prefix.size(), kDayFormat.size()).split(QLatin1Char('.'));
+    int numbers[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = parts.size() == 3 && parts.at(i).size() == 2 && parts.at(i).at(0).isDigit()
+                  && parts.at(i).at(1).isDigit();
+        numbers[i] = ok ? parts.at(i).toInt(&ok) : 0;
+        if (!ok)
+            return QDate();
+    }
+    // The century that puts the day nearest to today.
+    const int thisYear = today.isValid() ? today.year() : 2000;
+    int year = thisYear - ((thisYear - numbers[2]) % 100 + 100) % 100;
+    if (thisYear - year > 50)
+        year += 100;
+    return QDate(year, numbers[1], numbers[0]);
 }
 
 QString CLogger::namedLogFilePath(const QString &fileName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 
@@ -22,6 +23,12 @@ public:
 
     // The file a kind writes to today; empty for an unknown kind.
     static QString logFilePath(int kind);
+    // The file a kind writes to on that day.
+    static QString logFilePath(int kind, const QDate &day);
+    // The day a file of the kind is named after ("OXT_24.12.26.log": 24
+    // December of the century nearest to `today`); invalid for a name that
+    // is not one of the kind's day files.
+    static QDate dayOfLogFile(int kind, const QString &fileName, const QDate &today);
     static QString namedLogFilePath(const QString &fileName);
     // Control characters of a peer's text made visible, so that one call
     // stays one line of its own making.

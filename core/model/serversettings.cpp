@@ -57,6 +57,7 @@ void COXTServerSettings::createClassInfo()
     addProperty(info, "MediaArchiveMaxSizeForDevice", MediaArchiveMaxSizeForDevicePropertyId, &S::m_mediaArchiveMaxSizeForDevice, EChange::Yes);
     addProperty(info, "MediaArchiveCheckTimeout", MediaArchiveCheckTimeoutPropertyId, &S::m_mediaArchiveCheckTimeout, EChange::Yes);
     addProperty(info, "NewSerialNumbers", NewSerialNumbersPropertyId, &S::m_newSerialNumbers, EChange::Yes);
+    addProperty(info, "JournalsMaxDaysOfLogs", JournalsMaxDaysOfLogsPropertyId, &S::m_journalsMaxDaysOfLogs, EChange::Yes);
     registerClassInfo(info);
 }
 

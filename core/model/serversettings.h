@@ -44,7 +44,11 @@ public:
         MediaArchiveMaxSizeForDevicePropertyId = 112,
         MediaArchiveCheckTimeoutPropertyId = 120,
         NewSerialNumbersPropertyId = 124,
+        JournalsMaxDaysOfLogsPropertyId = 128,
     };
+
+    // A month of logs: the day files older than that are removed.
+    static constexpr quint16 DefaultJournalsMaxDaysOfLogs = 31;
 
     // Every default, the two folders from the platform's data folder.
     COXTServerSettings();
@@ -63,6 +67,9 @@ public:
     void setJournalsMaxSizeOfCheckMediaArchive(quint32 v) { m_journalsMaxSizeOfCheckMediaArchive = v; }
     bool journalsInterviewLogs() const { return m_journalsInterviewLogs; }
     void setJournalsInterviewLogs(bool v) { m_journalsInterviewLogs = v; }
+    // The days of log files kept; 0 keeps them all.
+    quint16 journalsMaxDaysOfLogs() const { return m_journalsMaxDaysOfLogs; }
+    void setJournalsMaxDaysOfLogs(quint16 v) { m_journalsMaxDaysOfLogs = v; }
 
     quint16 clientsPort() const { return m_clientsPort; }
     void setClientsPort(quint16 v) { m_clientsPort = v; }
@@ -151,6 +158,7 @@ private:
     quint64 m_mediaArchiveMaxSizeForDevice = 1073741824;
     quint32 m_mediaArchiveCheckTimeout = 3600000;
     quint8 m_newSerialNumbers = 0;
+    quint16 m_journalsMaxDaysOfLogs = DefaultJournalsMaxDaysOfLogs;
 };
 
 } // namespace OXTCore

@@ -94,7 +94,14 @@ COXTManagerMainForm::~COXTManagerMainForm()
         delete m_archiveTab;
         m_archiveTab = nullptr;
     }
-    delete m_formArchive.data();
+    // The archive window is closed as the operator closes it, so that it
+    // writes its settings (the productivity thresholds among them), and then
+    // deleted; its end no longer reaches this window's slots.
+    if (QDialog *archive = m_formArchive.data()) {
+        disconnect(archive, nullptr, this, nullptr);
+        archive->close();
+        delete archive;
+    }
     delete m_formVideoArchive.data();
     delete m_formVideoPanel.data();
     delete m_formTrends.data();

@@ -14,6 +14,7 @@
 #include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serversharedata.h"
 #include "host/listenerreport.h"
+#include "host/logupkeep.h"
 #include "host/mediaarchivecheck.h"
 #include "host/serverconfiguration.h"
 #include "archive/pendingarchivestorage.h"
@@ -21,7 +22,6 @@
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "platform/folders.h"
-#include "platform/sharedfile.h"
 
 namespace OXTServer {
 
@@ -333,22 +333,25 @@ int CServerManager::copyToBackup(const QString &backupPath) const
     return 0;
 }
 
-// The logs and the client journal keep their last bytes up to the limit.
+// The logs and the client journal keep their last bytes up to the limit,
+// and the day files of the logs the days the settings keep.
 void CServerManager::trimLogs(qint64 limit)
 {
     QMutexLocker locker(&m_fileMutex);
-    QStringList paths;
-    for (const QFileInfo &file : QDir(logsFolder()).entryInfoList(QDir::Files, QDir::Name)) {
-        if (file.fileName().endsWith(QLatin1String(".log")))
-            paths.append(file.absoluteFilePath());
-    }
-    paths.append(clientJournalPath());
-    for (const QString &path : qAsConst(paths)) {
-        // A log that could not be read is never emptied; the service and the
-        // manager may append meanwhile, and keep their lines.
-        if (OXTPlatform::trimSharedFile(path, limit) == OXTPlatform::ETrimResult::OpenFailed)
-            return;  // the rest waits for the next long backup
-    }
+    SLogUpkeep::ofService(clientJournalPath(), limit, logDaysKept()).run();
+}
+
+int CServerManager::logDaysKept() const
+{
+    int days = COXTServerSettings::DefaultJournalsMaxDaysOfLogs;
+    QReadWriteLock *lock = CServerSharedDataStorage::lockIfAlive();
+    if (lock)
+        lock->lockForRead();
+    if (const COXTServerSettings *settings = CServerSharedDataStorage::instance()->serverSettings())
+        days = settings->journalsMaxDaysOfLogs();
+    if (lock)
+        lock->unlock();
+    return days;
 }
 
 // --------------------------------------------------------------- timers

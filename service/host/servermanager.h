@@ -119,9 +119,11 @@ public:
     // Writes the pending archive data to the unsaved archive file.
     bool saveUnsavedArchiveData();
     void makeBackup(bool longBackup);
-    // Cuts every "*.log" file of the log folder, and the client journal, to
-    // its last limit bytes.
+    // Removes the logs' day files past the days kept (JournalsMaxDaysOfLogs)
+    // and cuts every other "*.log" file of the log folders, and the client
+    // journal, to its last limit bytes.
     void trimLogs(qint64 limit);
+    int logDaysKept() const;
 
     // The backups of a mode in the configurations folder, by backup time.
     QMap<QDateTime, QString> backups(int mode) const;

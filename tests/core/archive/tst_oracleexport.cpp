@@ -211,6 +211,8 @@ private slots:
     void loneEventsTakeTheCodesInForce();
     void loneEventsTakeTheRecordBeforeThemInTime_data();
     void loneEventsTakeTheRecordBeforeThemInTime();
+    void model7EventsTakeTheCodesInForce_data();
+    void model7EventsTakeTheCodesInForce();
     void instanceIsCreatedOnce();
 };
 
@@ -677,6 +679,30 @@ COXTKVT80ArchiveDataDayItem *eventsOnly(const QList<COXTKVT80BaseArchiveDataBloc
 
 using TListcodesByType = QMap<int, QString>;
 
+// A model 7 record with a value of channel A (0x0001) under the codes.
+COXTKVT80Model7ArchiveCommonDataBlock *common7(quint64 index, int seconds, const SKVT80BlockCodes &codes)
+{
+    auto *block = new COXTKVT80Model7ArchiveCommonDataBlock;
+    block->setIndex(index);
+    block->setTime(QTime(0, 0).addSecs(seconds));
+    block->setCodes(codes);
+    SKVT80Model7ChannelValue value;
+    value.raw = 5;
+    block->setValues({value});
+    return block;
+}
+
+// A model 7 event of a type exported as it is (its tags as parameters).
+COXTKVT80Model7ArchiveEventsDataBlock *event7(quint64 index, int seconds, quint16 type)
+{
+    auto *block = new COXTKVT80Model7ArchiveEventsDataBlock;
+    block->setIndex(index);
+    block->setTime(QTime(0, 0).addSecs(seconds));
+    block->setEvent(type);
+    block->setTag1(1);
+    return block;
+}
+
 // The event rows' list codes by event type, as "channel code|brigade".
 QMap<int, QString> eventListcodes(const CDBOracleRecordingDatabase &database)
 {
@@ -817,6 +843,43 @@ void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime()
     QVERIFY(harness->settle());
     QCOMPARE(harness->exporter->heldDayCount(), 0);
     QCOMPARE(eventListcodes(harness->database), expected);
+}
+
+void tst_OracleExport::model7EventsTakeTheCodesInForce_data()
+{
+    QTest::addColumn<QByteArray>("configuration");
+    QTest::addColumn<bool>("eventsAlone");
+    QTest::newRow("one hand-over") << QByteArray("{\"vng\": 1}") << false;
+    QTest::newRow("a batch a block") << QByteArray("{\"vng\": 1, \"countPoints\": 1}") << false;
+    QTest::newRow("events handed over alone") << QByteArray("{\"vng\": 1}") << true;
+}
+
+// A model 7 day whose codes change: brigade 12 from 100 s, 13 from 200 s,
+// an event (type 1) at 110 s and one (type 2) at 210 s. Each event is
+// exported under the codes of the record before it: 1 under brigade 12,
+// 2 under 13, whatever the hand-overs and batches cut.
+void tst_OracleExport::model7EventsTakeTheCodesInForce()
+{
+    QFETCH(QByteArray, configuration);
+    QFETCH(bool, eventsAlone);
+    Harness harness;
+    QVERIFY(harness.start(configuration));
+    const QList<SKVT80BlockCodes> codeSets{blockCodes("12"), blockCodes("13")};
+    if (eventsAlone) {
+        harness.send(archiveOf({threeChannelDay(codeSets, {common7(10, 100, blockCodes("12")),
+                                                           common7(20, 200, blockCodes("13"))})}),
+                     QStringLiteral("0011223344556677"), DeviceTypeKvt80Model7);
+        QVERIFY(harness.settle());
+        harness.send(archiveOf({threeChannelDay(codeSets, {event7(11, 110, 1), event7(21, 210, 2)})}),
+                     QStringLiteral("0011223344556677"), DeviceTypeKvt80Model7);
+    } else {
+        harness.send(archiveOf({threeChannelDay(codeSets, {common7(10, 100, blockCodes("12")), event7(11, 110, 1),
+                                                           common7(20, 200, blockCodes("13")), event7(21, 210, 2)})}),
+                     QStringLiteral("0011223344556677"), DeviceTypeKvt80Model7);
+    }
+    QVERIFY(harness.settle());
+    const TListcodesByType expected{{1, QStringLiteral("1|12")}, {2, QStringLiteral("1|13")}};
+    QCOMPARE(eventListcodes(harness.database), expected);
 }
 
 void tst_OracleExport::instanceIsCreatedOnce()

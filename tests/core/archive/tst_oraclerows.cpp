@@ -419,7 +419,8 @@ void tst_OracleRows::model7EventsWaitForTheirListcode()
     QVERIFY(other != 0);
     QCOMPARE(events.at(0).listcode, other);
     QCOMPARE(events.at(1).listcode, other);
-    QCOMPARE(events.at(2).listcode, 0u);
+    // After the record, the codes in force are its own.
+    QCOMPARE(events.at(2).listcode, other);
 }
 
 void tst_OracleRows::model7Events_data()

@@ -69,6 +69,7 @@ private slots:
     void visitsDevicesInReverseOrderAndRestarts();
     void zeroCheckTimeoutKeepsTimerStopped();
     void devicesAddedAndRemovedJoinAndLeaveAtTheNextRound();
+    void deviceAddedWhileRunningIsExportedInTheNextRound();
     void handsArchiveWithSerialNumber();
     void deviceWithoutSerialDropsArchive();
     void smallExportCopyGoesOnOneTick();
@@ -168,10 +169,12 @@ void tst_OracleTimer::visitsDevicesInReverseOrderAndRestarts()
     for (int i = 0; i < 4; ++i)
         timer.slotOracleTimerTimeout();
     QCOMPARE(m_taken, QList<QUuid>({devices.at(3), devices.at(2), devices.at(1), devices.at(0)}));
-    // The pass is over: the next tick collects again and restarts.
+    // The pass is over: the next tick collects again, restarts and visits
+    // the first device of the new pass.
     timer.slotOracleTimerTimeout();
-    QCOMPARE(m_taken.size(), 4);
-    QCOMPARE(timer.queuedDeviceCount(), 4);
+    QCOMPARE(m_taken.size(), 5);
+    QCOMPARE(m_taken.last(), devices.at(3));
+    QCOMPARE(timer.queuedDeviceCount(), 3);
     QVERIFY(timer.timer()->isActive());
 }
 
@@ -200,19 +203,44 @@ void tst_OracleTimer::devicesAddedAndRemovedJoinAndLeaveAtTheNextRound()
     QVERIFY(timer.timer()->isActive());
     QCOMPARE(timer.timer()->interval(), 60000);
     const QList<QUuid> devices = addDevices(2);
+    // The tick that collects them visits the first of them as well.
     timer.slotOracleTimerTimeout();
-    QCOMPARE(timer.queuedDeviceCount(), 2);
+    QCOMPARE(timer.queuedDeviceCount(), 1);
     QCOMPARE(timer.timer()->interval(), 30000);
-    timer.slotOracleTimerTimeout();
+    QCOMPARE(m_taken, QList<QUuid>{devices.at(1)});
     timer.slotOracleTimerTimeout();
     QCOMPARE(m_taken.size(), 2);
     delete CServerSharedDataStorage::instance()->system()->deviceHolder()->takeDevice(devices.first());
     timer.slotOracleTimerTimeout();
-    QCOMPARE(timer.queuedDeviceCount(), 1);
+    QCOMPARE(timer.queuedDeviceCount(), 0);
     QCOMPARE(timer.timer()->interval(), 60000);
-    timer.slotOracleTimerTimeout();
     QCOMPARE(m_taken.mid(2), QList<QUuid>{devices.at(1)});
     QVERIFY(timer.timer()->isActive());
+}
+
+// A service running without devices: the one added meanwhile has its data
+// in the export on the next tick, the first of the round after it appeared.
+void tst_OracleTimer::deviceAddedWhileRunningIsExportedInTheNextRound()
+{
+    QVERIFY(startExport("{\"checkTimeout\": 1}"));
+    COXTDBOracleTimer timer(m_exporter.get());
+    timer.setPendingTaker([this](const QUuid &guid) -> COXTBaseArchiveData * {
+        m_taken.append(guid);
+        return oneDay();
+    });
+    timer.collectDevicesForExport();
+    QVERIFY(timer.timer()->isActive());
+    // The round without devices: its tick finds none.
+    timer.slotOracleTimerTimeout();
+    QVERIFY(m_taken.isEmpty());
+    const QUuid added = addDevices(1).first();
+    timer.slotOracleTimerTimeout();
+    QCOMPARE(m_taken, QList<QUuid>{added});
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_database->count(QStringLiteral("CALL ADDINTOLISTCODE(")), 1, OXTTest::kHangMs);
+    const auto call = m_database->statementsStartingWith(QStringLiteral("CALL ADDINTOLISTCODE(")).first();
+    auto *state = objectCast<COXTKVT80DeviceState>(
+        CServerSharedDataStorage::instance()->system()->device(added)->deviceState());
+    QCOMPARE(call.binds.first().value.toString(), QString::fromLatin1(state->serialNumber()->toByteArray().toHex()));
 }
 
 void tst_OracleTimer::handsArchiveWithSerialNumber()

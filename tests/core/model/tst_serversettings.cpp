@@ -69,6 +69,7 @@ void tst_ServerSettings::defaults_data()
     QTest::newRow("MediaArchiveMaxSizeForDevice") << "MediaArchiveMaxSizeForDevice" << QJsonValue("1073741824");
     QTest::newRow("MediaArchiveCheckTimeout") << "MediaArchiveCheckTimeout" << QJsonValue(3600000);
     QTest::newRow("NewSerialNumbers") << "NewSerialNumbers" << QJsonValue(0);
+    QTest::newRow("JournalsMaxDaysOfLogs") << "JournalsMaxDaysOfLogs" << QJsonValue(31);
 }
 
 // Every default, as the settings write it.
@@ -91,7 +92,7 @@ void tst_ServerSettings::defaultFolders()
     QCOMPARE(settings.mediaArchiveFolderPath(), OXTPlatform::serviceFolder());
     QVERIFY(settings.dbFolderPath() != QStringLiteral("/R-7092/DBData"));
     const QJsonObject entry = rootEntry(&settings);
-    QCOMPARE(entry.size(), 30 + 4);
+    QCOMPARE(entry.size(), 31 + 4);
 }
 
 void tst_ServerSettings::readOneSettingKeepsTheOthers()
@@ -138,6 +139,7 @@ void tst_ServerSettings::fieldWidths_data()
     QTest::newRow("Kvt80Port") << 70 << 65535LL;
     QTest::newRow("ClientsAttemptsOfResendData") << 64 << 65535LL;
     QTest::newRow("Kvt80AttemptsOfResendData") << 84 << 65535LL;
+    QTest::newRow("JournalsMaxDaysOfLogs") << 128 << 65535LL;
     QTest::newRow("ConfigAutoSaveTimeout") << 24 << 4294967295LL;
 }
 
@@ -157,7 +159,7 @@ void tst_ServerSettings::everyPropertyIsChangeable()
 {
     const SClassInfo *info = findClassInfo(COXTServerSettings::ClassID);
     QVERIFY(info);
-    QCOMPARE(info->properties.size(), 30);
+    QCOMPARE(info->properties.size(), 31);
     for (const SPropertyInfo *property : info->properties)
         QVERIFY2(property->change, qPrintable(property->name));
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -33,6 +34,7 @@
 #include "passwordprotector.h"
 #include "platform/folders.h"
 #include "serviceprocess.h"
+#include "archive/analysisproductivity.h"
 #include "archive/formarchive.h"
 #include "devconfig/formdeletedevice.h"
 #include <QCheckBox>
@@ -160,6 +162,7 @@ private slots:
     void archiveTabLivesWithItsPage();
     void oneModelessWindowOfEachKind_data();
     void oneModelessWindowOfEachKind();
+    void archiveThresholdsOutliveTheMainWindow();
     void helpOpensThePdfOrSaysItIsMissing();
     void aboutNamesTheVersion();
     void directoriesOpenAsAModalWindow();
@@ -435,6 +438,56 @@ void tst_MainFormCommands::oneModelessWindowOfEachKind()
     QPointer<QDialog> second = kept();
     closeWindow();
     QVERIFY(second.isNull());
+}
+
+// The productivity thresholds the operator set in the archive window stay
+// when the main window is closed with the archive window still open.
+void tst_MainFormCommands::archiveThresholdsOutliveTheMainWindow()
+{
+    // Opens the thresholds dialog from the Analysis table's menu, as the
+    // operator does, and hands it to the step; true once the step ran.
+    const auto thresholds = [](QDialog *archive, const std::function<void(OXTGui::CAnalysisProductivity *)> &step) {
+        auto answered = std::make_shared<bool>(false);
+        OXTTest::whenShown<OXTGui::CAnalysisProductivity>([answered, step](OXTGui::CAnalysisProductivity *dialog) {
+            step(dialog);
+            *answered = true;
+        });
+        OXTTest::pickFromMenu(QStringLiteral("Analysis of productivity"));
+        auto *table = archive->findChild<QTreeView *>(QStringLiteral("treeViewAnalysis"));
+        if (!table)
+            return false;
+        emit table->customContextMenuRequested(QPoint(5, 5));
+        return OXTTest::waitFor([answered]() { return *answered; }, kWaitMs);
+    };
+
+    Form *window = openWindow();
+    trigger(Form::ActionArchive);
+    QPointer<QDialog> archive = window->archiveWindow();
+    QVERIFY(archive);
+    QVERIFY(thresholds(archive, [](OXTGui::CAnalysisProductivity *dialog) {
+        dialog->ui->lineEditWeight->selectAll();
+        QTest::keyClicks(dialog->ui->lineEditWeight, QStringLiteral("12"));
+        dialog->ui->lineEditDuration->selectAll();
+        QTest::keyClicks(dialog->ui->lineEditDuration, QStringLiteral("900"));
+        QTest::mouseClick(dialog->ui->pushButtonOk, Qt::LeftButton);
+    }));
+    QVERIFY(archive->isVisible());
+    closeWindow();
+    QVERIFY(archive.isNull());
+
+    window = openWindow();
+    trigger(Form::ActionArchive);
+    archive = window->archiveWindow();
+    QVERIFY(archive);
+    QString weight;
+    QString duration;
+    QVERIFY(thresholds(archive, [&weight, &duration](OXTGui::CAnalysisProductivity *dialog) {
+        weight = dialog->ui->lineEditWeight->text();
+        duration = dialog->ui->lineEditDuration->text();
+        QTest::mouseClick(dialog->ui->pushButtonCancel, Qt::LeftButton);
+    }));
+    QCOMPARE(weight, QStringLiteral("12"));
+    QCOMPARE(duration, QStringLiteral("900"));
 }
 
 // ------------------------------------------------------------ help and about

@@ -5,6 +5,7 @@
 #include "accounts/builtinaccounts.h"
 #include "host/serverconfiguration.h"
 #include "model/serversettings.h"
+#include "model/logger.h"
 #include "model/shareddatastorage.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWriteLocker>
 #include <QtTest>
 
 using namespace OXTCore;
@@ -59,6 +61,8 @@ private slots:
     void overlappingSavesDoNotInterleave();
     void trimLogs_data();
     void trimLogs();
+    void trimLogsKeepsTheDaysOfTheSettings_data();
+    void trimLogsKeepsTheDaysOfTheSettings();
     void intervalChangeRestartsRunningTimer();
     void repairedSerialWord_data();
     void repairedSerialWord();
@@ -306,6 +310,48 @@ void tst_ServerManager::trimLogs()
     QFile::remove(path);
     QCOMPARE(qint64(kept.size()), expected);
     QCOMPARE(kept, bytes.right(int(expected)));
+}
+
+void tst_ServerManager::trimLogsKeepsTheDaysOfTheSettings_data()
+{
+    QTest::addColumn<int>("daysKept");   // -1: the settings' default
+    QTest::addColumn<bool>("twentyDaysKept");
+    QTest::addColumn<bool>("fortyDaysKept");
+    QTest::newRow("default, a month") << -1 << true << false;
+    QTest::newRow("50 days") << 50 << true << true;
+    QTest::newRow("10 days") << 10 << false << false;
+}
+
+// The general and the extended log's files of 20 and of 40 days ago.
+void tst_ServerManager::trimLogsKeepsTheDaysOfTheSettings()
+{
+    QFETCH(int, daysKept);
+    QFETCH(bool, twentyDaysKept);
+    QFETCH(bool, fortyDaysKept);
+    if (daysKept >= 0) {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        CServerSharedDataStorage::instance()->serverSettings()->setJournalsMaxDaysOfLogs(quint16(daysKept));
+    }
+    const QDate today = QDate::currentDate();
+    QStringList twenty;
+    QStringList forty;
+    for (int kind : {CLogger::Main, CLogger::Extended}) {
+        twenty.append(CLogger::logFilePath(kind, today.addDays(-20)));
+        forty.append(CLogger::logFilePath(kind, today.addDays(-40)));
+    }
+    for (const QString &path : twenty + forty) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        writeBytes(path, "an old day\n");
+    }
+    m_manager->trimLogs(10485760);
+    for (const QString &path : twenty) {
+        QCOMPARE(QFileInfo::exists(path), twentyDaysKept);
+        QFile::remove(path);
+    }
+    for (const QString &path : forty) {
+        QCOMPARE(QFileInfo::exists(path), fortyDaysKept);
+        QFile::remove(path);
+    }
 }
 
 void tst_ServerManager::intervalChangeRestartsRunningTimer()
