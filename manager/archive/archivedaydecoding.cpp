@@ -80,9 +80,12 @@ void logDamagedArchiveDay(const QDate &date)
         QStringLiteral("Archive data of %1 damaged: decoding of the day stopped").arg(date.toString(Qt::ISODate)), 2);
 }
 
-SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown)
+SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown,
+                                           const CModel14ChannelPositions *positions)
 {
     SArchiveChannelLabels labels;
+    if (positions)
+        labels.channelAt = [positions](quint16 position) { return positions->idAt(position); };
     labels.label = [&curves, numberUnknown](quint16 id) {
         const SChannelCurveData *record = curves.value(id, nullptr);
         if (record)

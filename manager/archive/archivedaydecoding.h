@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "archive/archiveblockstream.h"
 #include "archive/archiveeventtext.h"
@@ -42,6 +43,27 @@ struct SArchiveChannelSample
 SArchiveChannelSample archiveChannelSample(const OXTCore::SStoredBlockView &view, int record, bool bigEndian,
                                            bool model14);
 
+// The channel a model 14 event names: the instrument records the position of
+// the channel's value in its parameters blocks, and the store gives each
+// position the id of its description (two positions of one description
+// share an id). The positions are those of the latest parameters block.
+class CModel14ChannelPositions
+{
+public:
+    void clear() { m_ids.clear(); }
+    void set(int position, quint16 id)
+    {
+        if (position >= m_ids.size())
+            m_ids.resize(position + 1);
+        m_ids[position] = id;
+    }
+    // The id at a position; the position itself before any block gave one.
+    quint16 idAt(quint16 position) const { return position < m_ids.size() ? m_ids.at(position) : position; }
+
+private:
+    QVector<quint16> m_ids;
+};
+
 // The 32-bit parameters of a model 14 event block, in order.
 QList<quint32> model14EventParameters(const OXTCore::SStoredBlockView &view, bool bigEndian);
 
@@ -68,7 +90,9 @@ void logDamagedArchiveDay(const QDate &date);
 
 // The names and units an event text gives its channels, from the curve
 // records (which must outlive the labels). A channel without a record is
-// named "<id>" when numberUnknown, else left without a name.
-SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown);
+// named "<id>" when numberUnknown, else left without a name. With positions, a
+// model 14 event's channel position is read through them.
+SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown,
+                                           const CModel14ChannelPositions *positions = nullptr);
 
 } // namespace OXTGui

@@ -279,6 +279,8 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         const bool flag = sample.flag;
         const int precision = sample.precision;
         const double value = sample.value;
+        if (model14)
+            channelPositions.set(r, id);
         if (!decoded[id])
             continue;
         if (!valid || !matches) {
@@ -409,7 +411,7 @@ void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view,
     }
     if (code == 7 && (params.at(0) == 5 || params.at(0) == 6))
         setAllClockChanged();
-    const SArchiveChannelLabels labels = archiveChannelLabels(curves, true);
+    const SArchiveChannelLabels labels = archiveChannelLabels(curves, true, &channelPositions);
     int pending = -1;
     const QString text = model14ArchiveEventText(code, params, currentCodes, labels, pending);
     if (text.isEmpty())

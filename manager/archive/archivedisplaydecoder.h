@@ -133,6 +133,7 @@ private:
     QString lastWorkCode;
     QStringList lastGeoCodes;
     CPendingCodeChanges pendingCodes;
+    CModel14ChannelPositions channelPositions;
 };
 
 } // namespace OXTGui

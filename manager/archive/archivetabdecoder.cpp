@@ -180,6 +180,8 @@ void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool
         const bool valid = sample.valid;
         const int precision = sample.precision;
         const double value = sample.value;
+        if (model14)
+            m_channelPositions.set(r, id);
         if (!valid) {
             m_breaks[id] = true;
             continue;
@@ -254,9 +256,11 @@ void CArchiveTabDecoder::model14Event(const OXTCore::SStoredBlockView &view, boo
     }
     if (event == 7 && (parameters.first() == 5 || parameters.first() == 6))
         std::fill(m_clocks, m_clocks + 65536, true);
-    QString text;
+    // The window's wording: a channel the record does not describe reads "<n>".
     int pending = -1;
-    if (!archiveTabModel14EventText(event, parameters, m_latestCodes, curves, text, pending))
+    const QString text
+        = model14ArchiveEventText(event, parameters, m_latestCodes, archiveChannelLabels(curves, true, &m_channelPositions), pending);
+    if (text.isEmpty())
         return;
     addEvent(text);
     m_pendingCodes.mark(pending, eventTexts.size() - 1);

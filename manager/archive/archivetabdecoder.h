@@ -105,6 +105,7 @@ private:
     QMap<int, QString> m_latestCodes;
     QByteArray m_latestRaw[5];
     CPendingCodeChanges m_pendingCodes;
+    CModel14ChannelPositions m_channelPositions;
     // By channel id: the record, break pending, clock changed, last time of
     // day (ms) a point was appended at.
     QVector<SChannelCurveData *> m_curveById;
