@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -37,6 +38,7 @@
 #include "archive/dbarchiveinfo.h"
 #include "archive/oxt3file.h"
 #include "archivedayfixtures.h"
+#include "timelabels.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
 #include "clientconnection.h"
@@ -199,6 +201,7 @@ private slots:
     void manyDaysAreWalked();
     void mediaOfTheDayReachThePlayer();
     void exportIsUploadedAndReadBackEqual();
+    void chartFillsItsAreaUnderAWholeHeader();
     void look();
 
 private:
@@ -567,9 +570,9 @@ void tst_ArchiveTabDisplay::dayRowsShowAGroup()
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
     QVERIFY(tab.chartArea().groupMode());
     QCOMPARE(tab.chartArea().pendingRequest().request.dates, (QList<QDate>{kFirstDay, kWeekLater}));
-    // Works 3, 15 and 3 again were met: each named.
+    // Works 3, 15 and 3 again were met: each named once.
     QCOMPARE(tab.chartArea().workCodes(), (QStringList{"3", "15", "3"}));
-    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling, Boring, Drilling"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling, Boring"));
     QCOMPARE(OXTTest::child<QLabel>(&tab, "labelDate")->text(), QStringLiteral("04.03.2024"));
     // A week apart, drawn on two following chart days, the second joined by
     // a dotted segment.
@@ -897,6 +900,49 @@ void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
 
 // Not a check: with OXT_SCREENSHOT_DIR set (under xvfb-run), keeps the tab's
 // grid and events table as the operator sees them against the real service.
+// The tab at the size it has in a main window of 1024 x 640, showing the
+// group of two days: its one cell takes the whole chart area (no scroll
+// bar), the header names each work once and every heading and value whole,
+// and the time labels stand apart.
+void tst_ArchiveTabDisplay::chartFillsItsAreaUnderAWholeHeader()
+{
+    CArchiveTabWidget tab;
+    tab.resize(1024, 640);
+    open(tab);
+    QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
+    QVERIFY(tab.chartArea().groupMode());
+    auto *area = OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable");
+    QGroupBox *cell = tab.chartArea().chartCells().value(0);
+    QVERIFY(cell);
+    // Laid out once the answer's grid is shown.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell->isVisible() && cell->width() > 0, kWaitMs);
+    QTest::qWait(0);
+    QVERIFY(!area->verticalScrollBar()->isVisible());
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    QCOMPARE(cell->size(), area->viewport()->size());
+
+    // Works 3, 15 and 3 again: Drilling and Boring, once each.
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling, Boring"));
+    for (const char *name : {"labelDateHeader", "labelBrigadeHeader", "labelWorkHeader", "labelFieldHeader",
+                             "labelClusterHeader", "labelWellHeader", "labelDate", "labelBrigade", "labelWork",
+                             "labelField", "labelCluster", "labelWell"}) {
+        QLabel *label = OXTTest::child<QLabel>(&tab, name);
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1 << 16),
+                                                               Qt::TextWordWrap, label->text());
+        QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                 qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
+                                .arg(QLatin1String(name), label->text())
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(label->width())
+                                .arg(label->height())));
+    }
+    CChannelsChart *chart = tab.chartArea().charts().first();
+    const int twoCharacters = 2 * QFontMetrics(chart->plotWidget()->axisWidget(chart->chartAxes().timeAxis())->font())
+                                      .averageCharWidth();
+    QVERIFY(smallestTimeLabelGap(chart) >= twoCharacters);
+}
+
 void tst_ArchiveTabDisplay::look()
 {
     if (qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR"))

@@ -31,6 +31,7 @@
 #include "archive/formarchive.h"
 #include "archive/formarchiveui.h"
 #include "archivedayfixtures.h"
+#include "timelabels.h"
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "charts/managerprintdialog.h"
@@ -146,6 +147,8 @@ private slots:
     void look();
     void weekReportInRussianStaysInsideItsFrame();
     void lookOverAWeek();
+    void weekTimeLabelsStandApart_data();
+    void weekTimeLabelsStandApart();
 
 private:
     // A device with the week before today stored, as the first look's
@@ -1004,6 +1007,41 @@ void tst_FormArchiveDisplay::storeAWeek(QUuid &week, QList<QDate> &days)
                                             blocks),
                                   kWaitMs));
     }
+}
+
+// A week's chart in a window of the width given: the time labels, each
+// with its date, stand at least two characters apart.
+void tst_FormArchiveDisplay::weekTimeLabelsStandApart_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1600;
+    QTest::newRow("narrow") << 1100;
+}
+
+void tst_FormArchiveDisplay::weekTimeLabelsStandApart()
+{
+    QFETCH(int, width);
+    QUuid week;
+    QList<QDate> days;
+    storeAWeek(week, days);
+    CFormArchive window;
+    showAWeek(window, week, days);
+    window.resize(width, 1000);
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
+    CChannelsChart *chart = window.grid().charts().value(0);
+    QVERIFY(chart);
+    const int twoCharacters = 2 * QFontMetrics(chart->plotWidget()->axisWidget(chart->chartAxes().timeAxis())->font())
+                                      .averageCharWidth();
+    // Laid out at the new width: the canvas has its size once the events settle.
+    QStringList labels;
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            labels.clear();
+            return chart->plotWidget()->canvas()->width() < width - 300
+                   && smallestTimeLabelGap(chart, &labels) >= twoCharacters;
+        }(),
+        kWaitMs);
+    QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QLatin1Char('|'))));
 }
 
 void tst_FormArchiveDisplay::showAWeek(CFormArchive &window, const QUuid &week, const QList<QDate> &days)
