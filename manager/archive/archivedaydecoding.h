@@ -3,12 +3,17 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include "archive/archiveblockstream.h"
 #include "archive/archiveeventtext.h"
+
+namespace OXTCore {
+class COXTDevice;
+}
 
 namespace OXTGui {
 
@@ -62,6 +67,39 @@ public:
 
 private:
     QVector<quint16> m_ids;
+};
+
+// Where a stored model 14 day still waits for sectors of the device's
+// archive ring: the service stores each cluster as it reads it (a block's
+// Index holds its sector above bit 32, a cluster's stream its archive
+// index), and tells the managers which sectors it has read. Two blocks of a
+// cluster stream that follow each other in the day with sectors between
+// them that are not read yet enclose a stretch still to come: the lines are
+// broken there, as at a gap in the record. Uploaded streams (of files) are
+// not the ring's and are left alone.
+class CUnreadArchiveStretches
+{
+public:
+    CUnreadArchiveStretches() = default;
+    // readSectors: the read ranges (x first, y last; sorted, disjoint).
+    CUnreadArchiveStretches(const QList<QPoint> &readSectors, quint32 sectorsCount);
+    // The device's archive state as the mirror holds it; nothing unread for
+    // a device without one.
+    static CUnreadArchiveStretches ofDevice(const OXTCore::COXTDevice *device);
+
+    void startDay() { m_lastSector = -1; }
+    void startStream(quint32 streamIndex);
+    // The next model 14 block of the walk: true when sectors between it and
+    // the block before are still to be read.
+    bool unreadBefore(quint64 blockIndex);
+
+private:
+    bool allRead(quint32 first, quint32 last) const;
+
+    QList<QPoint> m_read;
+    quint32 m_count = 0;
+    bool m_ringStream = true;
+    qint64 m_lastSector = -1;
 };
 
 // The 32-bit parameters of a model 14 event block, in order.

@@ -133,8 +133,9 @@ void CArchiveDisplayDecoder::channel(quint16 id, const QByteArray &name, const Q
     calibrated.append(true);
 }
 
-bool CArchiveDisplayDecoder::stream(quint32, qint32)
+bool CArchiveDisplayDecoder::stream(quint32 index, qint32)
 {
+    unreadStretches.startStream(index);
     return true;
 }
 
@@ -174,6 +175,7 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         m_markers.dateTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
 
         lastBlockType = -1;
+        unreadStretches.startDay();
         const QByteArray data = inflater.take(i);
         if (!walk(data.constData(), data.size(), false)) {
             ++damagedDays;
@@ -196,6 +198,9 @@ void CArchiveDisplayDecoder::block(const OXTCore::SStoredBlockView &view, bool b
     if (readingChannels)
         return;
     blockTime = blockTimeOf(view.time);
+    const bool model14 = view.type == kArchiveModel14Parameters || view.type == kArchiveModel14Event;
+    if (model14 && unreadStretches.unreadBefore(view.index))
+        setAllGaps(true);
     switch (view.type) {
     case kArchiveModel7Common:
         parametersBlock(view, bigEndian, false);

@@ -112,6 +112,7 @@ void CArchiveTabChartArea::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChanne
     // Decoded apart: a build that fails leaves what is shown, and what an
     // export writes, as they were.
     CArchiveTabDecoder decoder(request, m_groupMode);
+    decoder.unreadStretches = CUnreadArchiveStretches::ofDevice(device);
     if (decoder.run(info) != CArchiveTabDecoder::Decoded)
         return;
     m_workCodes = decoder.workCodes;

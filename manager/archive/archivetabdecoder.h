@@ -79,6 +79,8 @@ public:
     QMap<uchar, QString> lastGeoCodes;
     QList<SArchiveTabRecordDay> days;
     int damagedDays = 0;
+    // The stretches of the device's ring still to be read break the lines.
+    CUnreadArchiveStretches unreadStretches;
 
 protected:
     void channel(quint16 id, const QByteArray &name, const QByteArray &symbol, const QByteArray &measure) override;

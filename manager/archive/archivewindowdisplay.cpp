@@ -107,6 +107,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     const QDateTime deviceTime = state && state->serialNumber() ? state->deviceTime() : QDateTime();
 
     CArchiveDisplayDecoder decoder(*this, m_owner.typeOfInformation(), m_markers, subdivision, system->geoObjectsHolder(), deviceTime);
+    decoder.unreadStretches = CUnreadArchiveStretches::ofDevice(device);
     const int channelCount = decoder.readFirstChannelCount(info);
     if (channelCount < 0)
         return;

@@ -46,6 +46,7 @@
 #include "connectionholder.h"
 #include "mirrorlocker.h"
 #include "modalsteps.h"
+#include "model/archivestate.h"
 #include "model/device.h"
 #include "model/geoobjectsholder.h"
 #include "model/kvt80serialnumber.h"
@@ -202,6 +203,7 @@ private slots:
     void mediaOfTheDayReachThePlayer();
     void exportIsUploadedAndReadBackEqual();
     void chartFillsItsAreaUnderAWholeHeader();
+    void aStretchStillToBeReadBreaksTheLine();
     void look();
 
 private:
@@ -906,9 +908,16 @@ void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
 // and the time labels stand apart.
 void tst_ArchiveTabDisplay::chartFillsItsAreaUnderAWholeHeader()
 {
+    // The model 14's days alone, as in dayRowsShowAGroup.
+    CDbFile file(serviceDatabasePath(*m_service));
+    QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CODE WHERE F_ID_DEVICE = (SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?)"),
+                      {m_model7.toString()}));
     CArchiveTabWidget tab;
     tab.resize(1024, 640);
-    open(tab);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
     QVERIFY(tab.chartArea().groupMode());
     auto *area = OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable");
@@ -941,6 +950,36 @@ void tst_ArchiveTabDisplay::chartFillsItsAreaUnderAWholeHeader()
     const int twoCharacters = 2 * QFontMetrics(chart->plotWidget()->axisWidget(chart->chartAxes().timeAxis())->font())
                                       .averageCharWidth();
     QVERIFY(smallestTimeLabelGap(chart) >= twoCharacters);
+}
+
+// A day of the model 14 whose cluster between 08:10 and 09:00 (sectors 10
+// to 19) the service has not read yet: the tab's line stops there, as at a
+// gap in the record.
+void tst_ArchiveTabDisplay::aStretchStillToBeReadBreaksTheLine()
+{
+    const QDate date(2024, 3, 6);
+    // Weight in the first sector of each, codes 12/3/45/6/789.
+    const auto inSector = [](quint32 sector, int hour, int minute, int weightTenths) {
+        auto *block = parametersBlock(blockIndex(sector, 0), msecsAt(hour, minute), {{1, packedTenths(weightTenths)}});
+        block->setCodes({"12", "3", "45", "6", "789"});
+        return block;
+    };
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
+        day(weightAndPressure(), {stream(1, {inSector(8, 8, 0, 100), inSector(9, 8, 10, 110)}),
+                                  stream(3, {inSector(20, 9, 0, 120), inSector(21, 9, 10, 120)})}));
+    d->setDate(date);
+    QVERIFY(storeServiceDay(*m_service, kChannel, m_target, date, d->channelsData(true)));
+    QVERIFY(storeServiceDay(*m_service, kCodes, m_target, date, codesDayData({{"12", "3", "45", "6", "789"}})));
+    QVERIFY(setMirroredReadSectors(m_connection, m_target, 64, {{0, 9}, {20, 63}}));
+    CArchiveTabWidget tab;
+    open(tab);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, date, m_target, QStringLiteral("3")), kWaitMs);
+    QVERIFY(show(tab, {deviceRow(tab, date, m_target, QStringLiteral("3"))}));
+    SChannelCurveData *weight = curve(tab, 0, QStringLiteral("Weight"));
+    QVERIFY(weight);
+    QCOMPARE(times(weight, date), (QList<double>{8 * 3600, 8 * 3600 + 600, 9 * 3600, 9 * 3600 + 600}));
+    // The line goes on at 09:00 (point 2) after the stretch still to come.
+    QCOMPARE(splits(weight), QList<int>{2});
 }
 
 void tst_ArchiveTabDisplay::look()

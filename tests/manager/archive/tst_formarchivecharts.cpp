@@ -85,7 +85,8 @@ void answerModal(std::function<void(QWidget *)> answer)
 {
     QTimer::singleShot(0, qApp, [answer]() {
         QWidget *modal = nullptr;
-        OXTTest::waitFor([&]() { return (modal = QApplication::activeModalWidget()) != nullptr; }, kWaitMs);
+        if (!OXTTest::waitFor([&]() { return (modal = QApplication::activeModalWidget()) != nullptr; }, kWaitMs))
+            qWarning("no modal dialog came up");
         answer(modal);
     });
 }

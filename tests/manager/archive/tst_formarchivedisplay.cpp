@@ -28,6 +28,7 @@
 #include "archive/analysisproductivity.h"
 #include "archive/archiveeventtext.h"
 #include "archive/dbarchiveinfo.h"
+#include "archive/archivewindowexport.h"
 #include "archive/formarchive.h"
 #include "archive/formarchiveui.h"
 #include "archivedayfixtures.h"
@@ -42,6 +43,7 @@
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
 #include "model/mediainfo.h"
+#include "model/archivestate.h"
 #include "model/states.h"
 #include "state/chartdisplaystate.h"
 #include "state/connectionfrontsystems.h"
@@ -133,6 +135,8 @@ private slots:
     void wholeDaysInTheTablesAndTheReport();
     void worksAddUpToTheTotal_data();
     void worksAddUpToTheTotal();
+    void aStretchStillToBeReadIsAGap_data();
+    void aStretchStillToBeReadIsAGap();
     void equalRefreshDoesNotRedraw();
     void loadingAChannelDecodesOnlyIt();
     void shiftAcrossMidnightAsksForTheNextDay();
@@ -566,6 +570,65 @@ void tst_FormArchiveDisplay::worksAddUpToTheTotal()
     for (const QString &row : works)
         durations << row.section(QStringLiteral(" | "), 3);
     QCOMPARE(window.display().printReport().workDurations, durations);
+}
+
+void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap_data()
+{
+    QTest::addColumn<QList<QPoint>>("readSectors");
+    QTest::addColumn<QList<int>>("gapIndexes");
+    QTest::addColumn<QStringList>("timeRows");
+    QTest::addColumn<QStringList>("csvRows");
+    // Cluster 1 (sectors 8, 9) holds 08:00 and 08:10, cluster 3 (sectors 20,
+    // 21) 09:00 and 09:10; cluster 2 between them (sectors 10 to 19) is not
+    // stored.
+    // Still to be read: the line stops at 08:10 and starts again at 09:00
+    // (point 2; point 0 starts every line); Time has two intervals, the CSV
+    // no value ("-") from just after 08:10 to 09:00 (49:59.999). The value
+    // 12 then holds to the day's end (14:59:59.999).
+    QTest::newRow("sectors 10-19 still to be read")
+        << QList<QPoint>{{0, 9}, {20, 63}} << QList<int>{0, 2}
+        << QStringList{"08:00:00 | 08.03.2024 | 08:10:00 | 08.03.2024 | 00:10:00",
+                       "09:00:00 |  | 23:59:59 |  | 14:59:59"}
+        << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:00:00;",
+                       ";08:10:00;=\"-\";00:49:59;", ";09:00:00;=\"12\";14:59:59;"};
+    // Read (lost, or gone from the ring): the stored blocks are joined as before.
+    QTest::newRow("all read") << QList<QPoint>{{0, 63}} << QList<int>{0}
+        << QStringList{"08:00:00 | 08.03.2024 | 23:59:59 | 08.03.2024 | 15:59:59"}
+        << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:50:00;",
+                       ";09:00:00;=\"12\";14:59:59;"};
+}
+
+// A model 14 day whose clusters the service is still reading: a stretch
+// between two stored clusters whose sectors are not read yet is a gap in the
+// curve, the Time table and the CSV, as a gap in the record is.
+void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap()
+{
+    QFETCH(QList<QPoint>, readSectors);
+    QFETCH(QList<int>, gapIndexes);
+    QFETCH(QStringList, timeRows);
+    QFETCH(QStringList, csvRows);
+    const QDate date(2024, 3, 8);
+    const QUuid device = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!device.isNull());
+    frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(device));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
+        day({channelInfo(0, "Weight", "W", "tf")},
+            {stream(1, {parametersBlock(blockIndex(8, 0), msecsAt(8), {{0, packedTenths(100)}}),
+                        parametersBlock(blockIndex(9, 0), msecsAt(8, 10), {{0, packedTenths(110)}})}),
+             stream(3, {parametersBlock(blockIndex(20, 0), msecsAt(9), {{0, packedTenths(120)}}),
+                        parametersBlock(blockIndex(21, 0), msecsAt(9, 10), {{0, packedTenths(120)}})})}));
+    d->setDate(date);
+    QVERIFY(storeDayInService(*m_service, device, date, d->channelsData(true), kWaitMs));
+    QVERIFY(setMirroredReadSectors(m_connection, device, 64, readSectors));
+    CFormArchive window;
+    window.show();
+    request(window, device, {date});
+    SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
+    QVERIFY(weight);
+    QCOMPARE(weight->gapIndexes, gapIndexes);
+    QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
+    const QStringList csv = CArchiveWindowExport::chartCsvText({weight}).split(QLatin1Char('\n'));
+    QCOMPARE(csv.mid(1, csvRows.size()), csvRows);
 }
 
 void tst_FormArchiveDisplay::equalRefreshDoesNotRedraw()
