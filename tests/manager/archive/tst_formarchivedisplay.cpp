@@ -28,6 +28,7 @@
 #include "archive/analysisproductivity.h"
 #include "archive/archiveeventtext.h"
 #include "archive/dbarchiveinfo.h"
+#include "archive/archivetabdecoder.h"
 #include "archive/archivewindowexport.h"
 #include "archive/formarchive.h"
 #include "archive/formarchiveui.h"
@@ -151,6 +152,7 @@ private slots:
     void look();
     void weekReportInRussianStaysInsideItsFrame();
     void lookOverAWeek();
+    void theTabListsTheWindowsEvents();
     void weekTimeLabelsStandApart_data();
     void weekTimeLabelsStandApart();
 
@@ -1070,6 +1072,24 @@ void tst_FormArchiveDisplay::storeAWeek(QUuid &week, QList<QDate> &days)
                                             blocks),
                                   kWaitMs));
     }
+}
+
+// The archive tab's decoding of the week the window shows lists the same
+// events with the same texts: the limit events of every day included.
+void tst_FormArchiveDisplay::theTabListsTheWindowsEvents()
+{
+    QUuid week;
+    QList<QDate> days;
+    storeAWeek(week, days);
+    CFormArchive window;
+    showAWeek(window, week, days);
+    QVERIFY(window.display().keptChannelsInfo());
+    CArchiveTabDecoder tab(window.display().shownRequest(), false);
+    QCOMPARE(tab.run(window.display().keptChannelsInfo()), CArchiveTabDecoder::Decoded);
+    QCOMPARE(tab.eventTexts, window.display().printReport().eventTexts);
+    QCOMPARE(tab.eventTimes.size(), tab.eventTexts.size());
+    // Each day's limit on the manifold pressure (kind 24, position 1).
+    QCOMPARE(tab.eventTexts.filter(QStringLiteral("Exceeding the limit value on channel")).size(), days.size());
 }
 
 // A week's chart in a window of the width given: the time labels, each
