@@ -78,7 +78,8 @@ qint64 monthToFilledTable(CFormArchive &window, COXTDBKVT80ArchiveChannelsInfo *
     decoder.decodedChannels = {0};
     decoder.decodeDates(info);
     window.display().fillEventsTable(decoder.eventTimes, decoder.eventTexts);
-    window.display().fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
+    window.display().fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time,
+                                    decoder.analysis.intervalBounds);
     window.display().fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
                          decoder.analysis.totalDataTime);
     window.display().fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);

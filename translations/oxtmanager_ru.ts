@@ -5042,16 +5042,6 @@ Necessary information isn&apos;t collected.</source>
         <translation>удалённая установка сведений о каналах</translation>
     </message>
     <message>
-        <source>Not working MI</source>
-        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
-        <translation>Не работает МИ</translation>
-    </message>
-    <message>
-        <source>Critical error: </source>
-        <comment>KVT80Model14ResponceAnalyzerConstant</comment>
-        <translation>Критическая ошибка: </translation>
-    </message>
-    <message>
         <source>Settings</source>
         <comment>TabArchive</comment>
         <translation>Настройки</translation>

@@ -2,15 +2,99 @@
 #include "archivechartgrid.h"
 
 #include <QColor>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QSplitterHandle>
 #include <QStringList>
 
+#include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
+#include <qwt_text.h>
+
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
 #include "charts/chartsettingsdialogs.h"
+#include "charts/multiaxisplot.h"
 
 namespace OXTGui {
+
+namespace {
+
+// Counts the time labels again when the canvas the time axis runs along
+// changes size and when the axis is divided anew (queued: the division is
+// under way when it says so).
+class CTimeLabelSpacer : public QObject
+{
+public:
+    explicit CTimeLabelSpacer(CChannelsChart *chart) : QObject(chart), m_chart(chart) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            respace();
+        return QObject::eventFilter(watched, event);
+    }
+
+    void respace()
+    {
+        CMultiAxisPlot *plot = m_chart->plotWidget();
+        if (m_busy || !plot || !plot->canvas() || m_chart->isEveryHour())
+            return;
+        const QwtAxisId axis = m_chart->chartAxes().timeAxis();
+        const QwtScaleDraw *draw = plot->axisScaleDraw(axis);
+        const QwtScaleWidget *scale = plot->axisWidget(axis);
+        if (!draw || !scale)
+            return;
+        const bool horizontal = axis.pos == QwtPlot::xBottom || axis.pos == QwtPlot::xTop;
+        const int length = horizontal ? plot->canvas()->width() : plot->canvas()->height();
+        const QFontMetrics metrics(scale->font());
+        // Labels along a vertical axis stand one under the other.
+        int widest = metrics.height();
+        if (horizontal) {
+            for (double tick : plot->axisScaleDiv(axis).ticks(QwtScaleDiv::MajorTick))
+                widest = qMax(widest, int(draw->label(tick).textSize(scale->font()).width()));
+        }
+        const int wanted = fittingTimeLabels(length, widest, metrics.averageCharWidth());
+        if (wanted != m_maxMajor) {
+            m_maxMajor = wanted;
+            m_busy = true;
+            plot->setAxisMaxMajor(axis, wanted);
+            plot->replot();
+            m_busy = false;
+        }
+    }
+
+private:
+    CChannelsChart *m_chart;
+    int m_maxMajor = -1;
+    bool m_busy = false;
+};
+
+} // namespace
+
+int fittingTimeLabels(int axisLength, int widestLabel, int characterWidth)
+{
+    // Only ever fewer labels than Qwt's own choice.
+    constexpr int kQwtDefaultMaxMajor = 8;
+    const int pitch = qMax(1, widestLabel + 2 * qMax(1, characterWidth));
+    return qBound(1, axisLength / pitch, kQwtDefaultMaxMajor);
+}
+
+void spaceTimeLabels(CChannelsChart *chart)
+{
+    if (!chart || !chart->plotWidget() || !chart->plotWidget()->canvas())
+        return;
+    auto *spacer = new CTimeLabelSpacer(chart);
+    chart->plotWidget()->canvas()->installEventFilter(spacer);
+    // A new interval (a week's labels carry the date) or orientation.
+    for (const int position : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)}) {
+        if (QwtScaleWidget *scale = chart->plotWidget()->axisWidget(QwtAxisId(position, 0)))
+            QObject::connect(scale, &QwtScaleWidget::scaleDivChanged, spacer, [spacer] { spacer->respace(); },
+                             Qt::QueuedConnection);
+    }
+}
 
 void releaseRowSplitters(QList<QSplitter *> &rowSplitters)
 {

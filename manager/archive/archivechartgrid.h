@@ -39,6 +39,16 @@ void spreadRowSizes(QSplitter *moved, const QList<QSplitter *> &rowSplitters, Re
     }
 }
 
+// The chart's time axis keeps as many labels as its length holds with a
+// space of two characters between them, however long the shown interval
+// (a week's labels carry the date): counted again whenever the plot's
+// canvas changes size. Not for the every-hour division, which the operator
+// asks for.
+void spaceTimeLabels(CChannelsChart *chart);
+// The number of time labels that fit: length / (widest label + 2 characters),
+// from 1 to Qwt's own 8.
+int fittingTimeLabels(int axisLength, int widestLabel, int characterWidth);
+
 // Takes every cell out of its row splitter (the cells live on, without a
 // parent) and deletes the splitters.
 void releaseRowSplitters(QList<QSplitter *> &rowSplitters);

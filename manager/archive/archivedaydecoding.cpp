@@ -2,11 +2,64 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 #include "archive/archiveeventtext.h"
+#include "archive/kvt80archivedata.h"
 #include "charts/channelcurvedata.h"
+#include "model/archivestate.h"
+#include "model/device.h"
 #include "model/logger.h"
 
 namespace OXTGui {
+
+CUnreadArchiveStretches::CUnreadArchiveStretches(const QList<QPoint> &readSectors, quint32 sectorsCount)
+    : m_read(readSectors)
+    , m_count(sectorsCount)
+{
+}
+
+CUnreadArchiveStretches CUnreadArchiveStretches::ofDevice(const OXTCore::COXTDevice *device)
+{
+    const auto *state =
+        device ? dynamic_cast<const OXTCore::COXTKVT80BaseArchiveState *>(device->archiveState()) : nullptr;
+    // A ring the service has not begun to read tells nothing of what is missing.
+    if (!state || state->readedSectorsMap().isEmpty())
+        return CUnreadArchiveStretches();
+    return CUnreadArchiveStretches(state->readedSectorsMap(), state->sectorsCount());
+}
+
+void CUnreadArchiveStretches::startStream(quint32 streamIndex)
+{
+    const bool ring = streamIndex < OXTCore::ArchiveUploadStreamIndexArc;
+    if (ring != m_ringStream)
+        m_lastSector = -1;
+    m_ringStream = ring;
+}
+
+bool CUnreadArchiveStretches::unreadBefore(quint64 blockIndex)
+{
+    if (m_count == 0 || !m_ringStream)
+        return false;
+    const qint64 sector = qint64(blockIndex >> 32);
+    const qint64 last = m_lastSector;
+    m_lastSector = sector;
+    // The ring's wrap and a sector past the ring are not judged.
+    if (last < 0 || sector >= qint64(m_count) || sector <= last + 1)
+        return false;
+    return !allRead(quint32(last + 1), quint32(sector - 1));
+}
+
+bool CUnreadArchiveStretches::allRead(quint32 first, quint32 last) const
+{
+    // The ranges never touch: one range holds the whole stretch or it is not read.
+    const auto after = std::upper_bound(m_read.cbegin(), m_read.cend(), first,
+                                        [](quint32 sector, const QPoint &range) { return sector < quint32(range.x()); });
+    if (after == m_read.cbegin())
+        return false;
+    const QPoint &range = *(after - 1);
+    return quint32(range.y()) >= last;
+}
 
 SArchiveChannelSample archiveChannelSample(const OXTCore::SStoredBlockView &view, int record, bool bigEndian,
                                            bool model14)
@@ -80,9 +133,12 @@ void logDamagedArchiveDay(const QDate &date)
         QStringLiteral("Archive data of %1 damaged: decoding of the day stopped").arg(date.toString(Qt::ISODate)), 2);
 }
 
-SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown)
+SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown,
+                                           const CModel14ChannelPositions *positions)
 {
     SArchiveChannelLabels labels;
+    if (positions)
+        labels.channelAt = [positions](quint16 position) { return positions->idAt(position); };
     labels.label = [&curves, numberUnknown](quint16 id) {
         const SChannelCurveData *record = curves.value(id, nullptr);
         if (record)

@@ -3,11 +3,17 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "archive/archiveblockstream.h"
 #include "archive/archiveeventtext.h"
+
+namespace OXTCore {
+class COXTDevice;
+}
 
 namespace OXTGui {
 
@@ -42,6 +48,60 @@ struct SArchiveChannelSample
 SArchiveChannelSample archiveChannelSample(const OXTCore::SStoredBlockView &view, int record, bool bigEndian,
                                            bool model14);
 
+// The channel a model 14 event names: the instrument records the position of
+// the channel's value in its parameters blocks, and the store gives each
+// position the id of its description (two positions of one description
+// share an id). The positions are those of the latest parameters block.
+class CModel14ChannelPositions
+{
+public:
+    void clear() { m_ids.clear(); }
+    void set(int position, quint16 id)
+    {
+        if (position >= m_ids.size())
+            m_ids.resize(position + 1);
+        m_ids[position] = id;
+    }
+    // The id at a position; the position itself before any block gave one.
+    quint16 idAt(quint16 position) const { return position < m_ids.size() ? m_ids.at(position) : position; }
+
+private:
+    QVector<quint16> m_ids;
+};
+
+// Where a stored model 14 day still waits for sectors of the device's
+// archive ring: the service stores each cluster as it reads it (a block's
+// Index holds its sector above bit 32, a cluster's stream its archive
+// index), and tells the managers which sectors it has read. Two blocks of a
+// cluster stream that follow each other in the day with sectors between
+// them that are not read yet enclose a stretch still to come: the lines are
+// broken there, as at a gap in the record. Uploaded streams (of files) are
+// not the ring's and are left alone.
+class CUnreadArchiveStretches
+{
+public:
+    CUnreadArchiveStretches() = default;
+    // readSectors: the read ranges (x first, y last; sorted, disjoint).
+    CUnreadArchiveStretches(const QList<QPoint> &readSectors, quint32 sectorsCount);
+    // The device's archive state as the mirror holds it; nothing unread for
+    // a device without one.
+    static CUnreadArchiveStretches ofDevice(const OXTCore::COXTDevice *device);
+
+    void startDay() { m_lastSector = -1; }
+    void startStream(quint32 streamIndex);
+    // The next model 14 block of the walk: true when sectors between it and
+    // the block before are still to be read.
+    bool unreadBefore(quint64 blockIndex);
+
+private:
+    bool allRead(quint32 first, quint32 last) const;
+
+    QList<QPoint> m_read;
+    quint32 m_count = 0;
+    bool m_ringStream = true;
+    qint64 m_lastSector = -1;
+};
+
 // The 32-bit parameters of a model 14 event block, in order.
 QList<quint32> model14EventParameters(const OXTCore::SStoredBlockView &view, bool bigEndian);
 
@@ -68,7 +128,9 @@ void logDamagedArchiveDay(const QDate &date);
 
 // The names and units an event text gives its channels, from the curve
 // records (which must outlive the labels). A channel without a record is
-// named "<id>" when numberUnknown, else left without a name.
-SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown);
+// named "<id>" when numberUnknown, else left without a name. With positions, a
+// model 14 event's channel position is read through them.
+SArchiveChannelLabels archiveChannelLabels(const QMap<quint16, SChannelCurveData *> &curves, bool numberUnknown,
+                                           const CModel14ChannelPositions *positions = nullptr);
 
 } // namespace OXTGui

@@ -133,8 +133,9 @@ void CArchiveDisplayDecoder::channel(quint16 id, const QByteArray &name, const Q
     calibrated.append(true);
 }
 
-bool CArchiveDisplayDecoder::stream(quint32, qint32)
+bool CArchiveDisplayDecoder::stream(quint32 index, qint32)
 {
+    unreadStretches.startStream(index);
     return true;
 }
 
@@ -174,6 +175,7 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         m_markers.dateTexts.append(date.toString(QStringLiteral("dd.MM.yyyy")));
 
         lastBlockType = -1;
+        unreadStretches.startDay();
         const QByteArray data = inflater.take(i);
         if (!walk(data.constData(), data.size(), false)) {
             ++damagedDays;
@@ -196,6 +198,9 @@ void CArchiveDisplayDecoder::block(const OXTCore::SStoredBlockView &view, bool b
     if (readingChannels)
         return;
     blockTime = blockTimeOf(view.time);
+    const bool model14 = view.type == kArchiveModel14Parameters || view.type == kArchiveModel14Event;
+    if (model14 && unreadStretches.unreadBefore(view.index))
+        setAllGaps(true);
     switch (view.type) {
     case kArchiveModel7Common:
         parametersBlock(view, bigEndian, false);
@@ -279,6 +284,8 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
         const bool flag = sample.flag;
         const int precision = sample.precision;
         const double value = sample.value;
+        if (model14)
+            channelPositions.set(r, id);
         if (!decoded[id])
             continue;
         if (!valid || !matches) {
@@ -409,7 +416,7 @@ void CArchiveDisplayDecoder::model14Event(const OXTCore::SStoredBlockView &view,
     }
     if (code == 7 && (params.at(0) == 5 || params.at(0) == 6))
         setAllClockChanged();
-    const SArchiveChannelLabels labels = archiveChannelLabels(curves, true);
+    const SArchiveChannelLabels labels = archiveChannelLabels(curves, true, &channelPositions);
     int pending = -1;
     const QString text = model14ArchiveEventText(code, params, currentCodes, labels, pending);
     if (text.isEmpty())

@@ -77,6 +77,8 @@ public:
     SProductivityAnalysis analysis;
     // Days whose data stopped at damage.
     int damagedDays = 0;
+    // The stretches of the device's ring still to be read break the lines.
+    CUnreadArchiveStretches unreadStretches;
 
 protected:
     void channel(quint16 id, const QByteArray &name, const QByteArray &symbol, const QByteArray &measure) override;
@@ -133,6 +135,7 @@ private:
     QString lastWorkCode;
     QStringList lastGeoCodes;
     CPendingCodeChanges pendingCodes;
+    CModel14ChannelPositions channelPositions;
 };
 
 } // namespace OXTGui

@@ -382,7 +382,7 @@ QString model14ChannelLimitText(quint32 kind, quint16 channel, const QList<quint
 QString model14ChannelKindText(quint32 kind, quint32 n, const QList<quint32> &params,
                                const SArchiveChannelLabels &channels)
 {
-    const quint16 channel = quint16(n);
+    const quint16 channel = channels.channelAt ? channels.channelAt(quint16(n)) : quint16(n);
     const quint32 p0 = params.value(0);
     switch (kind) {
     case 3:

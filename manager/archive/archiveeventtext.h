@@ -9,11 +9,14 @@
 namespace OXTGui {
 
 // What the event texts need of the shown channels: a channel's label ("<3>"
-// for a channel the day does not describe) and its unit (empty then).
+// for a channel the day does not describe) and its unit (empty then), and
+// the id of the channel at a model 14 event's position (the position itself
+// when not set).
 struct SArchiveChannelLabels
 {
     std::function<QString(quint16)> label;
     std::function<QString(quint16)> unit;
+    std::function<quint16(quint16)> channelAt;
 };
 
 // The text of a model 7 event block (code, a, b, c); empty for a code or

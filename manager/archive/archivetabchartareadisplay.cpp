@@ -112,6 +112,7 @@ void CArchiveTabChartArea::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChanne
     // Decoded apart: a build that fails leaves what is shown, and what an
     // export writes, as they were.
     CArchiveTabDecoder decoder(request, m_groupMode);
+    decoder.unreadStretches = CUnreadArchiveStretches::ofDevice(device);
     if (decoder.run(info) != CArchiveTabDecoder::Decoded)
         return;
     m_workCodes = decoder.workCodes;
@@ -157,9 +158,12 @@ QStringList CArchiveTabChartArea::headerLabelsOf(const SArchiveChannelsRequest &
     QString clusterCode = request.codes.value(OXTCore::KVT80CodeCluster);
     QString wellCode = request.codes.value(OXTCore::KVT80CodeWell);
     if (m_groupMode) {
+        // Each work once, in the order first met.
+        QStringList works;
         for (const QString &workCode : qAsConst(m_workCodes))
-            work += workName(workCode) + QStringLiteral(", ");
-        work.chop(2);
+            works << workName(workCode);
+        works.removeDuplicates();
+        work = works.join(QStringLiteral(", "));
         fieldCode = decoder.lastGeoCodes.value(OXTCore::KVT80CodeField);
         clusterCode = decoder.lastGeoCodes.value(OXTCore::KVT80CodeCluster);
         wellCode = decoder.lastGeoCodes.value(OXTCore::KVT80CodeWell);

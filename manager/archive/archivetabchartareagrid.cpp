@@ -56,6 +56,7 @@ CChannelsChart *CArchiveTabChartArea::createGridChart()
 {
     auto *chart = new CChannelsChart(0, 2, &m_tab);
     chart->setMinimumSize(kChartMinimumWidth, kChartMinimumHeight);
+    spaceTimeLabels(chart);
     m_owner.listenToGridChart(chart);
     return chart;
 }

@@ -85,6 +85,7 @@ CArchiveTabDecoder::EResult CArchiveTabDecoder::run(const OXTCore::COXTDBKVT80Ar
         m_chartDay.setDate(dates.first().addDays(i));
         m_date.setDate(date);
         m_readingFirstDay = i == 0;
+        unreadStretches.startDay();
         const QByteArray data = inflater.take(i);
         const bool complete = !data.isEmpty() && walk(data.constData(), data.size(), false);
         m_readingFirstDay = false;
@@ -110,14 +111,18 @@ void CArchiveTabDecoder::channel(quint16 id, const QByteArray &name, const QByte
     m_curves[id] = record;
 }
 
-bool CArchiveTabDecoder::stream(quint32, qint32)
+bool CArchiveTabDecoder::stream(quint32 index, qint32)
 {
+    unreadStretches.startStream(index);
     return true;
 }
 
 void CArchiveTabDecoder::block(const OXTCore::SStoredBlockView &view, bool bigEndian)
 {
     m_blockMs = view.time == kNullTime ? -1 : int(view.time);
+    const bool model14 = view.type == kArchiveModel14Parameters || view.type == kArchiveModel14Event;
+    if (model14 && unreadStretches.unreadBefore(view.index))
+        std::fill(m_breaks, m_breaks + 65536, true);
     switch (view.type) {
     case kArchiveModel7Common:
         valuesBlock(view, bigEndian, false);
@@ -180,6 +185,8 @@ void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool
         const bool valid = sample.valid;
         const int precision = sample.precision;
         const double value = sample.value;
+        if (model14)
+            m_channelPositions.set(r, id);
         if (!valid) {
             m_breaks[id] = true;
             continue;
@@ -254,9 +261,11 @@ void CArchiveTabDecoder::model14Event(const OXTCore::SStoredBlockView &view, boo
     }
     if (event == 7 && (parameters.first() == 5 || parameters.first() == 6))
         std::fill(m_clocks, m_clocks + 65536, true);
-    QString text;
+    // The window's wording: a channel the record does not describe reads "<n>".
     int pending = -1;
-    if (!archiveTabModel14EventText(event, parameters, m_latestCodes, curves, text, pending))
+    const QString text
+        = model14ArchiveEventText(event, parameters, m_latestCodes, archiveChannelLabels(curves, true, &m_channelPositions), pending);
+    if (text.isEmpty())
         return;
     addEvent(text);
     m_pendingCodes.mark(pending, eventTexts.size() - 1);

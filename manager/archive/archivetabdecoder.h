@@ -79,6 +79,8 @@ public:
     QMap<uchar, QString> lastGeoCodes;
     QList<SArchiveTabRecordDay> days;
     int damagedDays = 0;
+    // The stretches of the device's ring still to be read break the lines.
+    CUnreadArchiveStretches unreadStretches;
 
 protected:
     void channel(quint16 id, const QByteArray &name, const QByteArray &symbol, const QByteArray &measure) override;
@@ -105,6 +107,7 @@ private:
     QMap<int, QString> m_latestCodes;
     QByteArray m_latestRaw[5];
     CPendingCodeChanges m_pendingCodes;
+    CModel14ChannelPositions m_channelPositions;
     // By channel id: the record, break pending, clock changed, last time of
     // day (ms) a point was appended at.
     QVector<SChannelCurveData *> m_curveById;

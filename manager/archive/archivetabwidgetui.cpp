@@ -39,6 +39,9 @@ QLabel *valueLabel(QWidget *parent, const char *name)
 {
     QLabel *label = named(new QLabel(parent), name);
     setPolicy(label, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // A long value (the works of a group) goes on over more lines rather
+    // than being cut or pushing its heading out.
+    label->setWordWrap(true);
     return label;
 }
 
@@ -80,6 +83,9 @@ void SArchiveTabWidgetUi::setupUi(QWidget *form)
     setupEventsTab();
 
     splitterCodesTreeAndChart->addWidget(splitterChartAndEvents);
+    // Until the operator moves them, the charts get most of the room.
+    splitterCodesTreeAndChart->setStretchFactor(0, 1);
+    splitterCodesTreeAndChart->setStretchFactor(1, 2);
     verticalLayout_2->addWidget(splitterCodesTreeAndChart);
 
     retranslateUi(form);
@@ -203,6 +209,8 @@ void SArchiveTabWidgetUi::setupChartsTable()
     scrollAreaChartsTableWidgetContents = named(new QWidget, "scrollAreaChartsTableWidgetContents");
     scrollAreaChartsTableWidgetContents->setGeometry(0, 0, 376, 215);
     verticalLayoutChartsTable = named(new QVBoxLayout(scrollAreaChartsTableWidgetContents), "verticalLayoutChartsTable");
+    // The cells take the whole area.
+    verticalLayoutChartsTable->setContentsMargins(0, 0, 0, 0);
     scrollAreaChartsTable->setWidget(scrollAreaChartsTableWidgetContents);
     verticalLayoutChartsArea->addWidget(scrollAreaChartsTable);
 }
@@ -224,6 +232,8 @@ void SArchiveTabWidgetUi::setupEventsTab()
     horizontalLayout_13->addWidget(treeViewEvents);
     tabWidgetEvents->addTab(Events, QString());
     splitterChartAndEvents->addWidget(tabWidgetEvents);
+    splitterChartAndEvents->setStretchFactor(0, 2);
+    splitterChartAndEvents->setStretchFactor(1, 1);
 }
 
 void SArchiveTabWidgetUi::retranslateUi(QWidget *form)

@@ -304,10 +304,18 @@ void CArchiveWindowCodesTree::addCodesEntry(OXTCore::COXTSystem *system, QUuid d
     if (type == 6)
         names.serial = deviceSerialText(device);
 
-    const SRecordGrouping grouping = groupRecord(type, codes, names);
+    SRecordGrouping grouping = groupRecord(type, codes, names);
+    QUuid groupSubdivisionGuid = names.subdivisionGuid;
+    if (type == 6) {
+        // One group a device: its days under a named and an unnamed brigade
+        // (with and without a record subdivision) stay together, under the
+        // device's own subdivision.
+        grouping.groupTexts = QStringList{names.serial, deviceSubdivision->name()};
+        groupSubdivisionGuid = deviceSubdivision->objectGuid();
+    }
     QStandardItem *group = type >= 3 && type <= 5
                                ? findOrAddGeoGroupItem(type, names.subdivisionGuid, grouping.groupCodes, grouping.groupTexts)
-                               : findOrAddGroupItem(type, names.subdivisionGuid, grouping.groupCodes, grouping.groupTexts);
+                               : findOrAddGroupItem(type, groupSubdivisionGuid, grouping.groupCodes, grouping.groupTexts);
 
     QStandardItem *dateItem = nullptr;
     QStandardItem *entryItem = nullptr;

@@ -3,6 +3,7 @@
 // display emptied, or built again after a directory change.
 #include "archive/archivewindowdisplay.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QGroupBox>
@@ -106,6 +107,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
     const QDateTime deviceTime = state && state->serialNumber() ? state->deviceTime() : QDateTime();
 
     CArchiveDisplayDecoder decoder(*this, m_owner.typeOfInformation(), m_markers, subdivision, system->geoObjectsHolder(), deviceTime);
+    decoder.unreadStretches = CUnreadArchiveStretches::ofDevice(device);
     const int channelCount = decoder.readFirstChannelCount(info);
     if (channelCount < 0)
         return;
@@ -144,7 +146,7 @@ void CArchiveWindowDisplay::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChann
 
     if (!loadGivenChannels) {
         fillEventsTable(decoder.eventTimes, decoder.eventTexts);
-        fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time);
+        fillWorksTable(decoder.workStarts, decoder.analysis.lastSample.time, decoder.analysis.intervalBounds);
         fillTimeTable(decoder.analysis.intervalBounds, decoder.analysis.intervalStartFlags,
                       decoder.analysis.totalDataTime);
         fillAnalysisTable(decoder.analysis.totalDataTime, decoder.analysis.unproductiveTime);
@@ -237,6 +239,37 @@ void CArchiveWindowDisplay::rebuildAfterDirectoryChange(const QUuid &deviceGuid,
         if (m_keptChannelsInfo && !m_owner.isWaitingForAnswer())
             buildArchiveDisplay(m_keptChannelsInfo, true, false, {0});
     });
+}
+
+void CArchiveWindowDisplay::noteCodesChange(const QSet<QUuid> &devices, const QSet<QDate> &dates,
+                                            const OXTCore::TMapKVT80CodeTypeString &from,
+                                            const OXTCore::TMapKVT80CodeTypeString &to)
+{
+    const SArchiveChannelsRequest &shown = m_shownRequest;
+    if (!devices.contains(shown.deviceGuid)
+        || std::none_of(shown.dates.cbegin(), shown.dates.cend(), [&](const QDate &date) { return dates.contains(date); }))
+        return;
+    // Only records with every given code of from are changed.
+    OXTCore::TMapKVT80CodeTypeString codes = shown.codes;
+    for (auto it = from.cbegin(); it != from.cend(); ++it) {
+        if (!it.value().isEmpty() && shown.codes.contains(it.key()) && shown.codes.value(it.key()) != it.value())
+            return;
+    }
+    for (auto it = to.cbegin(); it != to.cend(); ++it) {
+        if (shown.codes.contains(it.key()))
+            codes.insert(it.key(), it.value());
+    }
+    m_recodedCodes = codes;
+    m_recodePending = true;
+}
+
+void CArchiveWindowDisplay::codesTreeRefreshed()
+{
+    if (!m_recodePending)
+        return;
+    m_recodePending = false;
+    m_shownRequest.codes = m_recodedCodes;
+    requestArchiveChannels(false);
 }
 
 void CArchiveWindowDisplay::clearArchiveDisplay()

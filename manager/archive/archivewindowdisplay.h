@@ -203,6 +203,13 @@ public:
     // directory handling that asks for it has ended: the header and the
     // markers name brigades, works and places by the current directory.
     void rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates);
+    // The operator changed the codes of days of a device (records with the
+    // codes from get those of to): when they are shown, the next refresh of
+    // the codes tree that shows a change asks for the days again under the
+    // new codes, so that the header and the curves show the day's records.
+    void noteCodesChange(const QSet<QUuid> &devices, const QSet<QDate> &dates,
+                         const OXTCore::TMapKVT80CodeTypeString &from, const OXTCore::TMapKVT80CodeTypeString &to);
+    void codesTreeRefreshed();
     // The channels request of the codes-tree selection and its display.
     void requestChannelsForSelection(const QList<QStandardItem *> &dateItems);
     void requestArchiveChannels(bool periodic);
@@ -223,7 +230,9 @@ public:
     void moveChartsPositionMarker(quint32 seconds);
     // The Events, Works, Time and Analysis tables.
     void fillEventsTable(const QList<QDateTime> &times, const QStringList &texts);
-    void fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end);
+    // A work's duration is the time of the Time table's intervals between its
+    // start and the next one.
+    void fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end, const QList<QDateTime> &timeBounds);
     void fillTimeTable(const QList<QDateTime> &bounds, const QList<bool> &startFlags, quint64 &total);
     void fillAnalysisTable(quint64 total, quint64 unproductive);
     // Empties the four tables and their copies in the report.
@@ -260,6 +269,9 @@ private:
     double m_productivityWeight = 0.5;
     quint16 m_productivityDuration = 1200;
     bool m_rebuildQueued = false;
+    // The shown request's codes once a codes change of its days is stored.
+    bool m_recodePending = false;
+    OXTCore::TMapKVT80CodeTypeString m_recodedCodes;
     CMediaPlayerWidget *m_mediaPlayer = nullptr;
     QVBoxLayout *m_mediaLayout = nullptr;
     QFrame *m_mediaFrame = nullptr;

@@ -21,9 +21,10 @@ using OXTCore::TMapKVT80CodeTypeString;
 TMapKVT80CodeTypeString CArchiveWindowDisplay::unitedCodes(const TMapKVT80CodeTypeString &entry,
                                                            const TMapKVT80CodeTypeString &group)
 {
-    TMapKVT80CodeTypeString codes;
-    codes.unite(entry);
-    codes.unite(group);
+    // A code of both is the group's.
+    TMapKVT80CodeTypeString codes = entry;
+    for (auto it = group.cbegin(); it != group.cend(); ++it)
+        codes.insert(it.key(), it.value());
     return codes;
 }
 

@@ -42,6 +42,25 @@ QString rowDateText(int row, const QDate &date, QDate &previous)
     return show ? dateText(date) : QString();
 }
 
+// The time of [from, to) that the Time table's intervals (start, finish
+// pairs; an open one without a finish counts nothing) cover, so that a work
+// counts only the time shown for it and the works add up to the total.
+qint64 coveredTime(const QDateTime &from, const QDateTime &to, const QList<QDateTime> &bounds)
+{
+    qint64 covered = 0;
+    for (int l = 0; l + 1 < bounds.size(); l += 2) {
+        const QDateTime &start = bounds.at(l);
+        const QDateTime &finish = bounds.at(l + 1);
+        if (!start.isValid() || !finish.isValid())
+            continue;
+        const QDateTime begin = qMax(start, from);
+        const QDateTime end = qMin(finish, to);
+        if (begin < end)
+            covered += begin.msecsTo(end);
+    }
+    return covered;
+}
+
 } // namespace
 
 void CArchiveWindowDisplay::fillEventsTable(const QList<QDateTime> &times, const QStringList &texts)
@@ -55,7 +74,8 @@ void CArchiveWindowDisplay::fillEventsTable(const QList<QDateTime> &times, const
     fitArchiveDateColumns(m_widgets.eventsView, {0});
 }
 
-void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end)
+void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const QDateTime &end,
+                                           const QList<QDateTime> &timeBounds)
 {
     if (!m_worksModel)
         return;
@@ -68,7 +88,9 @@ void CArchiveWindowDisplay::fillWorksTable(const QList<QDateTime> &starts, const
     for (int i = 0; i < starts.size(); ++i) {
         const QDateTime start = starts.at(i);
         const QDateTime finish = i + 1 < starts.size() ? starts.at(i + 1) : end;
-        const qint64 duration = start.msecsTo(finish);
+        // A view of one work sees only its starts: the other works' time
+        // between them lies outside the shown intervals.
+        const qint64 duration = coveredTime(start, finish, timeBounds);
         const QString date = rowDateText(i, start.date(), previous);
         const QString name = m_markers.workNames.value(i);
         const QString durationString = CArchiveWindowGrid::durationText(duration);
@@ -146,7 +168,7 @@ void CArchiveWindowDisplay::clearTables()
     fillEventsTable({}, {});
     const QStringList works = m_markers.workNames;
     m_markers.workNames.clear();
-    fillWorksTable({}, QDateTime());
+    fillWorksTable({}, QDateTime(), {});
     m_markers.workNames = works;
     quint64 total = 0;
     fillTimeTable({}, {}, total);

@@ -244,6 +244,7 @@ CChannelsChart *CArchiveWindowGrid::createGridChart()
 {
     auto *chart = new CChannelsChart(0, 2, m_window);
     chart->setMinimumSize(kChartMinimumWidth, kChartMinimumHeight);
+    spaceTimeLabels(chart);
     connectChart(chart);
     return chart;
 }

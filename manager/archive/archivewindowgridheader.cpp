@@ -142,7 +142,8 @@ void CArchiveWindowGrid::buildChartHeader(OXTCore::COXTSubdivision *deviceSubdiv
     sendArchiveRequestLog(type, brigadeFull, serialFull, brigadeName, workText, fieldText, clusterText, wellText,
                           dateText, connection);
 
-    m_owner.setReportHeading(dateText, brigadeFull, fieldText, clusterText, wellText);
+    // The printed pages name the brigades the screen's header names.
+    m_owner.setReportHeading(dateText, m_ui->labelBrigade->text(), fieldText, clusterText, wellText);
 }
 
 void CArchiveWindowGrid::sendArchiveRequestLog(int type, const QString &brigadeFull, const QString &serialFull,

@@ -54,6 +54,7 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
         codesTree.codesInfos().clear();
         codesTree.keepCodesInfos(archiveCodesInfos);
         codesTree.buildCodesTree(true);
+        archiveDisplay->codesTreeRefreshed();
         return;
     }
 

@@ -219,6 +219,7 @@ void CFormArchive::slotActionChangeCodes()
     }
     if (oldCodes == newCodes)
         return;
+    archiveDisplay->noteCodesChange(selection.devices, selection.days, selection.codes, result);
     QList<QDate> days = selection.days.values();
     std::sort(days.begin(), days.end());
     for (auto info = codesTree.codesInfos().cbegin(); info != codesTree.codesInfos().cend(); ++info) {

@@ -11,7 +11,12 @@
 #include <QtTest>
 
 #include "archivefixtures.h"
+#include "clientconnection.h"
 #include "dbfixtures.h"
+#include "mirrorlocker.h"
+#include "model/archivestate.h"
+#include "model/device.h"
+#include "model/system.h"
 #include "serviceprocess.h"
 
 namespace OXTTest {
@@ -102,6 +107,26 @@ inline bool storeDayInService(CServiceProcess &service, const QUuid &device, con
     const int row = file.rows(QStringLiteral("SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?"), {guid}).first().first().toInt();
     return file.exec(QStringLiteral("INSERT INTO T_CHANNEL (F_ID_DEVICE, F_DATE, F_DATA, F_VER) VALUES (?, ?, ?, 1)"),
                      {row, date, blob});
+}
+
+// What the service tells the managers of its reading of a device's archive
+// ring: its sector count and the sectors read, put into the mirrored
+// device's archive state (made when the mirror has none yet).
+inline bool setMirroredReadSectors(OXTClient::CClientConnection *connection, const QUuid &device, quint32 sectors,
+                                   const QList<QPoint> &read)
+{
+    OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Write);
+    COXTDevice *mirrored = mirror.storage() ? mirror.storage()->system()->device(device) : nullptr;
+    if (!mirrored)
+        return false;
+    if (!dynamic_cast<COXTKVT80BaseArchiveState *>(mirrored->archiveState()))
+        mirrored->setArchiveState(new COXTKVT80Model14ArchiveState);
+    auto *state = dynamic_cast<COXTKVT80BaseArchiveState *>(mirrored->archiveState());
+    if (!state)
+        return false;
+    state->setSectorsCount(sectors);
+    state->setReadedSectorsMap(read);
+    return true;
 }
 
 } // namespace OXTTest

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -28,6 +29,8 @@
 #include "hangbound.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
+#include "archive/archivedaydecoding.h"
+#include "archive/archiveeventtext.h"
 #include "archive/archivetabevents.h"
 #include "archive/archivetabwidget.h"
 #include "archivetabmenu.h"
@@ -35,6 +38,7 @@
 #include "archive/dbarchiveinfo.h"
 #include "archive/oxt3file.h"
 #include "archivedayfixtures.h"
+#include "timelabels.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
 #include "clientconnection.h"
@@ -42,6 +46,7 @@
 #include "connectionholder.h"
 #include "mirrorlocker.h"
 #include "modalsteps.h"
+#include "model/archivestate.h"
 #include "model/device.h"
 #include "model/geoobjectsholder.h"
 #include "model/kvt80serialnumber.h"
@@ -102,7 +107,9 @@ QList<COXTKVT80ArchiveDataChannelInfo *> weightAndPressure()
 }
 
 // The first day of the model 14 device: values at 10:00:00..12 with a work
-// change in between, and events the tab words.
+// change in between, and events the tab words. An event names its channel
+// by the position of its value in the parameters blocks: 0 Weight (id 1),
+// 1 Pressure (id 2).
 QByteArray model14FirstDay()
 {
     return storedDay(kFirstDay, weightAndPressure(),
@@ -112,8 +119,10 @@ QByteArray model14FirstDay()
                       eventBlock(103, msecsAt(10, 0, 4), 7, {1}), parameters(5, 110, "15"), parameters(6, 103),
                       eventBlock(104, msecsAt(10, 0, 7), 4, {9}), eventBlock(105, msecsAt(10, 0, 7), 5, {3}),
                       parameters(8, 0x7FFFFFFF), parameters(9, 104),
+                      eventBlock(108, msecsAt(10, 0, 9), 0x0018, {quint32(packedTenths(123)), quint32(packedTenths(120))}),
                       eventBlock(106, msecsAt(10, 0, 10), 0, {100, 200}),
-                      eventBlock(107, msecsAt(10, 0, 12), 0, {100, 200}), parameters(12, 105)}));
+                      eventBlock(107, msecsAt(10, 0, 12), 0, {100, 200}), parameters(12, 105),
+                      eventBlock(109, msecsAt(10, 0, 12), 0x0119, {quint32(packedTenths(11))})}));
 }
 
 QByteArray model14WeekLater()
@@ -193,6 +202,8 @@ private slots:
     void manyDaysAreWalked();
     void mediaOfTheDayReachThePlayer();
     void exportIsUploadedAndReadBackEqual();
+    void chartFillsItsAreaUnderAWholeHeader();
+    void aStretchStillToBeReadBreaksTheLine();
     void look();
 
 private:
@@ -393,24 +404,34 @@ void tst_ArchiveTabDisplay::eventTexts_data()
     QTest::newRow("7: not listed") << 7 << 3u << L{0, 0, 0} << false << "";
     QTest::newRow("7: key selection, no place") << 7 << 205u << L{4, 0, 0} << true << "Key selection ";
     QTest::newRow("7: system errors") << 7 << 6u << L{17, 0, 0} << true << "System errors: 17";
-    // Model 14: the parameters.
+    // Model 14: the parameters, worded as the archive window words them.
     QTest::newRow("14: PIN level 2") << 14 << 0x0203u << L{1} << true
                                      << "Entering correct PIN-code (level of specialist of the service KiP)";
-    QTest::newRow("14: lower limit") << 14 << 0x010Au << L{0x1F3} << true
+    QTest::newRow("14: lower limit") << 14 << 0x000Au << L{0x1F3} << true
                                      << "Change of the lower limit value of channel Weight by 0.031 tf";
-    QTest::newRow("14: limit, unknown channel") << 14 << 0x050Au << L{0x1F3} << false << "";
+    QTest::newRow("14: limit, unknown channel") << 14 << 0x050Au << L{0x1F3} << true
+                                                << "Change of the lower limit value of channel <5> by 0.031 ";
     QTest::newRow("14: no parameters") << 14 << 2u << L{} << false << "";
-    QTest::newRow("14: relays, no list") << 14 << 5u << L{3} << true
-                                         << "Switching state lock relays. Relays in the on state: ";
-    QTest::newRow("14: MI") << 14 << 1u << L{130} << true << "Error: Not working MI 2";
-    QTest::newRow("14: critical") << 14 << 1u << L{20} << true << "Error: Critical error: 20";
+    QTest::newRow("14: relays listed") << 14 << 5u << L{3} << true
+                                       << "Switching state lock relays. Relays in the on state: R0, R1";
+    QTest::newRow("14: MI") << 14 << 1u << L{130} << true << "Error: MI2 does not work";
+    QTest::newRow("14: error not listed") << 14 << 1u << L{20} << false << "";
     QTest::newRow("14: work code unknown") << 14 << 7u << L{1} << true << "Change settings: work code";
     QTest::newRow("14: lock check") << 14 << 7u << L{19} << true
-                                    << "Change settings: check locks for 3 sec. Checked relays: ";
-    QTest::newRow("14: rotor not the tab's") << 14 << 21u << L{2} << false << "";
-    QTest::newRow("14: zero on a channel without points") << 14 << 4u << L{2} << false << "";
+                                    << "Change settings: check locks for 3 sec. Checked relays: -";
+    QTest::newRow("14: rotor") << 14 << 21u << L{2} << true << "Rotor selection 2";
+    QTest::newRow("14: zero on a channel without points") << 14 << 4u << L{2} << true
+                                                          << "Installation 0 on channel Pressure";
     QTest::newRow("14: zero on a drawn channel") << 14 << 4u << L{1} << true << "Installation 0 on channel Weight";
     QTest::newRow("14: anchor") << 14 << 100u << L{7} << true << "Anchor test (with pull 7)";
+    // The limit, alarm and return of a channel (kinds 24, 23, 25, the
+    // channel's position in the second byte): 12.3 past a limit of 12 tf.
+    QTest::newRow("14: limit exceeded") << 14 << 0x0018u << L{uint(packedTenths(123)), uint(packedTenths(120))}
+                                        << true << "Exceeding the limit value on channel Weight: 12.3tf (Limit: 12tf)";
+    QTest::newRow("14: alarm exceeded") << 14 << 0x0117u << L{uint(packedTenths(155)), uint(packedTenths(150))}
+                                        << true << "Exceeding the alarm value on channel Pressure: 15.5 (Alarm: 15)";
+    QTest::newRow("14: back to normal") << 14 << 0x0019u << L{uint(packedTenths(118))} << true
+                                        << "Channel (Weight) value returned to normal: 11.8tf";
 }
 
 void tst_ArchiveTabDisplay::eventTexts()
@@ -433,11 +454,16 @@ void tst_ArchiveTabDisplay::eventTexts()
         given = archiveTabModel7EventText(quint16(event), quint16(values.value(0)), values.value(1),
                                           quint16(values.value(2)), curves, worded);
     } else {
+        // The values of a day's parameters block name Weight then Pressure.
+        CModel14ChannelPositions positions;
+        positions.set(0, 1);
+        positions.set(1, 2);
         int pending = -1;
         QList<quint32> parameters;
         for (uint v : values)
             parameters << v;
-        given = archiveTabModel14EventText(event, parameters, {}, curves, worded, pending);
+        worded = model14ArchiveEventText(event, parameters, {}, archiveChannelLabels(curves, true, &positions), pending);
+        given = !worded.isEmpty();
         QCOMPARE(pending, -1);
     }
     QCOMPARE(given, row);
@@ -498,9 +524,12 @@ void tst_ArchiveTabDisplay::deviceRowFillsGridHeaderAndEvents()
              (QList<QStringList>{
                  {"04.03.2024", "10:00:01", "Switching-on the device"},
                  {"", "10:00:02", "Entering correct PIN-code (level of specialist of the service KiP)"},
-                 {"", "10:00:03", "Change of the lower limit value of channel Weight by 0.031 tf"},
+                 {"", "10:00:03", "Change of the lower limit value of channel Pressure by 0.031 MPa"},
                  {"", "10:00:04", "Change settings: work code from 3 to 15"},
-                 {"", "10:00:07", "Switching state lock relays. Relays in the on state: "},
+                 {"", "10:00:07", "Installation 0 on channel <9>"},
+                 {"", "10:00:07", "Switching state lock relays. Relays in the on state: R0, R1"},
+                 {"", "10:00:09", "Exceeding the limit value on channel Weight: 12.3tf (Limit: 12tf)"},
+                 {"", "10:00:12", "Channel (Pressure) value returned to normal: 1.1MPa"},
              }));
     QCOMPARE(tab.chartArea().eventsModel()->item(0, 0)->data(Qt::UserRole + 1).toDate(), kFirstDay);
     QCOMPARE(tab.chartArea().eventsModel()->item(1, 1)->data(Qt::UserRole + 1).toTime(), QTime(10, 0, 2));
@@ -543,9 +572,9 @@ void tst_ArchiveTabDisplay::dayRowsShowAGroup()
     QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
     QVERIFY(tab.chartArea().groupMode());
     QCOMPARE(tab.chartArea().pendingRequest().request.dates, (QList<QDate>{kFirstDay, kWeekLater}));
-    // Works 3, 15 and 3 again were met: each named.
+    // Works 3, 15 and 3 again were met: each named once.
     QCOMPARE(tab.chartArea().workCodes(), (QStringList{"3", "15", "3"}));
-    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling, Boring, Drilling"));
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling, Boring"));
     QCOMPARE(OXTTest::child<QLabel>(&tab, "labelDate")->text(), QStringLiteral("04.03.2024"));
     // A week apart, drawn on two following chart days, the second joined by
     // a dotted segment.
@@ -556,9 +585,9 @@ void tst_ArchiveTabDisplay::dayRowsShowAGroup()
     QCOMPARE(weight->bridgeIndexes, QList<int>{7});
     // The events of the second day keep its real date.
     const QList<QStringList> rows = rowsOf(tab.chartArea().eventsModel());
-    QCOMPARE(rows.size(), 6);
-    QCOMPARE(rows.at(5), (QStringList{"11.03.2024", "09:00:01", "Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(tab.chartArea().eventsModel()->item(5, 0)->data(Qt::UserRole + 1).toDate(), kWeekLater);
+    QCOMPARE(rows.size(), 9);
+    QCOMPARE(rows.at(8), (QStringList{"11.03.2024", "09:00:01", "Change settings: brigade code from 12 to 12"}));
+    QCOMPARE(tab.chartArea().eventsModel()->item(8, 0)->data(Qt::UserRole + 1).toDate(), kWeekLater);
 }
 
 void tst_ArchiveTabDisplay::persistedGridAndUpdate()
@@ -873,6 +902,86 @@ void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
 
 // Not a check: with OXT_SCREENSHOT_DIR set (under xvfb-run), keeps the tab's
 // grid and events table as the operator sees them against the real service.
+// The tab at the size it has in a main window of 1024 x 640, showing the
+// group of two days: its one cell takes the whole chart area (no scroll
+// bar), the header names each work once and every heading and value whole,
+// and the time labels stand apart.
+void tst_ArchiveTabDisplay::chartFillsItsAreaUnderAWholeHeader()
+{
+    // The model 14's days alone, as in dayRowsShowAGroup.
+    CDbFile file(serviceDatabasePath(*m_service));
+    QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CODE WHERE F_ID_DEVICE = (SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?)"),
+                      {m_model7.toString()}));
+    CArchiveTabWidget tab;
+    tab.resize(1024, 640);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
+    QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
+    QVERIFY(tab.chartArea().groupMode());
+    auto *area = OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable");
+    QGroupBox *cell = tab.chartArea().chartCells().value(0);
+    QVERIFY(cell);
+    // Laid out once the answer's grid is shown.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell->isVisible() && cell->width() > 0, kWaitMs);
+    QTest::qWait(0);
+    QVERIFY(!area->verticalScrollBar()->isVisible());
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    QCOMPARE(cell->size(), area->viewport()->size());
+
+    // Works 3, 15 and 3 again: Drilling and Boring, once each.
+    QCOMPARE(OXTTest::child<QLabel>(&tab, "labelWork")->text(), QStringLiteral("Drilling, Boring"));
+    for (const char *name : {"labelDateHeader", "labelBrigadeHeader", "labelWorkHeader", "labelFieldHeader",
+                             "labelClusterHeader", "labelWellHeader", "labelDate", "labelBrigade", "labelWork",
+                             "labelField", "labelCluster", "labelWell"}) {
+        QLabel *label = OXTTest::child<QLabel>(&tab, name);
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1 << 16),
+                                                               Qt::TextWordWrap, label->text());
+        QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                 qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
+                                .arg(QLatin1String(name), label->text())
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(label->width())
+                                .arg(label->height())));
+    }
+    CChannelsChart *chart = tab.chartArea().charts().first();
+    const int twoCharacters = 2 * QFontMetrics(chart->plotWidget()->axisWidget(chart->chartAxes().timeAxis())->font())
+                                      .averageCharWidth();
+    QVERIFY(smallestTimeLabelGap(chart) >= twoCharacters);
+}
+
+// A day of the model 14 whose cluster between 08:10 and 09:00 (sectors 10
+// to 19) the service has not read yet: the tab's line stops there, as at a
+// gap in the record.
+void tst_ArchiveTabDisplay::aStretchStillToBeReadBreaksTheLine()
+{
+    const QDate date(2024, 3, 6);
+    // Weight in the first sector of each, codes 12/3/45/6/789.
+    const auto inSector = [](quint32 sector, int hour, int minute, int weightTenths) {
+        auto *block = parametersBlock(blockIndex(sector, 0), msecsAt(hour, minute), {{1, packedTenths(weightTenths)}});
+        block->setCodes({"12", "3", "45", "6", "789"});
+        return block;
+    };
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
+        day(weightAndPressure(), {stream(1, {inSector(8, 8, 0, 100), inSector(9, 8, 10, 110)}),
+                                  stream(3, {inSector(20, 9, 0, 120), inSector(21, 9, 10, 120)})}));
+    d->setDate(date);
+    QVERIFY(storeServiceDay(*m_service, kChannel, m_target, date, d->channelsData(true)));
+    QVERIFY(storeServiceDay(*m_service, kCodes, m_target, date, codesDayData({{"12", "3", "45", "6", "789"}})));
+    QVERIFY(setMirroredReadSectors(m_connection, m_target, 64, {{0, 9}, {20, 63}}));
+    CArchiveTabWidget tab;
+    open(tab);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(deviceRow(tab, date, m_target, QStringLiteral("3")), kWaitMs);
+    QVERIFY(show(tab, {deviceRow(tab, date, m_target, QStringLiteral("3"))}));
+    SChannelCurveData *weight = curve(tab, 0, QStringLiteral("Weight"));
+    QVERIFY(weight);
+    QCOMPARE(times(weight, date), (QList<double>{8 * 3600, 8 * 3600 + 600, 9 * 3600, 9 * 3600 + 600}));
+    // The line goes on at 09:00 (point 2) after the stretch still to come.
+    QCOMPARE(splits(weight), QList<int>{2});
+}
+
 void tst_ArchiveTabDisplay::look()
 {
     if (qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR"))

@@ -1261,31 +1261,34 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     QVERIFY(wellEntry);
     QCOMPARE(wellEntry->data(Qt::UserRole + 3).toStringList().size(), 3);
 
-    // "Serial number": the device's group, once with the subdivision of the
-    // known brigade and once without; the entries show brigade/work.
+    // "Serial number": one group for the device, under its own subdivision,
+    // though its first day lies under a named and an unnamed brigade; the
+    // entries show brigade/work.
     child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(6);
     QCOMPARE(child<QAction>(window, "actionExportBrigade")->text(), QStringLiteral("Export (device)"));
-    QCOMPARE(window.codes().model()->rowCount(), 2);
+    QCOMPARE(window.codes().model()->rowCount(), 1);
+    QStandardItem *serialGroup = window.codes().model()->item(0);
+    const QStringList serialTexts = serialGroup->data(Qt::UserRole + 3).toStringList();
+    QCOMPARE(serialTexts.size(), 2);
+    QCOMPARE(serialTexts.first().size(), 16);
+    QCOMPARE(serialTexts.last(), subdivisionName);
+    QCOMPARE(serialGroup->data(Qt::UserRole + 1).toUuid(), subdivision);
+    tree->expand(window.codes().proxyModel()->mapFromSource(serialGroup->index()));
+    QCOMPARE(serialGroup->rowCount(), 2);
+    QStandardItem *serialDay = window.codes().findCodesTreeItem(SCodesTreeKey(serialTexts.join(QString()), day));
+    QVERIFY(serialDay && serialDay->rowCount() == 2);
+    tree->expand(window.codes().proxyModel()->mapFromSource(serialDay->index()));
     QStringList mainTexts;
-    for (int row = 0; row < 2; ++row) {
-        QStandardItem *serialGroup = window.codes().model()->item(row);
-        const QStringList texts = serialGroup->data(Qt::UserRole + 3).toStringList();
-        QCOMPARE(texts.first().size(), 16);
-        QCOMPARE(texts.size(), texts.first() == texts.last() ? 1 : 2);
-        tree->expand(window.codes().proxyModel()->mapFromSource(serialGroup->index()));
-        QStandardItem *serialDay = serialGroup->child(0);
-        QVERIFY(serialDay && serialDay->rowCount() == 1);
-        tree->expand(window.codes().proxyModel()->mapFromSource(serialDay->index()));
-        mainTexts << panelText(tree, window.codes().proxyModel()->mapFromSource(serialDay->child(0)->index()),
+    for (int row = 0; row < serialDay->rowCount(); ++row)
+        mainTexts << panelText(tree, window.codes().proxyModel()->mapFromSource(serialDay->child(row)->index()),
                                "labelTextLeftTop");
-    }
     mainTexts.sort();
     QCOMPARE(mainTexts, (QStringList{"<99>/<3>", "Brigade 7/Drilling"}));
 
     // A type change while the settings load keeps the tree.
     window.choice().setLoadingSettings(true);
     child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(0);
-    QCOMPARE(window.codes().model()->rowCount(), 2);
+    QCOMPARE(window.codes().model()->rowCount(), 1);
     QCOMPARE(window.codes().model()->item(0)->data(Qt::UserRole + 3).toStringList().first().size(), 16);
     window.choice().setLoadingSettings(false);
 }

@@ -224,6 +224,7 @@ private slots:
     void deleteCodeItemRunsDayByDay();
     void reloadAndChangeCodesGoToTheService();
     void headerAndPickerFollowTheOtherManager();
+    void changedCodesOfTheShownDayReachTheHeader();
     void directoryEditKeepsTheShownDay();
     void treeFollowsDirectoryChanges();
     void look();
@@ -232,6 +233,12 @@ private:
     // A window over the connection showing the stored days of March 2024.
     bool openOnStoredDays(CFormArchive &window);
     QStandardItem *brigadeGroup(CFormArchive &window);
+    // Opens the brigade's group, selects the first device's entry of the day
+    // and waits for its display.
+    bool showEntry(CFormArchive &window, const QString &brigade, const QDate &day);
+    // A day of the first device whose one record (in stream streamId)
+    // carries brigade 7 and work 3.
+    bool storeBrigadeSevenDay(const QDate &date, int streamId);
     void select(CFormArchive &window, QStandardItem *item);
     QString serviceLog(const QString &kind) const;
 
@@ -332,6 +339,38 @@ bool tst_FormArchiveCommands::openOnStoredDays(CFormArchive &window)
 QStandardItem *tst_FormArchiveCommands::brigadeGroup(CFormArchive &window)
 {
     return window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("Brigade 7") + m_subdivisionName));
+}
+
+bool tst_FormArchiveCommands::storeBrigadeSevenDay(const QDate &date, int streamId)
+{
+    auto *block = parametersBlock(blockIndex(quint32(streamId), 1), msecsAt(9), {{2, 0x320}});
+    block->setCodes({"7", "3", "", "", ""});
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
+        day({channelInfo(2, "Pressure", "P", "MPa")}, {stream(streamId, {block})}));
+    d->setDate(date);
+    return storeServiceDay(*m_service, kChannel, m_first, date, d->channelsData(true))
+           && storeServiceDay(*m_service, kCodes, m_first, date, codesDayData({{"7", "3", "", "", ""}}));
+}
+
+bool tst_FormArchiveCommands::showEntry(CFormArchive &window, const QString &brigade, const QDate &day)
+{
+    QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
+    if (!group)
+        return false;
+    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QStandardItem *dayItem = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
+    QStandardItem *entry = nullptr;
+    for (int row = 0; dayItem && row < dayItem->rowCount(); ++row) {
+        if (dayItem->child(row)->data(Qt::UserRole).toUuid() == m_first)
+            entry = dayItem->child(row);
+    }
+    if (!entry)
+        return false;
+    select(window, entry);
+    return OXTTest::waitFor([&] {
+        return !window.isWaiting() && !window.grid().charts().isEmpty()
+               && window.display().sentChannelsRequest().request.dates == QList<QDate>{day};
+    }, kWaitMs);
 }
 
 void tst_FormArchiveCommands::select(CFormArchive &window, QStandardItem *item)
@@ -681,33 +720,10 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     // A third day of the first device whose record carries brigade 7, the
     // brigade the header then names.
     const QDate shownDay(2024, 3, 6);
-    {
-        auto *block = parametersBlock(blockIndex(7, 1), msecsAt(9), {{2, 0x320}});
-        block->setCodes({"7", "3", "", "", ""});
-        QScopedPointer<COXTKVT80ArchiveDataDayItem> d(day({channelInfo(2, "Pressure", "P", "MPa")}, {stream(7, {block})}));
-        d->setDate(shownDay);
-        QVERIFY(storeServiceDay(*m_service, kChannel, m_first, shownDay, d->channelsData(true)));
-        QVERIFY(storeServiceDay(*m_service, kCodes, m_first, shownDay, codesDayData({{"7", "3", "", "", ""}})));
-    }
+    QVERIFY(storeBrigadeSevenDay(shownDay, 7));
     CFormArchive window;
     QVERIFY(openOnStoredDays(window));
-    const auto showDay = [&](const QString &brigade, const QDate &day) {
-        QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
-        QVERIFY(group);
-        child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
-        QStandardItem *dayItem = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
-        QVERIFY(dayItem);
-        QStandardItem *entry = nullptr;
-        for (int row = 0; row < dayItem->rowCount(); ++row) {
-            if (dayItem->child(row)->data(Qt::UserRole).toUuid() == m_first)
-                entry = dayItem->child(row);
-        }
-        QVERIFY(entry);
-        select(window, entry);
-        OXT_TRY_VERIFY_WITH_TIMEOUT(!window.isWaiting() && !window.grid().charts().isEmpty()
-                                     && window.display().sentChannelsRequest().request.dates == QList<QDate>{day},
-                                 kWaitMs);
-    };
+    const auto showDay = [&](const QString &brigade, const QDate &day) { QVERIFY(showEntry(window, brigade, day)); };
     showDay(QStringLiteral("Brigade 7"), shownDay);
     QVERIFY(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")));
     QVERIFY(window.grid().sizeSelector() && window.grid().sizeSelector()->isVisible());
@@ -751,6 +767,31 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     QVERIFY(!window.grid().sizeSelector()->isVisible());
     showDay(QStringLiteral("Brigade 7"), kFirstDay);
     QVERIFY(window.grid().sizeSelector()->isVisible());
+}
+
+// The operator changes the brigade of the day on show: the header names the
+// new brigade over the day's curve, without another day being clicked.
+void tst_FormArchiveCommands::changedCodesOfTheShownDayReachTheHeader()
+{
+    const QDate shownDay(2024, 3, 8);
+    QVERIFY(storeBrigadeSevenDay(shownDay, 8));
+    CFormArchive window;
+    QVERIFY(openOnStoredDays(window));
+    QVERIFY(showEntry(window, QStringLiteral("Brigade 7"), shownDay));
+    QVERIFY(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")));
+
+    // Brigade 7 becomes 9, which the directory does not name.
+    whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) {
+        dialog->form().comboBoxBrigade->lineEdit()->selectAll();
+        QTest::keyClicks(dialog->form().comboBoxBrigade->lineEdit(), QStringLiteral("9"));
+        QTest::mouseClick(dialog->form().pushButtonOK, Qt::LeftButton);
+    });
+    child<QAction>(&window, "actionChangeCodes")->trigger();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("<9>"))),
+                                kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().startsWith(QStringLiteral("<9>")), kWaitMs);
+    QVERIFY(!window.grid().charts().isEmpty());
+    QCOMPARE(window.display().shownRequest().codes.value(KVT80CodeBrigade), QStringLiteral("9"));
 }
 
 void tst_FormArchiveCommands::treeFollowsDirectoryChanges()

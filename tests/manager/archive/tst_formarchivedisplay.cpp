@@ -28,9 +28,12 @@
 #include "archive/analysisproductivity.h"
 #include "archive/archiveeventtext.h"
 #include "archive/dbarchiveinfo.h"
+#include "archive/archivetabdecoder.h"
+#include "archive/archivewindowexport.h"
 #include "archive/formarchive.h"
 #include "archive/formarchiveui.h"
 #include "archivedayfixtures.h"
+#include "timelabels.h"
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "charts/managerprintdialog.h"
@@ -41,6 +44,7 @@
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
 #include "model/mediainfo.h"
+#include "model/archivestate.h"
 #include "model/states.h"
 #include "state/chartdisplaystate.h"
 #include "state/connectionfrontsystems.h"
@@ -63,6 +67,7 @@ const QDate kDay(2024, 3, 4);
 const QDate kNextDay(2024, 3, 5);
 const QDate kEmptyDay(2024, 3, 6);
 const QDate kOwnDay(2024, 3, 7);
+const QDate kWorksDay(2024, 3, 8);
 
 SChannelCurveData *curveNamed(const CFormArchive &window, const QString &name)
 {
@@ -129,6 +134,10 @@ private slots:
     void model14DayBecomesCurvesEventsAndTables();
     void wholeDaysInTheTablesAndTheReport_data();
     void wholeDaysInTheTablesAndTheReport();
+    void worksAddUpToTheTotal_data();
+    void worksAddUpToTheTotal();
+    void aStretchStillToBeReadIsAGap_data();
+    void aStretchStillToBeReadIsAGap();
     void equalRefreshDoesNotRedraw();
     void loadingAChannelDecodesOnlyIt();
     void shiftAcrossMidnightAsksForTheNextDay();
@@ -143,6 +152,9 @@ private slots:
     void look();
     void weekReportInRussianStaysInsideItsFrame();
     void lookOverAWeek();
+    void theTabListsTheWindowsEvents();
+    void weekTimeLabelsStandApart_data();
+    void weekTimeLabelsStandApart();
 
 private:
     // A device with the week before today stored, as the first look's
@@ -162,6 +174,8 @@ private:
     QUuid m_empty;
     // A model 14 whose clock the tests set.
     QUuid m_clocked;
+    // A model 14 whose day holds the works 3, 7, 5 and 3 again.
+    QUuid m_works;
 };
 
 void tst_FormArchiveDisplay::initTestCase()
@@ -176,7 +190,8 @@ void tst_FormArchiveDisplay::initTestCase()
     m_model7 = addDeviceThroughService(m_connection, DeviceTypeKvt80Model7, kWaitMs);
     m_empty = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
     m_clocked = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
-    for (const QUuid &device : {m_model14, m_model7, m_empty, m_clocked}) {
+    m_works = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    for (const QUuid &device : {m_model14, m_model7, m_empty, m_clocked, m_works}) {
         QVERIFY(!device.isNull());
         frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(device));
     }
@@ -225,6 +240,19 @@ void tst_FormArchiveDisplay::initTestCase()
                                          parametersBlock(blockIndex(3, 2), msecsAt(8, 10), {{0, packedTenths(110)}}),
                                          parametersBlock(blockIndex(3, 3), msecsAt(8, 20), {{0, packedTenths(120)}})}),
                               kWaitMs));
+    // Weight every 10 minutes from 06:00 to 20:00 under work 3 until 09:20,
+    // 7 from 09:30, 5 from 12:00 and 3 again from 16:00.
+    QList<COXTKVT80BaseArchiveDataBlock *> works;
+    quint32 worksOffset = 1;
+    for (int minute = 6 * 60; minute <= 20 * 60; minute += 10) {
+        auto *block = parametersBlock(blockIndex(5, worksOffset++), msecsAt(minute / 60, minute % 60),
+                                      {{0, packedTenths(100 + minute % 60)}});
+        const QByteArray work = minute < 9 * 60 + 30 ? "3" : minute < 12 * 60 ? "7" : minute < 16 * 60 ? "5" : "3";
+        block->setCodes({"12", work, "45", "6", "789"});
+        works.append(block);
+    }
+    QVERIFY(storeDayInService(*m_service, m_works, kWorksDay,
+                              storedDay(kWorksDay, {channelInfo(0, "Weight", "W", "tf")}, works), kWaitMs));
     const QDate today = QDate::currentDate();
     QVERIFY(storeDayInService(*m_service, m_clocked, today,
                               storedDay(today, {channelInfo(0, "Weight", "W", "tf")},
@@ -329,7 +357,8 @@ void tst_FormArchiveDisplay::tables()
     CFormArchive window;
     const QDateTime start(kDay, QTime(8, 0));
     window.display().markers().workNames = QStringList{"Drilling", "Tripping"};
-    window.display().fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600));
+    window.display().fillWorksTable({start, start.addSecs(3600)}, start.addSecs(3600 + 26 * 3600),
+                                    {start, start.addSecs(3600 + 26 * 3600)});
     QCOMPARE(rowTexts(window.display().worksModel()), QStringList({"04.03.2024 | 08:00:00 | Drilling | 01:00:00",
                                                        " | 09:00:00 | Tripping | 26:00:00"}));
     QCOMPARE(window.display().printReport().workDurations, QStringList({"01:00:00", "26:00:00"}));
@@ -380,7 +409,7 @@ void tst_FormArchiveDisplay::model14DayBecomesCurvesEventsAndTables()
     QCOMPARE(events, QStringList({"04.03.2024 | 08:25:00 | Change of the lower limit value of channel Weight by 12.3 tf",
                                   " | 10:00:00 | Switching off the device (normal)",
                                   " | 10:25:00 | Change settings: brigade code from 12 to 12"}));
-    QCOMPARE(rowTexts(window.display().worksModel()), QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"});
+    QCOMPARE(rowTexts(window.display().worksModel()), QStringList{"04.03.2024 | 08:00:00 | <3> | 15:49:59"});
     QCOMPARE(rowTexts(window.display().analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 03:50:00",
                                                           "Unproductive time | 11:59:59"}));
     QCOMPARE(rowTexts(window.display().timeModel()), QStringList({"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
@@ -413,7 +442,7 @@ void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport_data()
         << QStringList{"08:00:00 | 04.03.2024 | 10:00:00 | 04.03.2024 | 02:00:00",
                        "10:10:00 |  | 23:59:59 |  | 13:49:59"}
         << QStringList{"15:49:59", "03:50:00", "11:59:59"}
-        << QStringList{"04.03.2024 | 08:00:00 | <3> | 15:59:59"} << QTime(23, 59, 59, 999);
+        << QStringList{"04.03.2024 | 08:00:00 | <3> | 15:49:59"} << QTime(23, 59, 59, 999);
     // 01:00 and 02:00: one interval to the day's end, both runs above 1200 s.
     QTest::newRow("past day of two records") << false << kNextDay << QDateTime()
         << QStringList{"01:00:00 | 05.03.2024 | 23:59:59 | 05.03.2024 | 22:59:59"}
@@ -488,6 +517,120 @@ void tst_FormArchiveDisplay::wholeDaysInTheTablesAndTheReport()
         auto *state = dynamic_cast<COXTKVT80DeviceState *>(mirror.storage()->system()->device(device)->deviceState());
         state->setDeviceTime(QDateTime());
     }
+}
+
+void tst_FormArchiveDisplay::worksAddUpToTheTotal_data()
+{
+    QTest::addColumn<bool>("wholeBrigade");
+    QTest::addColumn<QStringList>("timeRows");
+    QTest::addColumn<QStringList>("works");
+    QTest::addColumn<QString>("total");
+    // The brigade's view sees every work: one interval from 06:00 to the
+    // day's end, 3:30 + 2:30 + 4:00 + 7:59:59 of it.
+    QTest::newRow("the brigade") << true
+        << QStringList{"06:00:00 | 08.03.2024 | 23:59:59 | 08.03.2024 | 17:59:59"}
+        << QStringList{"08.03.2024 | 06:00:00 | <3> | 03:30:00", " | 09:30:00 | <7> | 02:30:00",
+                       " | 12:00:00 | <5> | 04:00:00", " | 16:00:00 | <3> | 07:59:59"}
+        << "17:59:59";
+    // Work 3 alone: its records 06:00-09:20, then from 16:00 to the day's
+    // end; its one row (the view never sees it end) counts 3:20 + 7:59:59,
+    // not the hours of works 7 and 5 between them.
+    QTest::newRow("work 3") << false
+        << QStringList{"06:00:00 | 08.03.2024 | 09:20:00 | 08.03.2024 | 03:20:00",
+                       "16:00:00 |  | 23:59:59 |  | 07:59:59"}
+        << QStringList{"08.03.2024 | 06:00:00 | <3> | 11:19:59"} << "11:19:59";
+}
+
+// The Works table and the report's works add up to the Analysis total, in
+// the brigade's view and in a view of one work.
+void tst_FormArchiveDisplay::worksAddUpToTheTotal()
+{
+    QFETCH(bool, wholeBrigade);
+    QFETCH(QStringList, timeRows);
+    QFETCH(QStringList, works);
+    QFETCH(QString, total);
+    CFormArchive window;
+    window.show();
+    QVERIFY(OXTTest::waitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
+    // As the tree's brigade row (the shift's window, any work) or its work
+    // row (the whole day, the row's codes) asks.
+    SArchiveChannelsRequest request;
+    request.deviceGuid = m_works;
+    request.dates = {kWorksDay};
+    request.codes = recordedCodes();
+    request.windowBegin = QDateTime(kWorksDay, QTime(0, 0));
+    request.windowEnd = QDateTime(kWorksDay, QTime(23, 59, 59, 999));
+    request.itemCount = 1;
+    window.display().shownRequest() = request;
+    window.display().setShiftWindowShown(wholeBrigade);
+    window.display().requestArchiveChannels(false);
+    QVERIFY(answered(window));
+    QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
+    QCOMPARE(rowTexts(window.display().worksModel()), works);
+    QCOMPARE(rowTexts(window.display().analysisModel()).value(0), QStringLiteral("Total time | ") + total);
+    QStringList durations;
+    for (const QString &row : works)
+        durations << row.section(QStringLiteral(" | "), 3);
+    QCOMPARE(window.display().printReport().workDurations, durations);
+}
+
+void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap_data()
+{
+    QTest::addColumn<QList<QPoint>>("readSectors");
+    QTest::addColumn<QList<int>>("gapIndexes");
+    QTest::addColumn<QStringList>("timeRows");
+    QTest::addColumn<QStringList>("csvRows");
+    // Cluster 1 (sectors 8, 9) holds 08:00 and 08:10, cluster 3 (sectors 20,
+    // 21) 09:00 and 09:10; cluster 2 between them (sectors 10 to 19) is not
+    // stored.
+    // Still to be read: the line stops at 08:10 and starts again at 09:00
+    // (point 2; point 0 starts every line); Time has two intervals, the CSV
+    // no value ("-") from just after 08:10 to 09:00 (49:59.999). The value
+    // 12 then holds to the day's end (14:59:59.999).
+    QTest::newRow("sectors 10-19 still to be read")
+        << QList<QPoint>{{0, 9}, {20, 63}} << QList<int>{0, 2}
+        << QStringList{"08:00:00 | 08.03.2024 | 08:10:00 | 08.03.2024 | 00:10:00",
+                       "09:00:00 |  | 23:59:59 |  | 14:59:59"}
+        << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:00:00;",
+                       ";08:10:00;=\"-\";00:49:59;", ";09:00:00;=\"12\";14:59:59;"};
+    // Read (lost, or gone from the ring): the stored blocks are joined as before.
+    QTest::newRow("all read") << QList<QPoint>{{0, 63}} << QList<int>{0}
+        << QStringList{"08:00:00 | 08.03.2024 | 23:59:59 | 08.03.2024 | 15:59:59"}
+        << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:50:00;",
+                       ";09:00:00;=\"12\";14:59:59;"};
+}
+
+// A model 14 day whose clusters the service is still reading: a stretch
+// between two stored clusters whose sectors are not read yet is a gap in the
+// curve, the Time table and the CSV, as a gap in the record is.
+void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap()
+{
+    QFETCH(QList<QPoint>, readSectors);
+    QFETCH(QList<int>, gapIndexes);
+    QFETCH(QStringList, timeRows);
+    QFETCH(QStringList, csvRows);
+    const QDate date(2024, 3, 8);
+    const QUuid device = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
+    QVERIFY(!device.isNull());
+    frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(device));
+    QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
+        day({channelInfo(0, "Weight", "W", "tf")},
+            {stream(1, {parametersBlock(blockIndex(8, 0), msecsAt(8), {{0, packedTenths(100)}}),
+                        parametersBlock(blockIndex(9, 0), msecsAt(8, 10), {{0, packedTenths(110)}})}),
+             stream(3, {parametersBlock(blockIndex(20, 0), msecsAt(9), {{0, packedTenths(120)}}),
+                        parametersBlock(blockIndex(21, 0), msecsAt(9, 10), {{0, packedTenths(120)}})})}));
+    d->setDate(date);
+    QVERIFY(storeDayInService(*m_service, device, date, d->channelsData(true), kWaitMs));
+    QVERIFY(setMirroredReadSectors(m_connection, device, 64, readSectors));
+    CFormArchive window;
+    window.show();
+    request(window, device, {date});
+    SChannelCurveData *weight = curveNamed(window, QStringLiteral("Weight"));
+    QVERIFY(weight);
+    QCOMPARE(weight->gapIndexes, gapIndexes);
+    QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
+    const QStringList csv = CArchiveWindowExport::chartCsvText({weight}).split(QLatin1Char('\n'));
+    QCOMPARE(csv.mid(1, csvRows.size()), csvRows);
 }
 
 void tst_FormArchiveDisplay::equalRefreshDoesNotRedraw()
@@ -929,6 +1072,59 @@ void tst_FormArchiveDisplay::storeAWeek(QUuid &week, QList<QDate> &days)
                                             blocks),
                                   kWaitMs));
     }
+}
+
+// The archive tab's decoding of the week the window shows lists the same
+// events with the same texts: the limit events of every day included.
+void tst_FormArchiveDisplay::theTabListsTheWindowsEvents()
+{
+    QUuid week;
+    QList<QDate> days;
+    storeAWeek(week, days);
+    CFormArchive window;
+    showAWeek(window, week, days);
+    QVERIFY(window.display().keptChannelsInfo());
+    CArchiveTabDecoder tab(window.display().shownRequest(), false);
+    QCOMPARE(tab.run(window.display().keptChannelsInfo()), CArchiveTabDecoder::Decoded);
+    QCOMPARE(tab.eventTexts, window.display().printReport().eventTexts);
+    QCOMPARE(tab.eventTimes.size(), tab.eventTexts.size());
+    // Each day's limit on the manifold pressure (kind 24, position 1).
+    QCOMPARE(tab.eventTexts.filter(QStringLiteral("Exceeding the limit value on channel")).size(), days.size());
+}
+
+// A week's chart in a window of the width given: the time labels, each
+// with its date, stand at least two characters apart.
+void tst_FormArchiveDisplay::weekTimeLabelsStandApart_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1600;
+    QTest::newRow("narrow") << 1100;
+}
+
+void tst_FormArchiveDisplay::weekTimeLabelsStandApart()
+{
+    QFETCH(int, width);
+    QUuid week;
+    QList<QDate> days;
+    storeAWeek(week, days);
+    CFormArchive window;
+    showAWeek(window, week, days);
+    window.resize(width, 1000);
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
+    CChannelsChart *chart = window.grid().charts().value(0);
+    QVERIFY(chart);
+    const int twoCharacters = 2 * QFontMetrics(chart->plotWidget()->axisWidget(chart->chartAxes().timeAxis())->font())
+                                      .averageCharWidth();
+    // Laid out at the new width: the canvas has its size once the events settle.
+    QStringList labels;
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            labels.clear();
+            return chart->plotWidget()->canvas()->width() < width - 300
+                   && smallestTimeLabelGap(chart, &labels) >= twoCharacters;
+        }(),
+        kWaitMs);
+    QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QLatin1Char('|'))));
 }
 
 void tst_FormArchiveDisplay::showAWeek(CFormArchive &window, const QUuid &week, const QList<QDate> &days)
