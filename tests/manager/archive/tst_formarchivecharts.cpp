@@ -85,8 +85,10 @@ void answerModal(std::function<void(QWidget *)> answer)
 {
     QTimer::singleShot(0, qApp, [answer]() {
         QWidget *modal = nullptr;
-        OXTTest::waitFor([&]() { return (modal = QApplication::activeModalWidget()) != nullptr; }, kWaitMs);
-        answer(modal);
+        if (OXT_CHECK_WAIT(OXTTest::waitFor([&]() { return (modal = QApplication::activeModalWidget()) != nullptr; },
+                                            kWaitMs),
+                           "no modal dialog came to be answered"))
+            answer(modal);
     });
 }
 
