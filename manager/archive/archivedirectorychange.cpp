@@ -19,8 +19,8 @@ bool stuffCodesOfChange(OXTCore::COXTSystem *system, bool isBrigade, const QUuid
                         const QVariant &additionalInfo, const QVariant &oldValue, QStringList &codes,
                         QUuid &subdivisionGuid)
 {
-    const uint nameId = isBrigade ? OXTCore::COXTBrigade::NamePropertyId : OXTCore::COXTWork::NamePropertyId;
-    const uint codeId = isBrigade ? OXTCore::COXTBrigade::CodePropertyId : OXTCore::COXTWork::CodePropertyId;
+    const uint nameId = isBrigade ? uint(OXTCore::COXTBrigade::NamePropertyId) : uint(OXTCore::COXTWork::NamePropertyId);
+    const uint codeId = isBrigade ? uint(OXTCore::COXTBrigade::CodePropertyId) : uint(OXTCore::COXTWork::CodePropertyId);
     if (!system || (offset != nameId && offset != codeId) || !additionalInfo.canConvert<QUuid>())
         return false;
     OXTCore::COXTStuffHolder *stuff = system->stuffHolder();

@@ -21,7 +21,8 @@ using OXTCore::TMapKVT80CodeTypeString;
 TMapKVT80CodeTypeString CArchiveWindowDisplay::unitedCodes(const TMapKVT80CodeTypeString &entry,
                                                            const TMapKVT80CodeTypeString &group)
 {
-    TMapKVT80CodeTypeString codes;
+    // A multi-map union: a code type both hold occurs twice.
+    QMultiMap<OXTCore::EKVT80CodeType, QString> codes;
     codes.unite(entry);
     codes.unite(group);
     return codes;
