@@ -16,6 +16,13 @@ namespace OXTPlatform {
 
 namespace {
 
+// The file's own lines cannot say that the file failed: standard error does.
+bool reportFailure(const QByteArray &path, const char *step)
+{
+    qWarning("%s: cannot %s the shared file: %s", path.constData(), step, std::strerror(errno));
+    return false;
+}
+
 // An open descriptor whose lock is held; closing it lets the lock go.
 class CLockedFile
 {
@@ -57,12 +64,10 @@ public:
     int fd() const { return m_fd; }
 
 private:
-    // The file's own lines cannot say that the file failed: standard error does.
     bool failed(const QByteArray &path, const char *step)
     {
-        const int error = errno;
+        reportFailure(path, step);
         close();
-        qWarning("%s: cannot %s the shared file: %s", path.constData(), step, std::strerror(error));
         return false;
     }
 
@@ -110,10 +115,11 @@ bool readAll(int fd, QByteArray &bytes)
 
 bool appendToSharedFile(const QString &path, const QByteArray &bytes)
 {
+    const QByteArray name = QFile::encodeName(path);
     CLockedFile file;
-    if (!file.open(QFile::encodeName(path), O_WRONLY | O_APPEND | O_CREAT))
+    if (!file.open(name, O_WRONLY | O_APPEND | O_CREAT))
         return false;
-    return writeAll(file.fd(), bytes.constData(), bytes.size());
+    return writeAll(file.fd(), bytes.constData(), bytes.size()) || reportFailure(name, "write");
 }
 
 ETrimResult trimSharedFile(const QString &path, qint64 limit)

@@ -359,22 +359,29 @@ void tst_SharedFile::appendWaitingForATrimGoesToTheNewFile()
 void tst_SharedFile::appendThatCannotWriteSaysSo_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no such folder") << QStringLiteral("gone/OXT_shared.log") << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("a folder") << QStringLiteral("folder") << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("no such folder") << QStringLiteral("gone/OXT_shared.log") << QStringLiteral("open")
+                                    << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("open")
+                              << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("a full disk") << QStringLiteral("/dev/full") << QStringLiteral("write")
+                                 << QString::fromLocal8Bit(std::strerror(ENOSPC));
 }
 
 // An append that meets an error gives up at once, false, and says on
-// standard error which file it could not open and why.
+// standard error which file it could not open or write, and why.
 void tst_SharedFile::appendThatCannotWriteSaysSo()
 {
     QFETCH(QString, name);
+    QFETCH(QString, step);
     QFETCH(QString, reason);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder")));
-    const QString path = folder.filePath(name);
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(path + QStringLiteral(": cannot open the shared file: ") + reason));
+    const QString path = QDir(folder.path()).filePath(name);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("%1: cannot %2 the shared file: %3").arg(path, step, reason)));
     QVERIFY(!appendToSharedFile(path, "lost\n"));
 }
 
