@@ -27,6 +27,7 @@
 #include <ctime>
 
 #include "benchmemory.h"
+#include "benchwait.h"
 #include "adminconnection.h"
 #include "benchpairs.h"
 #include "devices/deviceconnectionswidget.h"
@@ -97,13 +98,14 @@ QList<QUuid> addDevices(CClientConnection *connection, int count, int total)
         delete message;
     }
     QList<QUuid> guids;
-    QTest::qWaitFor(
-        [&]() {
-            CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
-            guids = mirror.storage()->system()->deviceHolder()->devices().keys();
-            return guids.size() >= total;
-        },
-        600000);
+    OXTBench::requireWait(QTest::qWaitFor(
+                              [&]() {
+                                  CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+                                  guids = mirror.storage()->system()->deviceHolder()->devices().keys();
+                                  return guids.size() >= total;
+                              },
+                              600000),
+                          "every added device in the connection's mirror");
     return guids;
 }
 
@@ -167,7 +169,7 @@ void measure(CClientConnection *connection, const QList<QUuid> &devices)
     }
     widget.resize(1600, 1000);
     widget.show();
-    QTest::qWaitForWindowExposed(&widget, 5000);
+    OXTBench::requireWait(QTest::qWaitForWindowExposed(&widget, 5000), "the devices tab on the screen");
     widget.proxy()->invalidate();
     QCoreApplication::processEvents();
 
@@ -197,7 +199,7 @@ void measure(CClientConnection *connection, const QList<QUuid> &devices)
     plain.setModel(widget.model());
     plain.resize(1600, 1000);
     plain.show();
-    QTest::qWaitForWindowExposed(&plain, 5000);
+    OXTBench::requireWait(QTest::qWaitForWindowExposed(&plain, 5000), "the plain tree view on the screen");
     QList<double> repaints;
     QList<double> plainRepaints;
     for (int i = 0; i < kRepaints; ++i) {
@@ -263,7 +265,7 @@ SDropRun dropOnce(CClientConnection *dropped, CClientConnection *staying)
     run.fill = ms(timer);
     widget.resize(1600, 1000);
     widget.show();
-    QTest::qWaitForWindowExposed(&widget, 5000);
+    OXTBench::requireWait(QTest::qWaitForWindowExposed(&widget, 5000), "the devices tab on the screen");
     QCoreApplication::processEvents();
     run.rowsBefore = widget.model()->rowCount();
     // The operator's current row is one of the connection that drops.
@@ -343,7 +345,7 @@ void measureFill(CClientConnection *filled, int devices)
     widget.refreshTimer()->stop();
     widget.resize(1600, 1000);
     widget.show();
-    QTest::qWaitForWindowExposed(&widget, 5000);
+    OXTBench::requireWait(QTest::qWaitForWindowExposed(&widget, 5000), "the devices tab on the screen");
     QCoreApplication::processEvents();
     // Filled from nothing, as at a login: rows the tab built at its start go.
     widget.slotConnectionSystemDeinitialized(filled->guid());
@@ -416,7 +418,7 @@ void measureLongName(CClientConnection *connection, const QList<QUuid> &devices)
     widget.refreshTimer()->stop();
     widget.resize(1600, 1000);
     widget.show();
-    QTest::qWaitForWindowExposed(&widget, 5000);
+    OXTBench::requireWait(QTest::qWaitForWindowExposed(&widget, 5000), "the devices tab on the screen");
     QCoreApplication::processEvents();
     const QUuid renamed = devices.first();
     // Its row in view, where the operator sees it.
@@ -460,7 +462,7 @@ void measureLongName(CClientConnection *connection, const QList<QUuid> &devices)
 
 } // namespace
 
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QTemporaryDir appData;
     OXTBench::prepareManagerEnvironment(appData);
@@ -517,4 +519,9 @@ int main(int argc, char **argv)
     other.stop();
     OXTBench::printPeakResident();
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return OXTBench::runBench([&] { return benchMain(argc, argv); });
 }

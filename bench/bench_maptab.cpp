@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "benchmemory.h"
+#include "benchwait.h"
 #include "adminconnection.h"
 #include "map/graphicsitems.h"
 #include "state/graphicssingleton.h"
@@ -72,7 +73,7 @@ void report(const char *what, QList<double> samples)
 
 } // namespace
 
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QTemporaryDir appData;
     OXTBench::prepareManagerEnvironment(appData);
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
         CGraphicsWidget widget;
         widget.resize(1400, 900);
         widget.show();
-        QTest::qWaitForWindowExposed(&widget);
+        OXTBench::requireWait(QTest::qWaitForWindowExposed(&widget), "the map tab on the screen");
         QTest::qWait(50);
         const int cards = widget.connectionItems().value(connection->guid())->items.size();
         QList<double> placement;
@@ -116,4 +117,9 @@ int main(int argc, char **argv)
     service.stop();
     OXTBench::printPeakResident();
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return OXTBench::runBench([&] { return benchMain(argc, argv); });
 }

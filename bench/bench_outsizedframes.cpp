@@ -28,6 +28,7 @@
 #include <cstdio>
 
 #include "benchservice.h"
+#include "benchwait.h"
 #include "connectionholder.h"
 #include "clientdispatcher.h"
 #include "devices/deviceconnectionswidget.h"
@@ -147,12 +148,15 @@ int runTexts(int argc, char **argv)
             connection->sendMessage(message);
             delete message;
         }
-        QTest::qWaitFor(
-            [&] {
-                OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
-                return mirror.storage()->system()->deviceHolder()->devices().size() >= kLongTexts;
-            },
-            60000);
+        OXTBench::requireWait(
+            QTest::qWaitFor(
+                [&] {
+                    OXTClient::CMirrorLocker mirror(connection->interactionGuid(),
+                                                    OXTClient::CMirrorLocker::EMode::Read);
+                    return mirror.storage()->system()->deviceHolder()->devices().size() >= kLongTexts;
+                },
+                60000),
+            "every added device in the connection's mirror");
         OXTClient::CClientConnectionHolder::instance()->removeConnection(connection->guid());
     }
     service.stop();
@@ -174,7 +178,7 @@ int runTexts(int argc, char **argv)
     OXTGui::CDeviceConnectionsWidget widget;
     widget.resize(1600, 800);
     widget.show();
-    QTest::qWaitForWindowExposed(&widget, 5000);
+    OXTBench::requireWait(QTest::qWaitForWindowExposed(&widget, 5000), "the devices tab on the screen");
     QCoreApplication::processEvents();
     const qint64 pid = QCoreApplication::applicationPid();
     OXTPlatform::releaseFreeMemory();
@@ -215,7 +219,7 @@ int runTexts(int argc, char **argv)
 
 } // namespace
 
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     if (argc == 2 && qstrcmp(argv[1], "texts") == 0)
         return runTexts(argc, argv);
@@ -241,4 +245,9 @@ int main(int argc, char **argv)
     if (!texts.waitForFinished(600000) || texts.exitCode() != 0)
         ++failures;
     return failures;
+}
+
+int main(int argc, char **argv)
+{
+    return OXTBench::runBench([&] { return benchMain(argc, argv); });
 }

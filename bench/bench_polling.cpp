@@ -258,16 +258,19 @@ SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims
         std::printf("N=%d: could not listen for every instrument\n", count);
         return {};
     }
+    // The count of interviews runs on from the rows before: only this row's
+    // part of it counts.
+    const int interviewsAtStart = sims->interviews();
     const QList<QUuid> guids = addDevices(ports, periodMs);
     for (const QUuid &guid : guids)
         kernels->addDeviceMainInterviewer(guid, int(periodMs));
     // The first interviews of all devices start together, and a device's
     // first interview reports every value as changed: measure the steady
-    // state, from a second after as many interviews as instruments were made
-    // (at most 60 s).
+    // state, from a second after this row's instruments made as many
+    // interviews as they are (at most 60 s).
     QElapsedTimer firstRound;
     firstRound.start();
-    while (sims->interviews() < count && firstRound.elapsed() < 60000)
+    while (sims->interviews() - interviewsAtStart < count && firstRound.elapsed() < 60000)
         waitMs(50);
     const qint64 firstRoundMs = firstRound.elapsed();
     waitMs(1000);

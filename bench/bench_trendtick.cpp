@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "benchmemory.h"
+#include "benchwait.h"
 #include "adminconnection.h"
 #include "charts/channelcurvedata.h"
 #include "model/channel.h"
@@ -64,12 +65,13 @@ QUuid addDevice(CClientConnection *connection)
     COXTMessage *message = createAddDeviceMessage(device);
     connection->sendMessage(message);
     delete message;
-    QTest::qWaitFor(
-        [&]() {
-            CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
-            return mirror.storage()->system()->device(guid) != nullptr;
-        },
-        10000);
+    OXTBench::requireWait(QTest::qWaitFor(
+                              [&]() {
+                                  CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+                                  return mirror.storage()->system()->device(guid) != nullptr;
+                              },
+                              10000),
+                          "the added device in the connection's mirror");
     return guid;
 }
 
@@ -81,7 +83,7 @@ double median(QVector<double> values)
 
 } // namespace
 
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QTemporaryDir appData;
     OXTBench::prepareManagerEnvironment(appData);
@@ -163,4 +165,9 @@ int main(int argc, char **argv)
     service.stop();
     OXTBench::printPeakResident();
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return OXTBench::runBench([&] { return benchMain(argc, argv); });
 }

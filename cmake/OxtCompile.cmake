@@ -16,6 +16,14 @@ if(OXT_HARDENING AND NOT OXT_FUZZ AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
+# CI compiles with every warning an error, so that a new warning fails CI
+# rather than going unseen in the log; elsewhere (another compiler, newer
+# warnings) a warning stays a warning.
+option(OXT_WERROR "Treat compiler warnings as errors" OFF)
+if(OXT_WERROR)
+    add_compile_options(-Werror)
+endif()
+
 # Debug information at -O2 without GCC's variable tracking by assignments:
 # that pass alone costs about a tenth of the shipped programs' compile (seven
 # of their units, each timed twice on one core: 105 s -> 94 s of CPU). The

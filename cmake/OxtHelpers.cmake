@@ -7,6 +7,12 @@ function(oxt_add_test)
     target_link_libraries(${T_NAME} PRIVATE OXTCore OXTTestSupport Qt5::Test ${T_LIBS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
         OXT_TEST_PROGRAM TRUE)
+    # A unity build includes the test file in a unit, and GCC then takes it
+    # for a header and says so of each test class that holds one of the
+    # file's own types (as in a batch, below).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
+    endif()
     # Tests that run the real service program find it here; every test builds
     # after it, so that none can start before the program it may run exists.
     target_compile_definitions(${T_NAME} PRIVATE OXT_SERVICE_BINARY="$<TARGET_FILE:OXTService>")

@@ -44,8 +44,10 @@ void onSignal(int)
 {
     const char byte = 1;
     const int saved = errno;
-    if (s_stopPipe[1] >= 0)
-        (void)::write(s_stopPipe[1], &byte, 1);
+    if (s_stopPipe[1] >= 0 && ::write(s_stopPipe[1], &byte, 1) < 0) {
+        // Nothing to do: the pipe is non-blocking, and when it is full it
+        // holds a byte already that wakes the main thread.
+    }
     errno = saved;
 }
 

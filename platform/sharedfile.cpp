@@ -3,8 +3,10 @@
 #include "savefile.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +15,13 @@
 namespace OXTPlatform {
 
 namespace {
+
+// The file's own lines cannot say that the file failed: standard error does.
+bool reportFailure(const QByteArray &path, const char *step)
+{
+    qWarning("%s: cannot %s the shared file: %s", path.constData(), step, std::strerror(errno));
+    return false;
+}
 
 // An open descriptor whose lock is held; closing it lets the lock go.
 class CLockedFile
@@ -25,36 +34,43 @@ public:
 
     // Opens path and takes its lock. A trim renames a new file over the
     // path, so the descriptor may name a file the path no longer does: then
-    // it opens the path again. Each new try follows a trim that completed;
-    // the bound only keeps a path that is replaced without end from holding
-    // the caller for ever.
+    // it opens the path again, with no bound on the tries. A trim replaces
+    // only a file above its limit and leaves it at the limit, so each
+    // replacement follows an append that went through: the writers as a
+    // whole make progress, and no line is dropped for a busy trimmer. False
+    // only on an error, which it reports.
     bool open(const QByteArray &path, int flags)
     {
-        for (int attempt = 0; attempt < 100000; ++attempt) {
+        for (;;) {
             close();
             m_fd = ::open(path.constData(), flags | O_CLOEXEC, 0644);
             if (m_fd < 0)
-                return false;
+                return failed(path, "open");
             int locked;
             do {
                 locked = ::flock(m_fd, LOCK_EX);
             } while (locked != 0 && errno == EINTR);
             if (locked != 0)
-                return false;
+                return failed(path, "lock");
             struct stat held;
             struct stat named;
             if (::fstat(m_fd, &held) != 0)
-                return false;
+                return failed(path, "stat");
             if (::stat(path.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
                 return true;
         }
-        close();
-        return false;
     }
 
     int fd() const { return m_fd; }
 
 private:
+    bool failed(const QByteArray &path, const char *step)
+    {
+        reportFailure(path, step);
+        close();
+        return false;
+    }
+
     void close()
     {
         if (m_fd >= 0)
@@ -99,10 +115,11 @@ bool readAll(int fd, QByteArray &bytes)
 
 bool appendToSharedFile(const QString &path, const QByteArray &bytes)
 {
+    const QByteArray name = QFile::encodeName(path);
     CLockedFile file;
-    if (!file.open(QFile::encodeName(path), O_WRONLY | O_APPEND | O_CREAT))
+    if (!file.open(name, O_WRONLY | O_APPEND | O_CREAT))
         return false;
-    return writeAll(file.fd(), bytes.constData(), bytes.size());
+    return writeAll(file.fd(), bytes.constData(), bytes.size()) || reportFailure(name, "write");
 }
 
 ETrimResult trimSharedFile(const QString &path, qint64 limit)
@@ -111,7 +128,9 @@ ETrimResult trimSharedFile(const QString &path, qint64 limit)
     struct stat info;
     if (::stat(name.constData(), &info) != 0)
         return errno == ENOENT ? ETrimResult::Kept : ETrimResult::Unreadable;
-    if (info.st_size < limit)
+    // A file at the limit stays: replaced again and again, it would send
+    // every waiting append back to open the path anew.
+    if (info.st_size <= limit)
         return ETrimResult::Kept;
     CLockedFile file;
     if (!file.open(name, O_RDONLY))
@@ -119,7 +138,7 @@ ETrimResult trimSharedFile(const QString &path, qint64 limit)
     QByteArray bytes;
     if (!readAll(file.fd(), bytes))
         return ETrimResult::Unreadable;
-    if (bytes.size() < limit)
+    if (bytes.size() <= limit)
         return ETrimResult::Kept;
     // Replaced while the lock is held: an append that waits for it finds the
     // new file in place and writes there.

@@ -12,14 +12,16 @@ namespace OXTPlatform {
 
 // Appends bytes at the end of path (created 0644 when missing) under the
 // file's lock. When a trim replaced the file while the append waited for
-// the lock, the append goes to the new file. False when it could not be
-// written whole.
+// the lock, the append goes to the new file, however often that happens.
+// False when it could not be written whole; an error that stops it (the
+// file cannot be opened, locked or looked at) is said on standard error.
 bool appendToSharedFile(const QString &path, const QByteArray &bytes);
 
 enum class ETrimResult { Kept, Trimmed, Unreadable, OpenFailed, WriteFailed };
 
-// Keeps the last limit bytes of path when it holds limit bytes or more,
-// read and replaced under the same lock the appends take. Unreadable: the
+// Keeps the last limit bytes of path when it holds more than limit bytes,
+// read and replaced under the same lock the appends take; a file at the
+// limit is kept as it is. Unreadable: the
 // file was left as it was because it could not be read (a missing file is
 // Kept). OpenFailed and WriteFailed: the shorter copy could not be put in
 // place (its temporary file could not be made, or not written whole); the

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Installs every Debian package the system needs and builds it into build/.
 # Safe to run again: packages already present are skipped, the build is incremental.
-#   tools/setup.sh [--no-build | --build-only]
+#   tools/setup.sh [--no-build | --build-only] [-DNAME=VALUE ...]
+# The -D options go to the configure step (CI's: -DOXT_WERROR=ON).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OXT_BUILD_DIR:-$here/build}"
 install_packages=1 build_tree=1
+usage() {
+    echo "usage: $0 [--no-build | --build-only] [-DNAME=VALUE ...]" >&2
+    exit 2
+}
 case "${1:-}" in
-    --no-build) build_tree=0 ;;
-    --build-only) install_packages=0 ;;
-    "") ;;
-    *) echo "usage: $0 [--no-build | --build-only]" >&2; exit 2 ;;
+    --no-build) build_tree=0; shift ;;
+    --build-only) install_packages=0; shift ;;
 esac
+configure_options=()
+for option in "$@"; do
+    case "$option" in
+        -D?*) configure_options+=("$option") ;;
+        *) usage ;;
+    esac
+done
 
 build() {
     # With nothing in the compiler cache (a fresh machine), ccache looks each
@@ -27,7 +37,8 @@ build() {
         export CCACHE_DEPEND=true
         echo "The compiler cache is empty: ccache in its depend mode."
     fi
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${OXT_BUILD_TYPE:-RelWithDebInfo}"
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${OXT_BUILD_TYPE:-RelWithDebInfo}" \
+        "${configure_options[@]}"
     cmake --build "$build" --parallel "$(nproc)"
     echo "Built into $build"
 }

@@ -304,7 +304,7 @@ void CFormVideoArchive::lookUpFile(int value)
 
         const qint64 offset = qint64(value - start) * 1000;
         const QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
-        if (m_player->media().canonicalUrl() != url) {
+        if (m_player->media().request().url() != url) {
             connectPlayerPosition(false);
             m_player->setMedia(url);
             connectPlayerPosition(true);

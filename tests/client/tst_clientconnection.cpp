@@ -96,8 +96,7 @@ public:
     bool login()
     {
         send(createLoginMessage(CServiceProcess::adminLogin(), sha1Hash(CServiceProcess::adminPassword())));
-        (void)OXTTest::waitFor([&]() { return m_received >= 2; }, kWaitMs);
-        return m_received >= 2;
+        return OXTTest::waitFor([&]() { return m_received >= 2; }, kWaitMs);
     }
     QString stateText() const
     {
@@ -215,15 +214,13 @@ CClientConnection *tst_ClientConnection::makeConnection(const QString &password,
 bool tst_ClientConnection::connectAndWait(CClientConnection *connection)
 {
     connection->connectToServer();
-    (void)OXTTest::waitFor([&]() { return connection->state() == CClientConnection::Connected; }, kWaitMs);
-    return connection->state() == CClientConnection::Connected;
+    return OXTTest::waitFor([&]() { return connection->state() == CClientConnection::Connected; }, kWaitMs);
 }
 
 bool tst_ClientConnection::disconnectAndWait(CClientConnection *connection)
 {
     connection->disconnectFromServer();
-    (void)OXTTest::waitFor([&]() { return connection->state() == CClientConnection::Disconnected; }, kWaitMs);
-    return connection->state() == CClientConnection::Disconnected;
+    return OXTTest::waitFor([&]() { return connection->state() == CClientConnection::Disconnected; }, kWaitMs);
 }
 
 QUuid tst_ClientConnection::topSubdivision(CClientConnection *connection) const

@@ -84,8 +84,7 @@ public:
     bool login()
     {
         send(createLoginMessage(CServiceProcess::adminLogin(), sha1Hash(CServiceProcess::adminPassword())));
-        (void)OXTTest::waitFor([&]() { return m_loggedIn; }, kWaitMs);
-        return m_loggedIn;
+        return OXTTest::waitFor([&]() { return m_loggedIn; }, kWaitMs);
     }
     void startAsking(const QUuid &device)
     {
@@ -209,8 +208,7 @@ bool tst_LargeTransfers::connectAndAddDevice()
     m_connection->setConnectionTimeout(2000);
     CClientConnectionHolder::instance()->addConnection(m_connection);
     m_connection->connectToServer();
-    (void)OXTTest::waitFor([&]() { return m_connection->state() == CClientConnection::Connected; }, kWaitMs);
-    if (m_connection->state() != CClientConnection::Connected)
+    if (!OXTTest::waitFor([&]() { return m_connection->state() == CClientConnection::Connected; }, kWaitMs))
         return false;
     QUuid subdivision;
     {

@@ -10,7 +10,8 @@
 // disk-full (--root on a small filesystem): the disk fills while the service
 // saves its configuration and while it stores the archive. Errors must be
 // logged, what was saved before must stay sound, and once room returns the
-// saves and the storing go on.
+// saves and the storing go on. The service runs from a folder of its own,
+// so that the main log it reads back is this run's alone.
 //
 //   oxt-faults kill-restart [--kills 20] [--seed N] [--days 12] [--records 150]
 //   oxt-faults disk-full --root DIR
@@ -29,6 +30,7 @@
 #include <QTextStream>
 
 #include "kernelharness.h"
+#include "programfolder.h"
 #include "serviceprocess.h"
 #include "loopbackdispatcher.h"
 #include "storedrecords.h"
@@ -349,8 +351,7 @@ void diskFull(SRun &run, int autosaveMs)
     checkSound(run, QStringLiteral("before the disk fills"), all);
     const QString ballast = QDir(run.service->dataRoot()).filePath(QStringLiteral("ballast"));
     // The service logs beside its program, not on the full disk.
-    const QString logFile = QFileInfo(QStringLiteral(OXT_SERVICE_BINARY)).absolutePath() + QStringLiteral("/Logs/OXT_")
-                            + QDate::currentDate().toString(QStringLiteral("dd.MM.yy")) + QStringLiteral(".log");
+    const QString logFile = run.service->mainLogPath();
     const int logBefore = readAll(logFile).size();
 
     // Saving the configuration on a full disk.
@@ -395,6 +396,18 @@ void diskFull(SRun &run, int autosaveMs)
           << Qt::endl;
 }
 
+// The files of a folder (not its subfolders) into a new one.
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &file : QDir(from).entryInfoList(QDir::Files)) {
+        if (!QFile::copy(file.absoluteFilePath(), QDir(to).filePath(file.fileName())))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -419,10 +432,24 @@ int main(int argc, char *argv[])
     const QDate firstDay(2024, 2, 20);
     const int autosaveMs = parser.value("autosave-ms").toInt();
 
+    // The logs beside the built program are every test's: another service
+    // may append to them and trim them while this run reads its own lines
+    // from an offset. A copy of the program in a folder of its own logs
+    // there, with the dictionary the built one has beside it.
+    const OXTTest::CProgramFolder program(QStringLiteral(OXT_SERVICE_BINARY));
+    if (!program.isValid() || !copyFolder(QFileInfo(QStringLiteral(OXT_SERVICE_BINARY)).dir().filePath(
+                                              QStringLiteral("ChannelsDescription")),
+                                          QDir(program.path()).filePath(QStringLiteral("ChannelsDescription")))) {
+        out() << "the service could not be copied to a folder of its own: "
+              << (program.isValid() ? QStringLiteral("its ChannelsDescription did not copy") : program.error())
+              << Qt::endl;
+        return 2;
+    }
+
     SRun run;
     run.days = parser.value("days").toInt();
     run.records = parser.value("records").toInt();
-    CServiceProcess service;
+    CServiceProcess service(program.program());
     if (parser.isSet("root"))
         service.setDataRoot(parser.value("root"));
     run.service = &service;

@@ -87,3 +87,14 @@ Q_REQUIRED_RESULT bool waitFor(Predicate predicate, int timeoutMs = 5000, int ti
     } while (false)
 
 #define OXT_TRY_COMPARE(actual, expected) OXT_TRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)
+
+// A wait in code that must carry on when it fails, such as the answer to a
+// modal dialog, which must still close the dialog: a wait that ends without
+// its condition fails the test at this line, with the message (made after
+// the wait, so that it may tell what was seen), and the expression gives
+// false. QVERIFY2 would return instead.
+#define OXT_CHECK_WAIT(wait, message)                                                \
+    [&]() -> bool {                                                                  \
+        const bool oxtWaited = bool(wait);                                           \
+        return QTest::qVerify(oxtWaited, #wait, (message), __FILE__, __LINE__);      \
+    }()

@@ -106,10 +106,11 @@ bool CKernelHarness::runKernel(COXTBaseKernelInfo &info, const QUuid &deviceGuid
         return false;
     kernel->moveToThread(kernel->workerThread());
     emit kernel->signalStartWork();
-    (void)OXTTest::waitFor([&]() { return delivered; }, int(qMax<qint64>(0, deadline.remainingTime())));
+    const bool answered =
+        OXTTest::waitFor([&]() { return delivered; }, int(qMax<qint64>(0, deadline.remainingTime())));
     m_pool.waitForDone(OXTTest::kHangMs);
     followUps = analyzer->followUpKernels();
-    return delivered;
+    return answered;
 }
 
 int CKernelHarness::interviewModel14(const SModel14Interview &interview, int maxKernels)

@@ -82,9 +82,10 @@ public:
             return false;
         kernel->moveToThread(kernel->workerThread());
         emit kernel->signalStartWork();
-        (void)OXTTest::waitFor([&]() { return delivered; }, int(qMax<qint64>(0, deadline.remainingTime())));
+        const bool answered =
+            OXTTest::waitFor([&]() { return delivered; }, int(qMax<qint64>(0, deadline.remainingTime())));
         m_pool.waitForDone(timeoutMs);
-        return delivered;
+        return answered;
     }
 
     // Runs one model 14 kernel of the kind to its end and analyses its

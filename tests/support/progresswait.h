@@ -22,8 +22,9 @@ bool waitWhileStepsCome(Done done, Steps steps, int stallMs = kHangMs)
     while (!done()) {
         if (stall.hasExpired())
             return false;
-        (void)waitFor([&]() { return done() || steps() != taken; },
-                      int(qMax<qint64>(1, stall.remainingTime())));
+        // Neither the end nor a step within the stall bound: stalled.
+        if (!waitFor([&]() { return done() || steps() != taken; }, int(qMax<qint64>(1, stall.remainingTime()))))
+            return false;
         const auto now = steps();
         if (now != taken) {
             taken = now;

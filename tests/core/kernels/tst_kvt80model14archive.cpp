@@ -134,7 +134,7 @@ void tst_kvt80model14archive::writeDay(const QDate &date, int records)
     m_sim->appendRecord(CSimModel14Records::keyFrameParameters(start, m_sim->codes, {1000, -25}));
     for (int i = 1; i < records; ++i) {
         if (i % 5 == 0)
-            m_sim->appendRecord(CSimModel14Records::deltaEvent(quint16(i * 10), 3, {quint32(i), 7}));
+            m_sim->appendRecord(CSimModel14Records::deltaEvent(quint16(i * 10), 3, {qint32(i), 7}));
         else
             m_sim->appendRecord(CSimModel14Records::deltaParameters(quint16(i * 10), {{i % 2, 1000 + i}}, 2));
     }

@@ -54,9 +54,10 @@ bool tst_kvt80sim::readFrame(QIODevice &link, quint32 netAddress, QByteArray &da
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        if (link.bytesAvailable() == 0)
-            (void)OXTTest::waitFor([&link]() { return link.bytesAvailable() > 0; },
-                                   int(qMax<qint64>(1, timeoutMs - clock.elapsed())));
+        if (link.bytesAvailable() == 0
+            && !OXTTest::waitFor([&link]() { return link.bytesAvailable() > 0; },
+                                 int(qMax<qint64>(1, timeoutMs - clock.elapsed()))))
+            break;
         buffer += link.readAll();
         if (parseKvt80Frame(netAddress, buffer, data, address, command))
             return true;

@@ -1,3 +1,4 @@
+#include "builtfolders.h"
 #include "eventwait.h"
 #include <QApplication>
 #include <QCryptographicHash>
@@ -509,7 +510,7 @@ void tst_Downloader::networkErrorsAreShown()
     QTranslator translator;
     if (russian) {
         QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
-                                qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+                                OXTTest::builtTranslationsFolder()));
         QCoreApplication::installTranslator(&translator);
     }
     const auto untranslated = qScopeGuard([&translator]() { QCoreApplication::removeTranslator(&translator); });

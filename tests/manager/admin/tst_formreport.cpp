@@ -5,6 +5,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "admin/adminwindows.h"
 #include "admin/formreport.h"
 
@@ -52,7 +53,7 @@ void tst_FormReport::unsetContactsSayItInTheProgramsLanguage()
 {
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
-                            qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+                            OXTTest::builtTranslationsFolder()));
     QCoreApplication::installTranslator(&translator);
     const QString text = CFormReport().findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
     const QString phone = CFormReport::supportPhone();

@@ -1,3 +1,4 @@
+#include "builtfolders.h"
 #include "eventwait.h"
 #include <QAbstractButton>
 #include <QAction>
@@ -91,7 +92,7 @@ void answerModal(std::function<void(QWidget *)> answer)
 // (OXT_BINARY_DIR) and Russian dates and numbers.
 bool speakRussian(QTranslator &qt, QTranslator &manager, QTranslator &core)
 {
-    const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+    const QString translations = OXTTest::builtTranslationsFolder();
     if (!manager.load(QStringLiteral("oxtmanager_ru"), translations))
         return false;
     if (OXTPlatform::loadTranslation(qt, QStringLiteral("qt_ru"), translations))

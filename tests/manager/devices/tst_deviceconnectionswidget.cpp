@@ -1,3 +1,4 @@
+#include "builtfolders.h"
 #include "eventwait.h"
 #include <QAction>
 #include <QFile>
@@ -1284,7 +1285,7 @@ void tst_DeviceConnectionsWidget::titlesAndCellsFitAtFirstStart()
     QTranslator translator;
     if (russian) {
         QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
-                                qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+                                OXTTest::builtTranslationsFolder()));
         QCoreApplication::installTranslator(&translator);
     }
     W widget;

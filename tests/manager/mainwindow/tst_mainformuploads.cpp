@@ -339,12 +339,13 @@ bool tst_MainFormUploads::waitForSession() const
 QString tst_MainFormUploads::waitForPopUp(const QString &prefix, int timeoutMs) const
 {
     QString shown;
-    OXTTest::waitFor(
-        [this, &prefix, &shown] {
-            shown = m_window->popUpNotification()->popupText();
-            return shown.startsWith(prefix);
-        },
-        timeoutMs);
+    OXT_CHECK_WAIT(OXTTest::waitFor(
+                       [this, &prefix, &shown] {
+                           shown = m_window->popUpNotification()->popupText();
+                           return shown.startsWith(prefix);
+                       },
+                       timeoutMs),
+                   qPrintable(QStringLiteral("no pop-up began with \"%1\"; it read \"%2\"").arg(prefix, shown)));
     return shown;
 }
 
@@ -655,7 +656,8 @@ void tst_MainFormUploads::videoChoiceWaitsForTheRunningUpload()
         form->findChild<QSpinBox *>(QStringLiteral("spinBoxCamera"))->setValue(3);
         QVERIFY(m_window->uploadSession() && m_window->uploadSession()->isRunning());
         ok->click();
-        OXTTest::waitFor([&boxes] { return !(boxes = visibleMessageBoxTexts()).isEmpty(); }, kWaitMs);
+        OXT_CHECK_WAIT(OXTTest::waitFor([&boxes] { return !(boxes = visibleMessageBoxTexts()).isEmpty(); }, kWaitMs),
+                       "no message box came after OK");
         kept = form->isVisible() && m_window->videoDeviceForm() == form;
     };
     // The archive's own device form was the first.

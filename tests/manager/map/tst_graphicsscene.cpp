@@ -1,4 +1,5 @@
 #include "map/graphicsscene.h"
+#include "builtfolders.h"
 #include "hangbound.h"
 
 #include <QGraphicsView>
@@ -133,7 +134,7 @@ void tst_GraphicsScene::builtInPictureNamesPlacesInTheProgramsLanguage()
     QLocale::setDefault(QLocale(QLocale::Language(language)));
     const QImage shown(CGraphicsSingleton::instance()->simplePixmapPath());
     QLocale::setDefault(before);
-    const QString images = qEnvironmentVariable("OXT_SOURCE_DIR") + QStringLiteral("/manager/state/images/");
+    const QString images = OXTTest::sourceFolder() + QStringLiteral("/manager/state/images/");
     QVERIFY(!shown.isNull());
     QCOMPARE(shown, QImage(images + file));
     const QString other = file == QLatin1String("mapRussia.jpg") ? QStringLiteral("mapRussia_en.jpg")

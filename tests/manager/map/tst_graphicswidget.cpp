@@ -255,7 +255,8 @@ void tst_GraphicsWidget::removeAllDevices()
     if (devices.isEmpty())
         return;
     send(m_connection, createDeleteDeviceMessage(devices));
-    OXTTest::waitFor([this]() { return deviceGuids(m_connection).isEmpty(); }, WaitMs);
+    QVERIFY2(OXTTest::waitFor([this]() { return deviceGuids(m_connection).isEmpty(); }, WaitMs),
+             "the deleted devices are still there");
 }
 
 void tst_GraphicsWidget::resizeToVisibleHeight(CGraphicsWidget &widget, int height)

@@ -187,11 +187,11 @@ void tst_MapSettingsDialogs::pictureDialogPreviewAndClear()
     dialog.setPixmapPath(path);
     QVERIFY(clear->isEnabled());
     QCOMPARE(preview->size(), QSize(150, 50));
-    QCOMPARE(preview->pixmap()->size(), QSize(150, 50));
+    QCOMPARE(preview->pixmap(Qt::ReturnByValue).size(), QSize(150, 50));
     QTest::mouseClick(clear, Qt::LeftButton);
     QCOMPARE(dialog.pixmapPath(), QString());
     QVERIFY(!clear->isEnabled());
-    QVERIFY(!preview->pixmap() || preview->pixmap()->isNull());
+    QVERIFY(preview->pixmap(Qt::ReturnByValue).isNull());
 }
 
 void tst_MapSettingsDialogs::pictureDialogFilledForAChange()

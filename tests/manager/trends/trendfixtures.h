@@ -67,8 +67,7 @@ public:
     {
         send(OXTCore::createLoginMessage(CServiceProcess::adminLogin(),
                                          OXTCore::sha1Hash(CServiceProcess::adminPassword())));
-        (void)OXTTest::waitFor([&]() { return m_received >= 2; }, timeoutMs);
-        return m_received >= 2;
+        return OXTTest::waitFor([&]() { return m_received >= 2; }, timeoutMs);
     }
 
 private:

@@ -139,7 +139,9 @@ bool serviceHoldsDay(CClientConnection *connection, const QUuid &device, const Q
         std::unique_ptr<COXTMessage> message(
             createGetArchiveChannelsMessage(request, device, {day.toString(QStringLiteral("yyyy-MM-dd"))}));
         connection->sendMessage(message.get());
-        OXTTest::waitFor([&] { return held; }, 1000);
+        // Not held yet: asked again.
+        if (OXTTest::waitFor([&] { return held; }, 1000))
+            break;
     }
     QObject::disconnect(answers);
     return held;

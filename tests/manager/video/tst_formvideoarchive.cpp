@@ -1,3 +1,4 @@
+#include "builtfolders.h"
 #include "eventwait.h"
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,7 @@ int secondsOf(int h, int m, int s)
 
 QString playing(const CFormVideoArchive &window)
 {
-    return window.player()->media().canonicalUrl().fileName();
+    return window.player()->media().request().url().fileName();
 }
 
 } // namespace
@@ -274,7 +275,7 @@ void tst_FormVideoArchive::look()
         QSKIP("OXT_VIDEO_LOOK_DIR is not set");
     QTranslator manager, core;
     if (qEnvironmentVariableIntValue("OXT_VIDEO_LOOK_RUSSIAN") == 1) {
-        const QString translations = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations");
+        const QString translations = OXTTest::builtTranslationsFolder();
         QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
         QVERIFY(core.load(QStringLiteral("oxtcore_ru"), translations));
         QCoreApplication::installTranslator(&manager);

@@ -45,7 +45,7 @@ void tst_CodesViewWidget::startsWithSeparatorsOnly()
         QCOMPARE(panel.element(index), element);
         QVERIFY(!element->isHidden());
         QCOMPARE(element->text(), index >= 12 ? QStringLiteral("/") : QString());
-        QVERIFY(element->pixmap() == nullptr || element->pixmap()->isNull());
+        QVERIFY(element->pixmap(Qt::ReturnByValue).isNull());
     }
     QCOMPARE(label(panel, 0)->size(), QSize(16, 16));
     for (int index = 1; index < 6; ++index)

@@ -87,7 +87,7 @@ private:
     // What must come is waited for; then a quiet time for what must not.
     void waitQuietlyAfter(const std::function<bool()> &arrived)
     {
-        (void)OXTTest::waitFor(arrived, OXTTest::kHangMs);
+        QVERIFY2(OXTTest::waitFor(arrived, OXTTest::kHangMs), "what the step must bring did not come");
         waitQuietly();
     }
     COXTSubdivision *topSubdivision() const;

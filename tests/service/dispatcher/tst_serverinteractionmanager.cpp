@@ -155,7 +155,7 @@ void tst_ServerInteractionManager::broadcastsReachOnlyLoggedInClients()
         return logged == 1 && direct == 1;
     };
     // The three arrive in their time; then nothing more may follow.
-    (void)OXTTest::waitFor(count, OXTTest::kHangMs);
+    QVERIFY2(OXTTest::waitFor(count, OXTTest::kHangMs), "no client got \"all\" and \"nullguid\" and another \"direct\"");
     QTest::qWait(150);
     count();
     QCOMPARE(logged, 1);

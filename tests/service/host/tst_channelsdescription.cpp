@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "siminstrument.h"
 #include "simfieldprofile.h"
 
@@ -127,10 +128,10 @@ void tst_ChannelsDescription::releaseGivesNewEmptyRegistry()
 void tst_ChannelsDescription::shippedDictionaryNamesTheSimulatorsChannels_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("source") << qEnvironmentVariable("OXT_SOURCE_DIR")
+    QTest::newRow("source") << OXTTest::sourceFolder()
                                    + QStringLiteral("/service/host/ChannelsDescription/KVT80ChannelsDescription_ru");
     QTest::newRow("beside the programs")
-        << qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/ChannelsDescription/KVT80ChannelsDescription_ru");
+        << OXTTest::builtFolder() + QStringLiteral("/bin/ChannelsDescription/KVT80ChannelsDescription_ru");
 }
 
 void tst_ChannelsDescription::shippedDictionaryNamesTheSimulatorsChannels()

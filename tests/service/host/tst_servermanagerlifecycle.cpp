@@ -84,12 +84,13 @@ QUuid identifiedSession(OXTTest::CClientConversation &client, const QString &use
         return QUuid();
     client.send(createClientIdentificationMessage(user, QStringLiteral("10.1.2.3")));
     QUuid guid;
-    (void)OXTTest::waitFor(
-        [&]() {
-            guid = sessionOf(user);
-            return !guid.isNull();
-        },
-        kWaitMs);
+    if (!OXTTest::waitFor(
+            [&]() {
+                guid = sessionOf(user);
+                return !guid.isNull();
+            },
+            kWaitMs))
+        return QUuid();
     return guid;
 }
 

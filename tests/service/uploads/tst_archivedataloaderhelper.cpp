@@ -38,8 +38,7 @@ struct SHelperRun
     }
     bool waitEnd(int ms = kWaitMs)
     {
-        (void)OXTTest::waitFor([&]() { return !ended.isEmpty() || !stopped.isEmpty(); }, ms);
-        return !ended.isEmpty() || !stopped.isEmpty();
+        return OXTTest::waitFor([&]() { return !ended.isEmpty() || !stopped.isEmpty(); }, ms);
     }
 
     CArchiveDataLoaderHelper helper;

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "builtfolders.h"
 #include "helprenderer.h"
 
 namespace {
@@ -105,7 +106,7 @@ void tst_HelpRenderer::missingPictureIsNamed()
 // Russian, with a chapter for each part of the program.
 void tst_HelpRenderer::manualLiesBesideTheManager()
 {
-    const QString pdf = qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Help.pdf");
+    const QString pdf = OXTTest::builtFolder() + QStringLiteral("/bin/Help.pdf");
     QVERIFY2(QFile::exists(pdf), qPrintable(pdf));
     QVERIFY(pageCount(pdf) >= 10);
     const QString text = textOf(pdf);
@@ -120,4 +121,5 @@ void tst_HelpRenderer::manualLiesBesideTheManager()
 }
 
 QTEST_MAIN(tst_HelpRenderer)
+#include "builtfolders.h"
 #include "tst_helprenderer.moc"

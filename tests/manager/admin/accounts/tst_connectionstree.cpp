@@ -1,3 +1,4 @@
+#include "builtfolders.h"
 #include "eventwait.h"
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -287,7 +288,7 @@ void tst_ConnectionsTree::dialogShowsLabelsAndFieldsWhole()
     QTranslator translator;
     if (russian) {
         QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
-                                qEnvironmentVariable("OXT_BINARY_DIR") + QStringLiteral("/bin/Translations")));
+                                OXTTest::builtTranslationsFolder()));
         QCoreApplication::installTranslator(&translator);
     }
     {

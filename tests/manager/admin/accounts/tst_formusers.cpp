@@ -805,7 +805,8 @@ void tst_FormUsers::chosenSubdivisionComesBack()
             // The operator's second click comes after the first one's release.
             QTest::qWait(QApplication::doubleClickInterval() + 100);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(row).center());
-            OXTTest::waitFor([tree]() { return !tree->isVisible(); }, kWaitMs);
+            OXT_CHECK_WAIT(OXTTest::waitFor([tree]() { return !tree->isVisible(); }, kWaitMs),
+                           "the subdivision list stayed open after the click on its row");
         }
         picked = combo->currentText();
         child<QPushButton>(dialog, "pushButtonOk")->click();
@@ -877,7 +878,8 @@ void tst_FormUsers::subdivisionStaysWhenTheListClosesWithoutAChoice()
                          Qt::NoModifier);
         QApplication::sendEvent(tree->viewport(), &move);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        OXTTest::waitFor([tree]() { return !tree->isVisible(); }, kWaitMs);
+        OXT_CHECK_WAIT(OXTTest::waitFor([tree]() { return !tree->isVisible(); }, kWaitMs),
+                       "the subdivision list stayed open after Escape");
         shownAfterEscape = combo->currentText();
         keptAfterEscape = dialog->subdivisionGuid();
         // A change beside it tells when the save has come back.
