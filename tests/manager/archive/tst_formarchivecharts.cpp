@@ -577,6 +577,10 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown_data()
     QTest::newRow("shift over midnight") << 0 << true << 20 << QList<QDate>{d1, d2} << QStringList{"Brigade 7"}
                                          << "01.01.2024" << "Brigade 7 [North]"
                                          << "Brigade 7 [North] -> 01.01.2024" << "";
+    QTest::newRow("a week of two brigades") << 0 << true << 0 << QList<QDate>{d1, d2}
+                                            << QStringList{"Brigade 7", "Brigade 8"} << "01.01.2024 - 02.01.2024"
+                                            << "Brigade 7, Brigade 8 [North]"
+                                            << "Brigade 7 [North] -> 01.01.2024 - 02.01.2024" << "";
     QTest::newRow("two days from midnight") << 0 << true << 0 << QList<QDate>{d1, d2} << QStringList{"Brigade 7"}
                                             << "01.01.2024 - 02.01.2024" << "Brigade 7 [North]"
                                             << "Brigade 7 [North] -> 01.01.2024 - 02.01.2024" << "";
@@ -638,7 +642,8 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
     QCOMPARE(OXTTest::child<QLabel>(&window, "labelCluster")->text(), QStringLiteral("Cluster 2"));
     QCOMPARE(OXTTest::child<QLabel>(&window, "labelWell")->text(), QStringLiteral("Well 3"));
     QCOMPARE(window.display().printReport().dateText, dateLabel);
-    QCOMPARE(window.display().printReport().brigade, QStringLiteral("Brigade 7 [") + northName + QLatin1Char(']'));
+    // The printed pages name the brigades as the screen does.
+    QCOMPARE(window.display().printReport().brigade, brigadeLabel);
     QCOMPARE(window.display().printReport().field, field);
     QCOMPARE(window.display().printReport().well, QStringLiteral("Well 3"));
 
