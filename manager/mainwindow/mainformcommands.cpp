@@ -297,11 +297,14 @@ void COXTManagerMainForm::slotActionHideDevices()
 
 // ------------------------------------------------------------ pop-ups
 
+// Each note names its connection: two services may tell the same thing.
 void COXTManagerMainForm::slotShowPopUpNotification(const QUuid &connectionGuid, const QString &nameData)
 {
-    Q_UNUSED(connectionGuid)
-    m_popUp->setPopupText(nameData);
-    m_popUp->showPopup();
+    const OXTClient::CClientConnection *connection =
+        OXTClient::CClientConnectionHolder::instance()->getConnection(connectionGuid);
+    m_popUp->addNote(connection ? QObject::tr("Connection '%1': ", "mainformoxtmanager").arg(connection->name())
+                                      + nameData
+                                : nameData);
 }
 
 void COXTManagerMainForm::slotShowPopUpNotificationArchiveIsFullyDownloaded(const QUuid &connectionGuid,

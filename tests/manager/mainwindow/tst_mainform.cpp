@@ -42,6 +42,7 @@
 #include "admin/downloader.h"
 #include "admin/formconnectionsconfirmpassword.h"
 #include "video/formvideoarchive.h"
+#include "widgets/popupnotification.h"
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
@@ -191,6 +192,7 @@ private slots:
     void firstStartStoresTheLocalPasswordAtOnce();
     void refusedLoginAsksForThePassword_data();
     void refusedLoginAsksForThePassword();
+    void popUpNotesNameTheirConnectionsAndStayTogether();
 
 private:
     void writeConnections(const QList<SConnectionEntry> &entries);
@@ -924,6 +926,24 @@ void tst_MainForm::refusedLoginAsksForThePassword()
     QVERIFY2(note.contains(QStringLiteral("R-7092/Configurations/InitialAdministratorPassword")), qPrintable(note));
     QVERIFY2(messageBoxes().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
     QCOMPARE(storedPasswords().value(QStringLiteral("Local connection")), password);
+}
+
+// Two services' notes one right after the other: both are shown, each under the
+// name of its connection.
+void tst_MainForm::popUpNotesNameTheirConnectionsAndStayTogether()
+{
+    writeConnections({SConnectionEntry{QStringLiteral("North"), QStringLiteral("127.0.0.2"), 1},
+                      SConnectionEntry{QStringLiteral("South"), QStringLiteral("127.0.0.3"), 1}});
+    Form *window = openWindow();
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    emit holder->signalConnectionPopUpMessage(connectionNamed(QStringLiteral("North"))->guid(),
+                                              QStringLiteral("The codes of W-1 were not changed: no rights."));
+    emit holder->signalConnectionPopUpMessage(connectionNamed(QStringLiteral("South"))->guid(),
+                                              QStringLiteral("The codes of W-2 were not changed: no rights."));
+    QCOMPARE(window->popUpNotification()->notes(),
+             (QStringList{QStringLiteral("Connection 'North': The codes of W-1 were not changed: no rights."),
+                          QStringLiteral("Connection 'South': The codes of W-2 were not changed: no rights.")}));
+    QVERIFY(window->popUpNotification()->isVisible());
 }
 
 QTEST_MAIN(tst_MainForm)
