@@ -204,6 +204,31 @@ QStringList cutTitles(const QTreeView *tree)
     return cut;
 }
 
+// The manager's translations of a language for one case, removed after it.
+class CCaseLanguage
+{
+public:
+    explicit CCaseLanguage(const QByteArray &language)
+    {
+        qputenv("OXT_MANAGER_LANGUAGE", language);
+        m_translators = OXTGui::installTranslators(OXTTest::builtTranslationsFolder() + QLatin1Char('/'));
+    }
+    ~CCaseLanguage()
+    {
+        for (int i = m_translators.size() - 1; i >= 0; --i) {
+            QCoreApplication::removeTranslator(m_translators.at(i));
+            delete m_translators.at(i);
+        }
+        qunsetenv("OXT_MANAGER_LANGUAGE");
+    }
+    CCaseLanguage(const CCaseLanguage &) = delete;
+    CCaseLanguage &operator=(const CCaseLanguage &) = delete;
+    const QList<QTranslator *> &translators() const { return m_translators; }
+
+private:
+    QList<QTranslator *> m_translators;
+};
+
 // The room the combo box gives its current text, as its style lays it out.
 int comboTextRoom(const QComboBox *combo)
 {
@@ -509,17 +534,8 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
 {
     QFETCH(QByteArray, language);
     QFETCH(QSize, size);
-    qputenv("OXT_MANAGER_LANGUAGE", language);
-    const QList<QTranslator *> translators =
-        OXTGui::installTranslators(OXTTest::builtTranslationsFolder() + QLatin1Char('/'));
-    const auto removeTranslators = qScopeGuard([&translators]() {
-        for (int i = translators.size() - 1; i >= 0; --i) {
-            QCoreApplication::removeTranslator(translators.at(i));
-            delete translators.at(i);
-        }
-        qunsetenv("OXT_MANAGER_LANGUAGE");
-    });
-    QCOMPARE(translators.at(1)->isEmpty(), language == "en");
+    const CCaseLanguage translated(language);
+    QCOMPARE(translated.translators().at(1)->isEmpty(), language == "en");
 
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
@@ -607,16 +623,7 @@ void tst_MainFormDock::dockTextsWholeAfterARestart()
 {
     QFETCH(QByteArray, language);
     QFETCH(QSize, size);
-    qputenv("OXT_MANAGER_LANGUAGE", language);
-    const QList<QTranslator *> translators =
-        OXTGui::installTranslators(OXTTest::builtTranslationsFolder() + QLatin1Char('/'));
-    const auto removeTranslators = qScopeGuard([&translators]() {
-        for (int i = translators.size() - 1; i >= 0; --i) {
-            QCoreApplication::removeTranslator(translators.at(i));
-            delete translators.at(i);
-        }
-        qunsetenv("OXT_MANAGER_LANGUAGE");
-    });
+    const CCaseLanguage translated(language);
     const auto checkTexts = [](Form *window) {
         auto *combo = window->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"));
         const int text = combo->fontMetrics().horizontalAdvance(combo->currentText());
