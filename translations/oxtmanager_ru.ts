@@ -7363,4 +7363,11 @@ Information about available COM ports isn&apos;t collected.</source>
         <translation>Отмена</translation>
     </message>
 </context>
+<context>
+    <name>CGraphicsWidget</name>
+    <message>
+        <source>The map is unavailable: no tile source is set.</source>
+        <translation>Карта недоступна: источник фрагментов карты не задан.</translation>
+    </message>
+</context>
 </TS>
