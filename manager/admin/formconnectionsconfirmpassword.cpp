@@ -94,8 +94,8 @@ void CFormConnectionsConfirmPassword::setNote(const QString &text)
         setFixedSize(246, 111);
         return;
     }
-    // About 60 average characters a line: the path in it stays whole.
-    m_note->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    // About 72 average characters a line: a file's path in it stays on one.
+    m_note->setMinimumWidth(fontMetrics().averageCharWidth() * 72);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     layout()->setSizeConstraint(QLayout::SetFixedSize);

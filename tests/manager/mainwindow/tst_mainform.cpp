@@ -908,6 +908,9 @@ void tst_MainForm::refusedLoginAsksForThePassword()
             return;
         prompted = true;
         note = prompt->findChild<QLabel *>(QStringLiteral("labelNote"))->text();
+        // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the prompt as the operator sees it.
+        OXTTest::keepPicture(prompt, QStringLiteral("refused-password-") + QString::fromLatin1(QTest::currentDataTag())
+                                         .replace(QLatin1Char(' '), QLatin1Char('-')));
         QTest::keyClicks(prompt->findChild<QLineEdit *>(QStringLiteral("lineEditPassword")), password);
         prompt->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     });

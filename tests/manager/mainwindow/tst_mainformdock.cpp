@@ -42,6 +42,7 @@
 #include "model/stuff.h"
 #include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
+#include "mainwindow/connectionsdock.h"
 #include "mainwindow/managerstartup.h"
 #include "siminstrument.h"
 #include "simlinks.h"
@@ -733,6 +734,19 @@ void tst_MainFormDock::look()
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt, OXTTest::kHangMs));
         OXTTest::keepPicture(&prompt, QStringLiteral("look-password"));
+    }
+    {
+        // The prompt of a refused login, for the local connection's empty password.
+        OXTClient::CClientConnection local;
+        local.setName(QObject::tr("Local connection", "mainformoxtmanager"));
+        local.setLogin(QStringLiteral("admin"));
+        OXTGui::CFormConnectionsConfirmPassword prompt(window);
+        prompt.setConnectionName(local.name());
+        prompt.setAction(OXTGui::CFormConnectionsConfirmPassword::ActionConnect);
+        prompt.setNote(OXTGui::CMainFormConnectionsDock::refusedPasswordNote(&local));
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt, OXTTest::kHangMs));
+        OXTTest::keepPicture(&prompt, QStringLiteral("look-refused-password"));
     }
 
     // The View menu with all four tabs open from it, the tabs themselves and
