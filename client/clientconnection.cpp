@@ -173,6 +173,7 @@ void CClientConnection::connectToServer()
         return;
     }
     setState(Connecting, Disconnected);
+    m_loginRefused = false;
     m_thread = new QThread;
     m_dispatcher = new CClientDispatcher;
     m_transportStarted = false;
@@ -213,6 +214,7 @@ void CClientConnection::connectDispatcher()
     connect(d, &CClientDispatcher::signalInteractionRestoreConnection, this,
             &CClientConnection::slotDispatcherInteractionRestoreConnection);
     connect(d, &CClientDispatcher::signalAutorizationResult, this, &CClientConnection::slotDispatcherAutorizationResult);
+    connect(d, &CClientDispatcher::signalLoginRefused, this, [this]() { m_loginRefused = true; });
     connect(d, &CClientDispatcher::signalAddedDevice, this, &CClientConnection::slotDispatcherAddedDevice);
     connect(d, &CClientDispatcher::signalDeletedDevice, this, &CClientConnection::slotDispatcherDeletedDevice);
     connect(d, &CClientDispatcher::signalServiceSilent, this, &CClientConnection::slotDispatcherServiceSilent);

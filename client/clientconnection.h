@@ -69,6 +69,9 @@ public:
     QUuid guid() const;
     QUuid interactionGuid() const { return m_interactionGuid; }
     EConnectionState state() const { return m_state; }
+    // The service refused this conversation's login and password; known
+    // before the "Autorization failed" report, kept until the next connect.
+    bool loginRefused() const { return m_loginRefused; }
     static QString stateText(int state);
     QString stateText() const { return stateText(m_state); }
 
@@ -210,6 +213,7 @@ private:
     // Why the manager dropped a service that stopped answering; said with
     // the drop's own report.
     QString m_silenceReport;
+    bool m_loginRefused = false;
     QTimer *m_lookupRetryTimer = nullptr;
     int m_lookupAttempts = 0;
 };

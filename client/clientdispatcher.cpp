@@ -63,6 +63,7 @@ void CClientDispatcher::forwardMirrorUpdates()
         connect(m_mirrorUpdates, own, this, passedOn, Qt::DirectConnection);
     };
     forward(&U::signalAutorizationResult, &D::signalAutorizationResult);
+    forward(&U::signalLoginRefused, &D::signalLoginRefused);
     forward(&U::signalAddedDevice, &D::signalAddedDevice);
     forward(&U::signalChangedOXTObject, &D::signalChangedOXTObject);
     forward(&U::signalChangedInterviewState, &D::signalChangedInterviewState);

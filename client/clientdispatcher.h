@@ -76,6 +76,7 @@ public:
 signals:
     void signalSetConnectionTimeout(uint timeout);
     void signalAutorizationResult(bool result);
+    void signalLoginRefused();
     void signalGettedAvailableComPorts(const QStringList &ports, const QUuid &requestGuid);
     void signalAddedDevice(const QUuid &deviceGuid);
     void signalChangedOXTObject(const QUuid &objectGuid, uint baseClassId, uint offset, const QVariant &additionalInfo,

@@ -265,8 +265,10 @@ bool CClientMirrorUpdates::process(const QUuid &interactionGuid, COXTMessage *me
 
 void CClientMirrorUpdates::processLoginRefused(const COXTMessage *message)
 {
-    if (message->hasShape(0, 0))
-        emit signalAutorizationResult(false);
+    if (!message->hasShape(0, 0))
+        return;
+    emit signalLoginRefused();
+    emit signalAutorizationResult(false);
 }
 
 void CClientMirrorUpdates::processLoginAccepted(const QUuid &interactionGuid, COXTMessage *message)

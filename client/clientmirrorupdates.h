@@ -39,6 +39,8 @@ public:
 
 signals:
     void signalAutorizationResult(bool result);
+    // The service refused the login and password (it answered 2).
+    void signalLoginRefused();
     void signalAddedDevice(const QUuid &deviceGuid);
     void signalChangedOXTObject(const QUuid &objectGuid, uint baseClassId, uint offset, const QVariant &additionalInfo,
                                 const QVariant &oldValue);

@@ -230,6 +230,9 @@ void CServiceControllerTrayIcon::slotActionAbout()
                              QStringLiteral("Приложение отвечающее за управление и конфигурирование работы OXT "
                                             "Сервер. Приложение является частью OXT Системы"),
                              nullptr, Qt::WindowCloseButtonHint);
+    // A window of its own, without a parent to take the icon from: the
+    // program's helmet, as the tray shows it while the service runs.
+    m_about->setWindowIcon(QIcon(QLatin1String(kOkImage)));
     connect(m_about, &QDialog::finished, this, &CServiceControllerTrayIcon::slotOpenDialogFinished);
     m_about->show();
 }

@@ -8,12 +8,14 @@
 #include "platform/allocator.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/managerstartup.h"
+#include "widgets/dialogtitleroom.h"
 
 int main(int argc, char *argv[])
 {
     OXTPlatform::tuneAllocator();
     auto *application = new QApplication(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/OXTManager/Images/foreman.png")));
+    OXTGui::CDialogTitleRoom::install();
     const QList<QTranslator *> translators = OXTGui::installTranslators(OXTGui::translationsFolder());
     OXTGui::registerMetaTypes();
 

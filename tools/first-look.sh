@@ -88,7 +88,8 @@ if [ -n "${OXT_ADMIN_PASSWORD:-}" ]; then
     echo "Log in as \"${OXT_ADMIN_LOGIN:-admin}\" with the password from OXT_ADMIN_PASSWORD."
 else
     echo "Log in as \"${OXT_ADMIN_LOGIN:-admin}\" with the password in $password_file"
-    echo "(written on the first start; set OXT_ADMIN_PASSWORD before a first start to choose it)."
+    echo "(written on the first start; set OXT_ADMIN_PASSWORD before a first start to choose it):"
+    echo "start the manager, double-click \"Local connection\" and type it when the manager asks."
 fi
 echo "Ctrl+C stops the service."
 wait "$service"

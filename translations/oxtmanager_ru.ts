@@ -5441,6 +5441,41 @@ Necessary information isn&apos;t collected.</source>
         <comment>EventKindLabel</comment>
         <translation>Испытание якоря</translation>
     </message>
+    <message>
+        <source>The service refused the login &quot;%1&quot;: the connection has no password for it.</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Сервис отклонил вход под именем &quot;%1&quot;: у подключения нет для него пароля.</translation>
+    </message>
+    <message>
+        <source>The service refused the login &quot;%1&quot; with the password the connection holds.</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Сервис отклонил вход под именем &quot;%1&quot; с паролем, сохранённым в подключении.</translation>
+    </message>
+    <message>
+        <source>On its first start the service writes the built-in administrator's password to R-7092/Configurations/InitialAdministratorPassword under its data folder, a file only the service's account may read; the service's log names the file.</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>При первом запуске сервис записывает пароль встроенного администратора в файл R-7092/Configurations/InitialAdministratorPassword в своей папке данных; читать его может только учётная запись сервиса, путь к файлу назван в журнале сервиса.</translation>
+    </message>
+    <message>
+        <source>No sound device is available here: alarms cannot sound, they show by their colour.</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>Здесь нет звукового устройства: тревоги не звучат, они видны по цвету.</translation>
+    </message>
+    <message>
+        <source>Your account lacks the right &quot;%1&quot; on every connected server.</source>
+        <comment>mainformoxtmanager</comment>
+        <translation>У вашей учётной записи нет права &quot;%1&quot; ни на одном подключённом сервере.</translation>
+    </message>
+    <message>
+        <source>No program to open the file was found. The file was saved:</source>
+        <comment>DesktopOpen</comment>
+        <translation>Не найдена программа, чтобы открыть файл. Файл сохранён:</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <comment>DeviceConnectionsWidget</comment>
+        <translation>Статистика</translation>
+    </message>
 </context>
 <context>
     <name>WidgetMediaNavigation</name>
@@ -7356,6 +7391,13 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>CGraphicsWidget</name>
+    <message>
+        <source>The map is unavailable: no tile source is set.</source>
+        <translation>Карта недоступна: источник фрагментов карты не задан.</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -498,10 +499,29 @@ void CFormAddChangeUser::slotConnectionChangedOXTObject(const QUuid &connectionG
 void CFormAddChangeUser::slotLoadSettings()
 {
     CManagerSavedGeometryDialog::slotLoadSettings();
-    if (restoreHeaderState(m_operationsView->header(), settingsPath(), QLatin1String(kHeaderGroup)))
-        return;
     // Until the operator sizes it, the operation names are shown whole.
-    m_operationsView->resizeColumnToContents(0);
+    if (!restoreHeaderState(m_operationsView->header(), settingsPath(), QLatin1String(kHeaderGroup)))
+        m_operationsView->resizeColumnToContents(0);
+    showAccessColumn();
+}
+
+// The long Russian operation names would push "Access" out of the view: the
+// dialog widens, within the screen, until its title and boxes show too.
+void CFormAddChangeUser::showAccessColumn()
+{
+    const QHeaderView *header = m_operationsView->header();
+    const int last = header->count() - 1;
+    if (last < 0)
+        return;
+    const int needed = header->sectionPosition(last)
+        + qMax(header->sectionSizeHint(last),
+               static_cast<const QAbstractItemView *>(m_operationsView)->sizeHintForColumn(last));
+    const int missing = needed - m_operationsView->viewport()->width();
+    if (missing <= 0)
+        return;
+    const QScreen *shown = screen();
+    const int most = shown ? shown->availableGeometry().width() : width() + missing;
+    resize(qMin(width() + missing, most), height());
 }
 
 void CFormAddChangeUser::slotFinished()

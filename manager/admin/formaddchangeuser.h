@@ -71,6 +71,7 @@ public slots:
     void slotFinished() override;
 
 private:
+    void showAccessColumn();
     void buildForm();
     void fillSubdivisions();
     void fillAccountAndOperations();

@@ -48,8 +48,15 @@ CFormConnectionsConfirmPassword::CFormConnectionsConfirmPassword(QWidget *parent
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(formText("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(formText("Cancel"));
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("labelNote"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_note->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(m_note);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -76,6 +83,22 @@ void CFormConnectionsConfirmPassword::setAction(int action)
 void CFormConnectionsConfirmPassword::setConnectionName(const QString &name)
 {
     m_connectionValue->setText(name);
+}
+
+void CFormConnectionsConfirmPassword::setNote(const QString &text)
+{
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
+    if (text.isEmpty()) {
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        setFixedSize(246, 111);
+        return;
+    }
+    // About 72 average characters a line: a file's path in it stays on one.
+    m_note->setMinimumWidth(fontMetrics().averageCharWidth() * 72);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString CFormConnectionsConfirmPassword::password() const

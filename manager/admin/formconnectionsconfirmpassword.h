@@ -23,6 +23,9 @@ public:
     static QString actionText(int action);
     void setAction(int action);
     void setConnectionName(const QString &name);
+    // A wrapped line under the fields (why the password is asked, where to
+    // find it); the prompt grows to hold it.
+    void setNote(const QString &text);
     // The typed text, trimmed.
     QString password() const;
 
@@ -32,6 +35,7 @@ private:
     QLabel *m_connectionValue = nullptr;
     QLabel *m_actionValue = nullptr;
     QLineEdit *m_password = nullptr;
+    QLabel *m_note = nullptr;
 };
 
 } // namespace OXTGui

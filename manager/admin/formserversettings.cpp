@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -236,6 +237,33 @@ CFormServerSettings::CFormServerSettings(QWidget *parent, Qt::WindowFlags flags)
     slotServerConnectionComboCurrentIndexChanged(m_comboBoxServerConnection->currentIndex());
     connectControls();
     CSpinBoxRangeGuard::watch(this);
+    fitToTexts();
+}
+
+// The form's 697 x 400 holds the English texts; the Russian ones are longer
+// and the KVT-80 page's note wraps to more lines: the form grows to hold
+// every page's labels whole.
+void CFormServerSettings::fitToTexts()
+{
+    layout()->activate();
+    const int width = qMax(layout()->minimumSize().width(), 697);
+    // The page under the tabs gives the wrapped note no height of its own
+    // accord: it gets the lines it takes at the page's width (the form's,
+    // less the frames and margins around the page).
+    if (m_labelKVT80PortNote) {
+        const int frames = 2 * (layout()->contentsMargins().left() + style()->pixelMetric(QStyle::PM_LayoutLeftMargin)
+                                + style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2);
+        const QRect lines = m_labelKVT80PortNote->fontMetrics().boundingRect(
+            QRect(0, 0, width - frames, 100000), Qt::TextWordWrap, m_labelKVT80PortNote->text());
+        m_labelKVT80PortNote->setMinimumHeight(lines.height() + 2 * m_labelKVT80PortNote->margin());
+        layout()->invalidate();
+        layout()->activate();
+    }
+    const QSize needed = layout()->minimumSize();
+    const int height = qMax(needed.height(), 400);
+    setMinimumSize(qMax(500, needed.width()), height);
+    setMaximumHeight(height);
+    resize(width, height);
 }
 
 CFormServerSettings::~CFormServerSettings() = default;

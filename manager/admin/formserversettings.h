@@ -70,6 +70,7 @@ private:
     enum class ESendResult { NothingSent, Sent, SentWithDatabasePath, Refused };
 
     void buildForm();
+    void fitToTexts();
     QWidget *buildPage(int tab);
     void addControlRow(QWidget *page, QGridLayout *grid, int row, int index);
     void fillServerConnections(const QUuid &leaving = QUuid());

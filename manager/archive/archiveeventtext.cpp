@@ -1,9 +1,9 @@
 #include "archiveeventtext.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 #include "archive/oraclerows.h"
+#include "state/shownnumber.h"
 
 namespace OXTGui {
 
@@ -133,9 +133,7 @@ QString archiveCodeChangeCompletion(const QString &newCode)
 
 QString archiveEventValueText(double value)
 {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 6);
+    return shownNumber(value, 'g', 6);
 }
 
 QString relayListText(quint32 mask)

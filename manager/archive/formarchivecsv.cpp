@@ -1,16 +1,15 @@
 // The archive window's CSV export of a chart: the file asked for and written.
 #include "formarchive.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include "archive/formarchiveui.h"
 #include "charts/channelcurvedata.h"
 #include "model/logger.h"
 #include "platform/savefile.h"
+#include "widgets/desktopopen.h"
 
 namespace OXTGui {
 
@@ -62,7 +61,8 @@ void CFormArchive::slotClickedExcel()
         exporter.showWriteErrorMessage(error);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!openInDesktopProgram(path, QStringLiteral("text/csv")))
+        tellSavedFileNotOpened(this, QObject::tr("Saving", "FormArchive"), path);
 }
 
 } // namespace OXTGui

@@ -1,6 +1,7 @@
 #include "charts/channelcurvedata.h"
 
 #include "state/channeltitle.h"
+#include "state/shownnumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +105,7 @@ QString SChannelCurveData::title() const
 
 QString SChannelCurveData::titleWithLastValue() const
 {
-    const QString value = yValues.isEmpty() ? QString() : QString::number(yValues.last(), 'g', 6);
+    const QString value = yValues.isEmpty() ? QString() : shownNumber(yValues.last(), 'g', 6);
     return formatChannelTitleWithValue(name, symbol, unit, value);
 }
 

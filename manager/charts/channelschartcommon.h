@@ -77,6 +77,9 @@ const char kOrientationMarkersText[] = "OrientationMarkersText";
 const char kAlignmentMarkersText[] = "AlignmentMarkersText";
 const char kPlotFontSize[] = "PlotFontSize";
 const char kChartBackgroundColor[] = "ChartBackgroundColor";
+// The live trends' scheme is their own: a dark trends cell leaves the
+// archive charts, their print preview and PDF light.
+const char kTrendsChartBackgroundColor[] = "TrendsChartBackgroundColor";
 const char kTimeAxisInterval[] = "TimeAxisInterval";
 
 const quint16 kUnboundChannel = 65535;

@@ -77,6 +77,11 @@ void CChannelsChartSettings::deleteMenus()
     m_axisMenu = nullptr;
 }
 
+const char *CChannelsChartSettings::backgroundKey() const
+{
+    return m_common.liveMode != 0 ? kTrendsChartBackgroundColor : kChartBackgroundColor;
+}
+
 void CChannelsChartSettings::readGlobalSettings()
 {
     QSettings settings(globalChartSettingsPath(), QSettings::IniFormat);
@@ -92,7 +97,7 @@ void CChannelsChartSettings::readGlobalSettings()
     m_common.OrientationMarkersText = readInt(kOrientationMarkersText, m_common.OrientationMarkersText);
     m_common.AlignmentMarkersText = readInt(kAlignmentMarkersText, m_common.AlignmentMarkersText);
     m_common.PlotFontSize = quint8(readInt(kPlotFontSize, m_common.PlotFontSize));
-    m_common.ChartBackgroundColor = readInt(kChartBackgroundColor, m_common.ChartBackgroundColor);
+    m_common.ChartBackgroundColor = readInt(backgroundKey(), m_common.ChartBackgroundColor);
     m_common.TimeAxisInterval = quint16(readInt(kTimeAxisInterval, m_common.TimeAxisInterval));
 }
 
@@ -296,7 +301,7 @@ void CChannelsChartSettings::applyChartSettings(QList<bool> listChannelsVisible,
     }
     if (has(8) && chartSettings.value(8).toInt() != m_common.ChartBackgroundColor) {
         m_axes.setChartBackgroundColor(chartSettings.value(8).toInt());
-        settings.setValue(QLatin1String(kChartBackgroundColor), m_common.ChartBackgroundColor);
+        settings.setValue(QLatin1String(backgroundKey()), m_common.ChartBackgroundColor);
     }
     if (has(9) && chartSettings.value(9).toInt() != m_common.TimeAxisInterval) {
         m_axes.setTimeAxisInterval(quint16(chartSettings.value(9).toInt()));

@@ -32,6 +32,8 @@ public:
 
     void createActions();
     void readGlobalSettings();
+    // The settings key of this chart's background: its own for live trends.
+    const char *backgroundKey() const;
     static void writeGlobalSetting(const char *key, const QVariant &value);
     void buildMenus();
     QAction *addChoice(QMenu *menu, const QString &text, const char *property, const QVariant &value,

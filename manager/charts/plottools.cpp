@@ -3,6 +3,7 @@
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "charts/multiaxisplot.h"
+#include "state/shownnumber.h"
 
 #include <qwt_picker_machine.h>
 #include <qwt_scale_div.h>
@@ -89,7 +90,7 @@ QString curveLine(const SChannelCurveData &data, double t)
     data.valuesAt(t, values);
     QStringList texts;
     for (double value : qAsConst(values))
-        texts.append(QString::number(value, 'g', 6) + QLatin1Char(' ') + data.unit);
+        texts.append(shownNumber(value, 'g', 6) + QLatin1Char(' ') + data.unit);
     const QString valuesText = texts.isEmpty() ? QStringLiteral("-") : texts.join(QStringLiteral("; "));
     const QString symbolText = data.symbol.isEmpty() ? QString() : data.symbol + QStringLiteral(": ");
     const QString color = data.displayColor().name();

@@ -1,5 +1,6 @@
 #include "devices/alarmsound.h"
 
+#include <QAudioDeviceInfo>
 #include <QSound>
 
 namespace OXTGui {
@@ -11,9 +12,17 @@ CAlarmSound::~CAlarmSound()
     delete m_sound;
 }
 
+bool CAlarmSound::canSound()
+{
+    static const bool answer = !QAudioDeviceInfo::defaultOutputDevice().isNull();
+    return answer;
+}
+
 void CAlarmSound::play()
 {
     ++m_playCount;
+    if (!canSound())
+        return;
     if (!m_sound)
         m_sound = new QSound(m_fileName);
     m_sound->stop();

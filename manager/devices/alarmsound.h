@@ -10,6 +10,8 @@ namespace OXTGui {
 // it is still playing. The sound itself is made on first use, so a tab that
 // never raises an alarm opens no audio output; the count of plays is what
 // tests read, since a machine without an audio device stays silent.
+// Where nothing can sound, no sound is made at all: every try would only
+// print the sound server's failure.
 class CAlarmSound
 {
 public:
@@ -23,6 +25,10 @@ public:
     void play();
     void stop();
     int playCount() const { return m_playCount; }
+    // False where the audio system names no output device (no sound card,
+    // no sound server): nothing is played there, and the alarm shows only by
+    // its colour. Asked once; the answer holds for the program's run.
+    static bool canSound();
 
 private:
     QString m_fileName;

@@ -8,7 +8,10 @@
 
 #include "devices/deviceconnectionswidget.h"
 
+#include <QPoint>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QVector>
 #include <QStandardItemModel>
 
 #include "devices/connectedmirror.h"
@@ -51,6 +54,16 @@ QString trimmedText(const QStandardItem *item)
     return item->text().trimmed();
 }
 
+// The cells a flush changed while the model's notices were held back, as
+// (column, row); their columns are fitted to them after it. GUI thread only.
+QVector<QPoint> *s_quietChanges = nullptr;
+
+void noteQuietChange(const QStandardItem *item)
+{
+    if (s_quietChanges && item)
+        s_quietChanges->append(QPoint(item->column(), item->row()));
+}
+
 // Sets the cell when its text differs; whether it did.
 bool applyWhenChanged(QStandardItem *item, const SDeviceCell &cell, bool trimmed = false)
 {
@@ -58,6 +71,7 @@ bool applyWhenChanged(QStandardItem *item, const SDeviceCell &cell, bool trimmed
     if (same)
         return false;
     cell.applyTo(item);
+    noteQuietChange(item);
     return true;
 }
 
@@ -139,12 +153,18 @@ void CDeviceCellsUpdater::applyBatchedChanges()
     // lay out the row's rich texts again. The invalidation at the end re-sorts,
     // re-filters and lays the view out once.
     m_flushing = true;
+    QVector<QPoint> changedCells;
     {
         const QSignalBlocker quiet(m_widget->model());
+        const QScopedValueRollback<QVector<QPoint> *> noted(s_quietChanges, &changedCells);
         for (int i = 0; i < connections.size(); ++i)
             applyChange(connections.at(i), objects.at(i), classIds.at(i), offsets.at(i), infos.at(i));
     }
     m_flushing = false;
+    // No change notice reached the column fitting either: a device's longer
+    // name that came now would stay cut in a column sized before it.
+    for (const QPoint &cell : qAsConst(changedCells))
+        m_widget->fitColumns(cell.y(), cell.y(), cell.x(), cell.x());
     if (m_invalidatePending) {
         m_invalidatePending = false;
         m_widget->proxy()->invalidateNow();
@@ -250,6 +270,7 @@ void CDeviceCellsUpdater::applyDeviceChange(const QUuid &connectionGuid, const C
         const SDeviceCell cell =
             DeviceRowCells::brigadeCell(d.device, d.state, d.subdivision, d.stuff, m_widget->treeView()->font());
         brigade->setText(cell.text);
+        noteQuietChange(brigade);
         brigade->setToolTip(cell.toolTip);
         invalidateProxy();
     } else if (offset == COXTDevice::DeviceNamePropertyId) {

@@ -60,7 +60,10 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
     QHeaderView *header = m_treeView->header();
     const QScopedValueRollback<bool> fitting(m_fittingColumns, true);
     const int margin = 2 * (m_treeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_treeView) + 1);
-    const QFontMetrics metrics = m_treeView->fontMetrics();
+    // Fractional: the style lays a cell's text out to a fraction of a pixel
+    // and elides it when that is wider than the cell, as "<SAM>" was by half
+    // a pixel when measured rounded.
+    const QFontMetricsF metrics(m_treeView->font(), m_treeView);
     // One document lays out every rich cell of a pass, its pictures from
     // the cells' cache.
     CHtmlCellDocument document;
@@ -106,7 +109,7 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
                     cellWidth = qCeil(document.idealWidth());
                 } else {
                     // The style insets a plain text by its focus frame's margin.
-                    cellWidth = metrics.horizontalAdvance(text) + margin;
+                    cellWidth = qCeil(metrics.horizontalAdvance(text)) + margin;
                 }
                 if (measured.size() >= kMaxKnownWidths)
                     measured.clear();

@@ -63,6 +63,9 @@ class CDeviceConnectionsWidget : public QWidget
     Q_OBJECT
 
 public:
+    // The columns not sized by the operator grow to the cells of those rows
+    // and columns: after cells changed with the model's notices held back.
+    void fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn);
     enum EColumn {
         ColumnChannels = 0,
         ColumnServerConnection,
@@ -265,7 +268,6 @@ private:
     // down is the operator's.
     void watchHeaderPress(const QEvent *event);
     QList<int> operatorWidthColumns() const;
-    void fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void fitAllColumns();
     // A large listing is fitted a slice of rows at a time, a turn of the
     // event loop each after the first: every rich cell is a text layout.

@@ -1,11 +1,9 @@
 #include "devicestatistics.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTextStream>
-#include <QUrl>
 
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -19,6 +17,7 @@
 #include "model/states.h"
 #include "model/system.h"
 #include "platform/folders.h"
+#include "widgets/desktopopen.h"
 
 namespace OXTGui {
 
@@ -141,7 +140,8 @@ void exportDeviceStatistics(QWidget *parent, const QSet<QUuid> &subdivisionFilte
         box.exec();
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!openInDesktopProgram(path, QStringLiteral("text/csv")))
+        tellSavedFileNotOpened(parent, QObject::tr("Statistics", "DeviceConnectionsWidget"), path);
 }
 
 } // namespace OXTGui

@@ -9,6 +9,7 @@
 #include "model/corefunctions.h"
 #include "model/presentobjects.h"
 #include "state/deviceicons.h"
+#include "state/shownnumber.h"
 #include "widgets/boundedtext.h"
 
 namespace OXTGui {
@@ -50,12 +51,12 @@ QString iconTable(const QString &icon)
 
 QString sizeText(double size, int unit)
 {
-    return QString::number(size, 'f', 2) + QLatin1Char(' ') + sizeUnitName(unit);
+    return shownNumber(size, 'f', 2) + QLatin1Char(' ') + sizeUnitName(unit);
 }
 
 QString loadText(double loadPercent)
 {
-    return QString::number(loadPercent, 'f', 2) + QStringLiteral(" %");
+    return shownNumber(loadPercent, 'f', 2) + QStringLiteral(" %");
 }
 
 QString addedText(const QDateTime &added)
@@ -320,8 +321,8 @@ QString channelNumberText(double value, int point)
 {
     constexpr double kLongestFixed = 1e15;
     if (std::isfinite(value) && std::fabs(value) >= kLongestFixed)
-        return QString::number(value, 'e', point);
-    return QString::number(value, 'f', point);
+        return shownNumber(value, 'e', point);
+    return shownNumber(value, 'f', point);
 }
 
 QString channelValueText(const COXTBaseChannel *channel)

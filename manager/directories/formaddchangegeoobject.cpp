@@ -19,6 +19,7 @@
 #include "connectionholder.h"
 #include "directories/directoryaccess.h"
 #include "model/geoobjectsholder.h"
+#include "state/shownnumber.h"
 #include "widgets/formbuilding.h"
 
 namespace OXTGui {
@@ -68,7 +69,7 @@ void setCoordinateItem(QStandardItem *item, double value)
 
 QString coordinateText(double value)
 {
-    return QString::number(value, 'g', 6) + QStringLiteral("°");
+    return shownNumber(value, 'g', 6) + QStringLiteral("°");
 }
 
 // ---------------------------------------------------------------------------

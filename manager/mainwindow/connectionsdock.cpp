@@ -5,6 +5,7 @@
 #include "connectionsdock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -93,12 +94,19 @@ void CMainFormConnectionsDock::fitColumns()
         m_tree->resizeColumnToContents(column);
 }
 
+bool CMainFormConnectionsDock::saveConnections()
+{
+    if (!QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("ManagerData"))))
+        return false;
+    CClientConnectionHolder::instance()->saveConnections(connectionsFilePath());
+    return QFileInfo::exists(connectionsFilePath());
+}
+
 void CMainFormConnectionsDock::saveConnectionsAndFrontSystems()
 {
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
-    if (!QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("ManagerData"))))
+    if (!saveConnections())
         return;
-    holder->saveConnections(connectionsFilePath());
     if (!QDir().mkpath(OXTPlatform::managerFolder(QStringLiteral("FrontSystems"))))
         return;
     // Copied here and written by the registry's writer thread: writing a
@@ -135,15 +143,16 @@ void CMainFormConnectionsDock::appendRow(const CClientConnection *connection)
 }
 
 // The built-in administrator's login and password are manager settings;
-// a password given there is taken into the connection (stored protected in
-// the Connections file) and leaves the settings file.
+// a password given there is taken into the connection, stored protected in
+// the Connections file at once (a manager stopped before its window closes
+// keeps it), and only then leaves the settings file.
 void CMainFormConnectionsDock::createLocalConnection()
 {
     auto *connection = new CClientConnection;
     connection->setName(QObject::tr("Local connection", "mainformoxtmanager"));
     connection->setHost(kLocalHost);
     connection->setPort(kLocalPort);
-    const SLocalConnectionAccount account = takeLocalConnectionAccount();
+    const SLocalConnectionAccount account = readLocalConnectionAccount();
     connection->setLogin(account.login);
     connection->setPassword(account.password);
     connection->setAskPassword(false);
@@ -156,6 +165,8 @@ void CMainFormConnectionsDock::createLocalConnection()
     connection->setAttemptsOfResendData(3);
     CClientConnectionHolder::instance()->addConnection(connection);
     appendRow(connection);
+    if (saveConnections())
+        dropLocalConnectionPassword();
 }
 
 QList<int> CMainFormConnectionsDock::connectionRows(const QUuid &connectionGuid) const
@@ -293,6 +304,43 @@ void CMainFormConnectionsDock::changeState(const QUuid &connectionGuid, EConnect
         m_rowsUpdateTimer->start();
         m_countdownClock.restart();
     }
+    if (newState == CClientConnection::Disconnected && m_passwordWanted.remove(connectionGuid))
+        QTimer::singleShot(0, this, [this, connectionGuid]() { askRefusedPassword(connectionGuid); });
+}
+
+// ------------------------------------------------------------ a refused login
+
+QString CMainFormConnectionsDock::refusedPasswordNote(const CClientConnection *connection)
+{
+    const QString why = connection->password().isEmpty()
+        ? QObject::tr("The service refused the login \"%1\": the connection has no password for it.",
+                      "mainformoxtmanager")
+        : QObject::tr("The service refused the login \"%1\" with the password the connection holds.",
+                      "mainformoxtmanager");
+    return why.arg(connection->login()) + QLatin1Char('\n')
+        + QObject::tr("On its first start the service writes the built-in administrator's password to "
+                      "R-7092/Configurations/InitialAdministratorPassword under its data folder, a file only "
+                      "the service's account may read; the service's log names the file.",
+                      "mainformoxtmanager");
+}
+
+// The typed password is stored (protected) before the new attempt, so that
+// it survives a manager that is stopped before its window closes.
+void CMainFormConnectionsDock::askRefusedPassword(const QUuid &connectionGuid)
+{
+    CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
+    if (!connection || connection->state() != CClientConnection::Disconnected)
+        return;
+    CFormConnectionsConfirmPassword prompt(m_window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                                     | Qt::WindowCloseButtonHint);
+    prompt.setAction(CFormConnectionsConfirmPassword::ActionConnect);
+    prompt.setConnectionName(connection->name());
+    prompt.setNote(refusedPasswordNote(connection));
+    if (prompt.exec() != QDialog::Accepted || !CClientConnectionHolder::instance()->getConnection(connectionGuid))
+        return;
+    connection->setPassword(prompt.password());
+    saveConnections();
+    connection->connectToServer();
 }
 
 void CMainFormConnectionsDock::updateCountdownRows()
@@ -319,6 +367,11 @@ void CMainFormConnectionsDock::reportError(const QUuid &connectionGuid, const QS
     CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(connectionGuid);
     if (!connection)
         return;
+    // A refused password is asked for once the connection has stopped.
+    if (connection->loginRefused() && connection->state() != CClientConnection::Disconnected) {
+        m_passwordWanted.insert(connectionGuid);
+        return;
+    }
     // Automatic reconnection answers only the server's drop: any other
     // failure (a second connection to the same service refused, a login
     // refused) is told whatever that setting.

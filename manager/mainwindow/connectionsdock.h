@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -53,6 +54,11 @@ public:
     void fitColumns();
     void autoConnect();
     static void saveConnectionsAndFrontSystems();
+    // The Connections file alone; false when it could not be written.
+    static bool saveConnections();
+    // Why a refused login's password is asked, and where the service keeps
+    // its initial one.
+    static QString refusedPasswordNote(const OXTClient::CClientConnection *connection);
 
     static QString connectionStateText(const OXTClient::CClientConnection *connection,
                                        const SReconnectCountdown *entry, int now);
@@ -75,6 +81,7 @@ private:
     void removeCountdownEntry(const QUuid &connectionGuid);
     int countdownClock() const;
     void reconnectOnServerDrop(OXTClient::CClientConnection *connection);
+    void askRefusedPassword(const QUuid &connectionGuid);
 
     COXTManagerMainForm *m_window = nullptr;
     QTreeView *m_tree = nullptr;
@@ -84,6 +91,7 @@ private:
     QElapsedTimer m_countdownClock;
     QList<SReconnectCountdown> m_countdowns;
     QUuid m_autoReconnectGuid;
+    QSet<QUuid> m_passwordWanted;
 };
 
 } // namespace OXTGui

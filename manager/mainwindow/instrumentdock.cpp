@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -101,7 +102,7 @@ CMainFormInstrumentDock::CMainFormInstrumentDock(COXTManagerMainForm *window, QC
             &COXTManagerMainForm::slotTreeViewKVT80TcpServerConnectionsContextMenuRequested);
 }
 
-void CMainFormInstrumentDock::fitColumns(bool windowStateRestored)
+void CMainFormInstrumentDock::fitColumns(bool windowStateRestored, bool headerRestored)
 {
     int width = 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
     // What the columns need, not what the stretched last section was given.
@@ -109,16 +110,37 @@ void CMainFormInstrumentDock::fitColumns(bool windowStateRestored)
     const bool stretch = header->stretchLastSection();
     header->setStretchLastSection(false);
     for (int column = 0; column < m_model->columnCount(); ++column) {
-        m_tree->resizeColumnToContents(column);
+        const int needed = qMax(static_cast<const QAbstractItemView *>(m_tree)->sizeHintForColumn(column),
+                                header->sectionSizeHint(column));
+        if (!headerRestored || needed > m_tree->columnWidth(column))
+            m_tree->setColumnWidth(column, needed);
         width += m_tree->columnWidth(column);
     }
     header->setStretchLastSection(stretch);
-    // Up to half the window: the dock's columns whole come before the tab's width.
+    // The title and the server choice hold at any width the operator drags
+    // the dock to; the columns may scroll there.
+    m_dock->setMinimumWidth(titleWidth());
+    fitCombo();
+    width = qMax(width, m_dock->minimumSizeHint().width());
+    // Up to half the window: the dock's texts whole come before the tab's width.
     const int wanted = qMin(width, m_window->width() / 2);
-    // On a first start the dock takes its columns' width, narrower than
-    // the window's default share too, and leaves the rest to the tabs.
-    if (!windowStateRestored && wanted != m_dock->width())
+    // On a first start the dock takes its texts' width, narrower than the
+    // window's default share too, and leaves the rest to the tabs.
+    if ((!windowStateRestored && wanted != m_dock->width()) || wanted > m_dock->width())
         m_window->resizeDocks({m_dock}, {wanted}, Qt::Horizontal);
+}
+
+// The title with the float and close buttons beside it, as the style lays
+// the title bar out.
+int CMainFormInstrumentDock::titleWidth() const
+{
+    const QStyle *style = m_dock->style();
+    const int margin = style->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, m_dock);
+    const int frame = style->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, m_dock);
+    const int button = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_dock)
+        + 2 * style->pixelMetric(QStyle::PM_DockWidgetTitleBarButtonMargin, nullptr, m_dock);
+    return m_dock->fontMetrics().horizontalAdvance(m_dock->windowTitle()) + 2 * (margin + frame) + 2 * button
+        + m_dock->fontMetrics().averageCharWidth();
 }
 
 // ------------------------------------------------------------ instrument rows
@@ -142,9 +164,6 @@ void CMainFormInstrumentDock::addCandidateRow(const COXTKVT80DeviceCandidate *ca
             item->setData(kUsedBackground, Qt::BackgroundRole);
     }
     m_model->appendRow(row);
-    // The dock is narrow: its columns fit what they show.
-    for (int column = ColumnUsing; column <= ColumnNetworkAddress; ++column)
-        m_tree->resizeColumnToContents(column);
 }
 
 int CMainFormInstrumentDock::instrumentRow(const QUuid &interactionGuid) const
@@ -251,6 +270,13 @@ void CMainFormInstrumentDock::refillCombo()
         m_combo->setCurrentIndex(0);
     else
         m_combo->addItem(QObject::tr("No available server connections", "stdafx"), QVariant::fromValue(QUuid()));
+    fitCombo();
+}
+
+// Some styles give the text a little less than the size hint counts on.
+void CMainFormInstrumentDock::fitCombo()
+{
+    m_combo->setMinimumWidth(m_combo->sizeHint().width() + m_combo->fontMetrics().averageCharWidth());
 }
 
 } // namespace OXTGui

@@ -35,10 +35,11 @@ public:
     QComboBox *combo() const { return m_combo; }
     QTreeView *tree() const { return m_tree; }
 
-    // The columns show their titles and texts whole; unless the window's
-    // layout was restored the dock is as wide as they are, up to a third of
-    // the window.
-    void fitColumns(bool windowStateRestored);
+    // The columns grow to their texts (all of them fit them until the
+    // operator sized them: headerRestored false) and the dock to its columns,
+    // its server choice and its title, up to half the window; a dock whose
+    // width came back from the last run only grows.
+    void fitColumns(bool windowStateRestored, bool headerRestored = false);
     QUuid currentConnectionGuid() const;
     // Refills the combo box with the connected services the account may
     // browse the instruments of.
@@ -52,6 +53,8 @@ public:
     const QStandardItem *selectedItem(int column) const;
 
 private:
+    int titleWidth() const;
+    void fitCombo();
     void addCandidateRow(const OXTCore::COXTKVT80DeviceCandidate *candidate);
     int instrumentRow(const QUuid &interactionGuid) const;
 

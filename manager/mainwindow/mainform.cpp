@@ -72,11 +72,11 @@ COXTManagerMainForm::COXTManagerMainForm(QWidget *parent)
     m_connectionsDock->loadConnections();
     if (!m_connectionsHeaderRestored)
         m_connectionsDock->fitColumns();
-    if (!m_instrumentHeaderRestored) {
-        m_instrumentDock->fitColumns(m_windowStateRestored);
-        connect(m_instrumentDock->model(), &QStandardItemModel::rowsInserted, this,
-                [this]() { m_instrumentDock->fitColumns(m_windowStateRestored); });
-    }
+    // A serial number or address that comes later widens its column and
+    // the dock, whatever was restored: no text of the dock is cut.
+    m_instrumentDock->fitColumns(m_windowStateRestored, m_instrumentHeaderRestored);
+    connect(m_instrumentDock->model(), &QStandardItemModel::rowsInserted, this,
+            [this]() { m_instrumentDock->fitColumns(m_windowStateRestored, m_instrumentHeaderRestored); });
     connectHolderSignals();
     startUpdateCheck();
     addApplicationFonts();

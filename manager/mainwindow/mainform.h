@@ -228,6 +228,8 @@ private:
     void restoreTabs(QSettings &settings);
     void restoreStartWindow(int window);
     int checkedStartWindow() const;
+    // Once a run, when the audible alert is on where nothing can sound.
+    void tellIfAlarmsCannotSound();
 
     // Instrument dock and selectors.
     void refreshSelectors();
@@ -241,6 +243,7 @@ private:
     // Worker threads handed over (stream threads, converters), freed once finished.
     CThreadGarbageCollector *m_threadCollector = nullptr;
     bool m_connectionsHeaderRestored = false;
+    bool m_toldAlarmsCannotSound = false;
     bool m_instrumentHeaderRestored = false;
     bool m_windowStateRestored = false;
     QUuid m_selectedConnectionGuid;

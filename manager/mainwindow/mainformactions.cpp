@@ -11,6 +11,9 @@
 #include <QMenuBar>
 
 #include "mainformui.h"
+#include "connectionholder.h"
+#include "model/accountoperations.h"
+#include "model/interactionaccountregistry.h"
 
 namespace OXTGui {
 
@@ -172,6 +175,43 @@ void CMainFormActions::createActions()
     kvt80Toggle->setToolTip(QObject::tr("KVT-80 connections (TCP Server)", "mainformoxtmanager"));
 }
 
+namespace {
+
+constexpr int kLoadActions[] = {C::ActionLoadArc,        C::ActionLoadOxt3Archive, C::ActionLoadDirectories,
+                                C::ActionLoadArchiveReg, C::ActionLoadVideoReg,    C::ActionLoadDirectoryReg};
+
+// True when some server is connected and none lets its account load data.
+bool loadRefusedEverywhere()
+{
+    bool connected = false;
+    const auto *rights = OXTCore::CInteractionAccountRegistry::instance();
+    for (const OXTClient::CClientConnection *connection : OXTClient::CClientConnectionHolder::instance()->connections()) {
+        if (!connection || connection->state() != OXTClient::CClientConnection::Connected)
+            continue;
+        connected = true;
+        if (rights->hasAccess(connection->interactionGuid(), OXTCore::OperationLoadData))
+            return false;
+    }
+    return connected;
+}
+
+} // namespace
+
+void CMainFormActions::updateLoadActions()
+{
+    const bool refused = loadRefusedEverywhere();
+    const OXTCore::SOperationInfo *right = OXTCore::COperationHolder::instance()->operation(OXTCore::OperationLoadData);
+    const QString missing =
+        QObject::tr("Your account lacks the right \"%1\" on every connected server.", "mainformoxtmanager")
+            .arg(right ? right->displayName : QString());
+    for (int index : kLoadActions) {
+        QAction *action = m_actions[index];
+        action->setEnabled(!refused);
+        action->setToolTip(refused ? missing
+                                   : QObject::tr(kActions[index].toolTip.source, kActions[index].toolTip.comment));
+    }
+}
+
 void CMainFormActions::createMenus()
 {
     auto menu = [this](QMenu *parent, const QString &title) {
@@ -202,6 +242,7 @@ void CMainFormActions::createMenus()
     add(data, {C::ActionDirectories, C::ActionArchive, C::ActionVideoArchive, C::ActionVideoPanel});
     add(menu(data, QObject::tr("Trends", "mainformoxtmanager")), {C::ActionTrends, C::ActionSingleTrends});
     QMenu *load = menu(data, QObject::tr("Load data", "mainformoxtmanager"));
+    QObject::connect(load, &QMenu::aboutToShow, m_window, [this]() { updateLoadActions(); });
     add(load, {C::ActionLoadArc, C::ActionLoadOxt3Archive, C::ActionLoadDirectories});
     add(menu(load, QObject::tr("Load data from the registrator", "mainformoxtmanager")), {C::ActionLoadArchiveReg, C::ActionLoadVideoReg, C::ActionLoadDirectoryReg});
 

@@ -26,6 +26,10 @@ public:
     QMenu *instrumentMenu() const { return m_instrumentMenu; }
     // Checks the start-window action given, unchecks its two others.
     void checkStartWindow(int index);
+    // The "Load data" entries are offered while some connected server lets
+    // its account load data; when none does they are disabled and say which
+    // right is missing. Run as the menu opens.
+    void updateLoadActions();
 
 private:
     void createActions();

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,22 +14,22 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QSpacerItem>
+#include <QStatusBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "directoriesimport.h"
 #include "mainformtabs.h"
 #include "mainformui.h"
 #include "connectionholder.h"
-#include "platform/documentviewer.h"
 #include "platform/folders.h"
 #include "admin/adminwindows.h"
 #include "archive/archivetabwidget.h"
 #include "archive/formarchive.h"
+#include "devices/alarmsound.h"
 #include "devices/deviceactionsfunctions.h"
 #include "devices/deviceconnectionswidget.h"
 #include "directories/formdirectories.h"
@@ -44,6 +43,7 @@
 #include "video/formvideoarchive.h"
 #include "video/formvideopanel.h"
 #include "widgets/clikingslider.h"
+#include "widgets/desktopopen.h"
 #include "widgets/popupnotification.h"
 #include "widgets/treecombobox.h"
 
@@ -273,12 +273,7 @@ void COXTManagerMainForm::slotActionHelp()
 {
     const QString path = OXTPlatform::programFolder() + QStringLiteral("/Help.pdf");
     const bool present = QFileInfo::exists(path);
-    // The desktop's launcher reports success as soon as it starts, even when
-    // it then finds no program for a PDF: ask the desktop first where it can
-    // be asked.
-    using OXTPlatform::EViewerLookup;
-    if (present && OXTPlatform::lookUpDefaultViewer(QStringLiteral("application/pdf")) != EViewerLookup::Missing
-        && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (present && openInDesktopProgram(path, QStringLiteral("application/pdf")))
         return;
     // The box names the file, so that a site knows what is missing where.
     QMessageBox box;
@@ -302,11 +297,14 @@ void COXTManagerMainForm::slotActionHideDevices()
 
 // ------------------------------------------------------------ pop-ups
 
+// Each note names its connection: two services may tell the same thing.
 void COXTManagerMainForm::slotShowPopUpNotification(const QUuid &connectionGuid, const QString &nameData)
 {
-    Q_UNUSED(connectionGuid)
-    m_popUp->setPopupText(nameData);
-    m_popUp->showPopup();
+    const OXTClient::CClientConnection *connection =
+        OXTClient::CClientConnectionHolder::instance()->getConnection(connectionGuid);
+    m_popUp->addNote(connection ? QObject::tr("Connection '%1': ", "mainformoxtmanager").arg(connection->name())
+                                      + nameData
+                                : nameData);
 }
 
 void COXTManagerMainForm::slotShowPopUpNotificationArchiveIsFullyDownloaded(const QUuid &connectionGuid,
@@ -331,6 +329,17 @@ void COXTManagerMainForm::slotAtcionEnableSoundAlarm()
         if (!on)
             m_devicesWidget->stopAlarmSound();
     }
+    tellIfAlarmsCannotSound();
+}
+
+void COXTManagerMainForm::tellIfAlarmsCannotSound()
+{
+    if (m_toldAlarmsCannotSound || !action(ActionEnableSoundAlarm)->isChecked() || CAlarmSound::canSound())
+        return;
+    m_toldAlarmsCannotSound = true;
+    statusBar()->showMessage(QObject::tr("No sound device is available here: alarms cannot sound, they show by "
+                                         "their colour.",
+                                         "mainformoxtmanager"));
 }
 
 void COXTManagerMainForm::slotTimerFormUpdate()

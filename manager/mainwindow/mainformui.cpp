@@ -95,6 +95,8 @@ void SMainFormUi::setupUi(QMainWindow *window)
     comboBoxServerConnections = new QComboBox(kvt80Contents);
     comboBoxServerConnections->setObjectName(QStringLiteral("comboBoxServerConnections"));
     comboBoxServerConnections->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Never narrower than its text ("No available server connections").
+    comboBoxServerConnections->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     serverRow->addRow(labelServerConnection, comboBoxServerConnections);
     kvt80Layout->addLayout(serverRow);
     treeViewKVT80TcpServerConnections = makeTree(kvt80Contents, "treeViewKVT80TcpServerConnections");

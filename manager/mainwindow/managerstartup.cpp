@@ -124,16 +124,21 @@ QString connectionsFilePath()
                                  QStringLiteral("Connections"));
 }
 
-SLocalConnectionAccount takeLocalConnectionAccount()
+SLocalConnectionAccount readLocalConnectionAccount()
 {
     QSettings settings(COXTManagerMainForm::settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("LocalConnection"));
     SLocalConnectionAccount account;
     account.login = settings.value(QStringLiteral("Login"), QStringLiteral("admin")).toString();
     account.password = settings.value(QStringLiteral("Password")).toString();
-    if (settings.contains(QStringLiteral("Password")))
-        settings.remove(QStringLiteral("Password"));
     return account;
+}
+
+void dropLocalConnectionPassword()
+{
+    QSettings settings(COXTManagerMainForm::settingsFilePath(), QSettings::IniFormat);
+    if (settings.contains(QStringLiteral("LocalConnection/Password")))
+        settings.remove(QStringLiteral("LocalConnection/Password"));
 }
 
 } // namespace OXTGui

@@ -31,13 +31,14 @@ QString connectionsFilePath();
 // The account the "Local connection" is made for: the manager's settings
 // "LocalConnection"/"Login" (default "admin", the service's built-in
 // administrator) and "LocalConnection"/"Password" (default empty). A
-// password found there is removed from the settings file once read, so that
-// it stays only in the Connections file, protected.
+// password found there is dropped from the settings file once the
+// Connections file holds it, protected, so that it stays only there.
 struct SLocalConnectionAccount
 {
     QString login;
     QString password;
 };
-SLocalConnectionAccount takeLocalConnectionAccount();
+SLocalConnectionAccount readLocalConnectionAccount();
+void dropLocalConnectionPassword();
 
 } // namespace OXTGui

@@ -27,6 +27,8 @@ CUploadProcessingWatch::CUploadProcessingWatch(QObject *parent)
     connect(m_timer, &QTimer::timeout, this, &CUploadProcessingWatch::slotCheck);
     connect(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionArchiveIsFullyDownloaded,
             this, &CUploadProcessingWatch::slotProcessed);
+    connect(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionPopUpMessage, this,
+            &CUploadProcessingWatch::slotNote);
 }
 
 void CUploadProcessingWatch::expect(const QUuid &connectionGuid, const QString &name)
@@ -61,6 +63,17 @@ void CUploadProcessingWatch::slotProcessed(const QUuid &connectionGuid, const QS
             m_pending.removeAt(i);
             break;
         }
+    }
+    if (m_pending.isEmpty())
+        m_timer->stop();
+}
+
+void CUploadProcessingWatch::slotNote(const QUuid &connectionGuid, const QString &text)
+{
+    for (int i = m_pending.size() - 1; i >= 0; --i) {
+        const SPending &pending = m_pending.at(i);
+        if (pending.connectionGuid == connectionGuid && !pending.name.isEmpty() && text.contains(pending.name))
+            m_pending.removeAt(i);
     }
     if (m_pending.isEmpty())
         m_timer->stop();

@@ -12,7 +12,9 @@ namespace OXTGui {
 
 // The processed notices (52) the manager waits for after its uploads. The
 // service answers none for an upload it did not take (a device it does not
-// know or may not reach): past the time-out such an upload is reported.
+// know or may not reach): past the time-out such an upload is reported. A
+// note of the service that names the upload (its refusal, "The upload of …
+// was stopped: …") is its answer too: nothing is reported after it.
 class CUploadProcessingWatch : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ signals:
 
 private slots:
     void slotProcessed(const QUuid &connectionGuid, const QString &name);
+    void slotNote(const QUuid &connectionGuid, const QString &text);
     void slotCheck();
 
 private:

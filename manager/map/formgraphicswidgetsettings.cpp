@@ -23,6 +23,7 @@
 #include "formaddchangecoordinatepixmap.h"
 #include "state/graphicssingleton.h"
 #include "mappreview.h"
+#include "state/shownnumber.h"
 #include "widgets/formbuilding.h"
 
 namespace OXTGui {
@@ -38,7 +39,7 @@ QString formText(const char *text)
 
 QString degreesText(double value)
 {
-    return QString::number(value, 'f', 6) + QStringLiteral("°");
+    return shownNumber(value, 'f', 6) + QStringLiteral("°");
 }
 
 QLabel *previewLabel(QWidget *area, const char *name)

@@ -16,6 +16,7 @@
 #include "model/geoobjectsholder.h"
 #include "model/kvt80serialnumber.h"
 #include "model/presentobjects.h"
+#include "state/shownnumber.h"
 #include "model/states.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -90,7 +91,7 @@ QMap<QString, QString> channelValues(const COXTChannelHolder *holder)
         if (!channel)
             continue;
         values.insert(channel->displayName(), channel->isDefinedValue()
-                                                  ? QString::number(channel->value(), 'g', 6)
+                                                  ? shownNumber(channel->value(), 'g', 6)
                                                   : QStringLiteral("-"));
     }
     return values;
@@ -147,8 +148,8 @@ QString positionLine(const COXTBaseGeoState *geoState)
     const QPointF location = geoState->location();
     const QString latitude = QObject::tr("Latitude", "GraphicsItemIdentificationInfoBase");
     const QString longitude = QObject::tr("Longtitude", "GraphicsItemIdentificationInfoBase");
-    return QStringLiteral("<br><b>") + latitude + QStringLiteral(": </b>") + QString::number(location.y(), 'f', 6)
-        + QStringLiteral("°; <b>") + longitude + QStringLiteral(": </b>") + QString::number(location.x(), 'f', 6)
+    return QStringLiteral("<br><b>") + latitude + QStringLiteral(": </b>") + shownNumber(location.y(), 'f', 6)
+        + QStringLiteral("°; <b>") + longitude + QStringLiteral(": </b>") + shownNumber(location.x(), 'f', 6)
         + QStringLiteral("°");
 }
 
@@ -157,9 +158,9 @@ QString archiveLines(const COXTKVT80BaseArchiveState *archive)
     int unit = 0;
     const double size = archive->archiveSize(unit);
     return labelledLine(QObject::tr("Archive size", "GraphicsItemIdentificationInfoBase"),
-                        QString::number(size, 'f', 2) + QLatin1Char(' ') + sizeUnitName(unit))
+                        shownNumber(size, 'f', 2) + QLatin1Char(' ') + sizeUnitName(unit))
         + labelledLine(QObject::tr("Archive load", "GraphicsItemIdentificationInfoBase"),
-                       QString::number(archive->archiveLoad(), 'f', 2) + QStringLiteral(" %"));
+                       shownNumber(archive->archiveLoad(), 'f', 2) + QStringLiteral(" %"));
 }
 
 } // namespace

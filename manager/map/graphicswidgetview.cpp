@@ -73,6 +73,8 @@ void CGraphicsWidget::createWebView(bool show)
     QUrl url = QUrl::fromLocalFile(path);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("tiles"), geoServiceTileSource());
+    query.addQueryItem(QStringLiteral("notice"), QCoreApplication::translate(
+                                                     "CGraphicsWidget", "The map is unavailable: no tile source is set."));
     url.setQuery(query);
     m_webView->load(url);
 }

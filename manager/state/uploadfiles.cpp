@@ -8,6 +8,7 @@
 
 #include "model/corefunctions.h"
 #include "model/jsongraph.h"
+#include "shownnumber.h"
 #include "transport/interaction.h"
 
 namespace OXTGui {
@@ -54,7 +55,7 @@ QString uploadFileProblem(const QString &path, EUploadFile kind)
         int unit = 0;
         const double shown = OXTCore::sizeInUnits(quint64(bound), unit);
         return QObject::tr("the file is larger than %1 %2", "mainformoxtmanager")
-            .arg(QString::number(shown, 'f', 2), OXTCore::sizeUnitName(unit));
+            .arg(shownNumber(shown, 'f', 2), OXTCore::sizeUnitName(unit));
     }
     if (kind == EUploadFile::WholeJson) {
         QJsonParseError error;

@@ -19,11 +19,9 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
-#include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
 #include "labeledvideowidget.h"
 #include "platform/folders.h"
-#include "widgets/colorgenerator.h"
 
 namespace OXTGui {
 
@@ -128,7 +126,8 @@ CFormVideoArchive::CFormVideoArchive(QWidget *parent, Qt::WindowFlags flags)
     m_positionTimer->setInterval(1000);
 
     updatePositionLabel();
-    buildSampleChart();
+    // The chart keeps its time axis and draws nothing: no instrument recorded
+    // a channel for this window, and invented values would read as measured.
     lookUpFile(m_slider->value());
 
     connect(m_slider, &QSlider::valueChanged, this, &CFormVideoArchive::slotPositionSliderValueChanged);
@@ -201,22 +200,6 @@ void CFormVideoArchive::buildForm()
     buttons->addWidget(m_buttonClose);
     m_layout->addLayout(buttons);
     connect(m_buttonClose, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void CFormVideoArchive::buildSampleChart()
-{
-    CColorGenerator::instance()->reset();
-    m_sample = new SChannelCurveData;
-    m_sample->name = QStringLiteral("Channel ") + QStringLiteral("0");
-    m_sample->symbol = QStringLiteral("Ch") + QStringLiteral("0");
-    m_sample->unit = QStringLiteral("m");
-    m_sample->color = CColorGenerator::instance()->nextColor();
-    m_sample->visible = true;
-    const int values[] = {10, 30, 20, 40, 70, 80, 40, 100, 70, 40, 60};
-    const qint64 start = sampleDayStart().toMSecsSinceEpoch();
-    for (int i = 0; i < 11; ++i)
-        m_sample->appendPoint(double(start + qint64(i) * 60000), double(values[i]), false, false);
-    m_chart->addChannel(m_sample, {true});
 }
 
 QString CFormVideoArchive::formName() const

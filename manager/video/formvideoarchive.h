@@ -16,7 +16,6 @@ class QVBoxLayout;
 
 namespace OXTGui {
 
-struct SChannelCurveData;
 
 class CChannelsChart;
 class CLabeledVideoWidget;
@@ -82,7 +81,6 @@ public slots:
 
 private:
     void buildForm();
-    void buildSampleChart();
     void updatePositionLabel();
     void followSlider();
     void lookUpFile(int value);
@@ -106,8 +104,6 @@ private:
     CLabeledVideoWidget *m_video = nullptr;
     CPositionSlider *m_slider = nullptr;
     CChannelsChart *m_chart = nullptr;
-    // Owned by the chart once added.
-    SChannelCurveData *m_sample = nullptr;
     qint64 m_pendingSeek = -1;
     int m_playing = 0;
     QTimer *m_positionTimer = nullptr;

@@ -40,8 +40,22 @@ CPopUpNotification::~CPopUpNotification()
 
 void CPopUpNotification::setPopupText(const QString &text)
 {
+    m_notes = QStringList{text};
     m_label.setText(text);
     adjustSize();
+}
+
+void CPopUpNotification::addNote(const QString &text)
+{
+    const bool fadingOut =
+        m_animation.state() == QAbstractAnimation::Running && m_animation.endValue().toFloat() == 0.0f;
+    QStringList notes = isVisible() && !fadingOut ? m_notes : QStringList();
+    notes.append(text);
+    while (notes.size() > kMostNotes)
+        notes.removeFirst();
+    setPopupText(notes.join(QStringLiteral("\n\n")));
+    m_notes = notes;
+    showPopup();
 }
 
 QPoint CPopUpNotification::cornerPosition(const QRect &available, const QSize &size)

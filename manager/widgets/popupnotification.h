@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QStringList>
 #include <QWidget>
 
 class QTimer;
@@ -29,6 +30,12 @@ public:
     void setPopupText(const QString &text);
     QString popupText() const { return m_label.text(); }
     void showPopup();
+    // Shows the note under those still up (a note that comes while others
+    // are shown does not replace them); a pop-up that is gone or fading out
+    // starts afresh. At most the last kMostNotes notes are kept.
+    void addNote(const QString &text);
+    QStringList notes() const { return m_notes; }
+    static constexpr int kMostNotes = 5;
 
     float popupOpacity() const { return m_popupOpacity; }
     void setPopupOpacity(float opacity);
@@ -53,6 +60,7 @@ private:
     QPropertyAnimation m_animation;
     float m_popupOpacity = 0.0f;
     QTimer *m_hideTimer = nullptr;
+    QStringList m_notes;
 };
 
 } // namespace OXTGui

@@ -262,6 +262,10 @@ void tst_ServiceControllerTrayIcon::aboutOpensOnce()
     QPointer<CFormAbout> about = tray.aboutDialog();
     QVERIFY(about && about->isVisible());
     QCOMPARE(about->windowTitle(), QStringLiteral("About"));
+    // The window manager shows the program's helmet on it.
+    QCOMPARE(about->windowIcon().pixmap(16, 16).toImage(),
+             QIcon(QStringLiteral(":/OXTServerControllerForm/Images/hepmet_ok.png")).pixmap(16, 16).toImage());
+    QVERIFY(!about->windowIcon().isNull());
     QCOMPARE(about->findChild<QLabel *>(QStringLiteral("labelName"))->text(), QStringLiteral("OXT Сервер Агент"));
     QVERIFY(about->findChild<QLabel *>(QStringLiteral("labelName"))->font().bold());
     QVERIFY(about->findChild<QLabel *>(QStringLiteral("labelDescription"))->text().startsWith(

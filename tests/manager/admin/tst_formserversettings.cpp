@@ -20,6 +20,8 @@
 
 #include "hangbound.h"
 #include "adminconnection.h"
+#include "builtfolders.h"
+#include <QTranslator>
 #include "admin/adminwindows.h"
 #include "admin/formserversettings.h"
 #include "clientconnection.h"
@@ -114,6 +116,8 @@ private slots:
     void entryPointOpensOnTheConnection();
     void portsSayWhatTheServiceUses();
     void valueBelowItsMinimumIsRefused();
+    void everyLabelShowsWhole_data();
+    void everyLabelShowsWhole();
 
 private:
     template <class T>
@@ -518,6 +522,55 @@ void tst_FormServerSettings::valueBelowItsMinimumIsRefused()
     QCOMPARE(timeout->text(), QStringLiteral("3"));
     QCOMPARE(form.focusWidget(), static_cast<QWidget *>(timeout));
     QVERIFY(!changed.wait(500));
+    form.reject();
+}
+
+void tst_FormServerSettings::everyLabelShowsWhole_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("English") << false;
+    QTest::newRow("Russian") << true;
+}
+
+// On every page each label has the room its text needs in the label's own
+// font: a line as long as the text, or, wrapped, as many lines as it takes.
+void tst_FormServerSettings::everyLabelShowsWhole()
+{
+    QFETCH(bool, russian);
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto removeTranslator = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    CFormServerSettings form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, OXTTest::kHangMs));
+    auto *tabs = control<QTabWidget>(form, "tabWidget");
+    QStringList cut;
+    for (int index = 0; index < tabs->count(); ++index) {
+        tabs->setCurrentIndex(index);
+        QCoreApplication::processEvents();
+        for (QLabel *label : tabs->widget(index)->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QFontMetrics metrics = label->fontMetrics();
+            const QRect room = label->contentsRect();
+            const QRect needed = label->wordWrap()
+                ? metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, label->text())
+                : metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextSingleLine, label->text());
+            if (needed.width() > room.width() || needed.height() > room.height())
+                cut.append(tabs->tabText(index) + QStringLiteral(": ") + label->text()
+                           + QStringLiteral(" (%1x%2 in %3x%4)").arg(needed.width()).arg(needed.height())
+                                 .arg(room.width()).arg(room.height()));
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the KVT-80 page in this language.
+    if (qEnvironmentVariableIsSet("OXT_SCREENSHOT_DIR")) {
+        tabs->setCurrentWidget(control<QWidget>(form, "tabKVT80"));
+        OXTTest::keepPicture(&form, QStringLiteral("serversettings-kvt80-") + QLatin1String(russian ? "ru" : "en"));
+    }
     form.reject();
 }
 

@@ -363,6 +363,9 @@ void TestChannelCurveData::titles_data()
                                    << "Depth, 1.23457e+06 m";
     QTest::newRow("no unit, no value") << "Depth" << "D" << "" << QList<double>({5}) << "Depth (D)" << "Depth (D)";
     QTest::newRow("no samples") << "Depth" << "" << "m" << QList<double>() << "Depth, m" << "Depth,  m";
+    // The value in the title is written as the axis's ticks are: in the program's locale.
+    QTest::newRow("Russian") << "Вес на крюке" << "W" << "т" << QList<double>({26.9}) << "Вес на крюке (W), т"
+                             << "Вес на крюке (W), 26,9 т";
 }
 
 void TestChannelCurveData::titles()
@@ -373,6 +376,11 @@ void TestChannelCurveData::titles()
     QFETCH(QList<double>, values);
     QFETCH(QString, title);
     QFETCH(QString, withValue);
+    const QLocale before;
+    QLocale::setDefault(QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("Russian")
+                            ? QLocale(QLocale::Russian, QLocale::Russia)
+                            : QLocale::c());
+    const auto restore = qScopeGuard([before]() { QLocale::setDefault(before); });
     SChannelCurveData data;
     data.name = name;
     data.symbol = symbol;

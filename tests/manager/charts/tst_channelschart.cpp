@@ -210,6 +210,14 @@ void TestChannelsChart::settingsFromFile_data()
                                         << QVariantMap{{"7", 12}, {"8", 1}} << "On right" << "Standard";
     QTest::newRow("12 pt dark single-device") << QVariantMap{{"PlotFontSize", 12}, {"ChartBackgroundColor", 1}} << 4
                                               << QVariantMap{{"7", 8}, {"8", 0}} << "On right" << "Standard";
+    // A dark trends cell leaves the archive charts light, and the archive's
+    // scheme never reaches the trends.
+    QTest::newRow("dark trends, archive chart") << QVariantMap{{"TrendsChartBackgroundColor", 1}} << 2
+                                                << QVariantMap{{"8", 0}} << "On right" << "Standard";
+    QTest::newRow("dark trends, trends chart") << QVariantMap{{"TrendsChartBackgroundColor", 1}} << 3
+                                               << QVariantMap{{"8", 1}} << "On right" << "Standard";
+    QTest::newRow("dark archive, trends chart") << QVariantMap{{"ChartBackgroundColor", 1}} << 3
+                                                << QVariantMap{{"8", 0}} << "On right" << "Standard";
     QTest::newRow("axis size as text") << QVariantMap{{"ValuesAxisSize", "false"}} << 3
                                        << QVariantMap{{"6", false}} << "On right" << "Narrow";
     QTest::newRow("seven keys, no interval")

@@ -358,7 +358,7 @@ void TestChartState::settingsMapWritesOnlyChanges()
                                                       {"AlignmentMarkersText", "1"},
                                                       {"ValuesAxisSize", "0"},
                                                       {"PlotFontSize", "12"},
-                                                      {"ChartBackgroundColor", "1"},
+                                                      {"TrendsChartBackgroundColor", "1"},
                                                       {"TimeAxisInterval", "30"}}));
     QCOMPARE(chart->plotWidget()->axisWidget(chart->chartAxes().timeAxis())->font().pointSizeF(), 12.0);
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QStyle>
+#include <QFontMetricsF>
 #include <QTextDocument>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -664,6 +665,15 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
     QVERIFY(!cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Pump 3")));
     widget.slotUpdateTimerTimeout();
     QVERIFY(cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Pump 3")));
+    // A longer name that comes at a flush widens the column to hold it.
+    const int narrower = widget.treeView()->header()->sectionSize(W::ColumnDevice);
+    changed.clear();
+    changeDevice(m_connection, added, 72, QStringLiteral("Pump 3 of the far northern cluster, rig B"));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    widget.slotUpdateTimerTimeout();
+    QVERIFY(cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("far northern cluster")));
+    QVERIFY2(widget.treeView()->header()->sectionSize(W::ColumnDevice) > narrower,
+             qPrintable(QString::number(narrower)));
 
     // The connection's name: its rows, keys with the serial as when built.
     m_connection->setName(QStringLiteral("South"));
@@ -1190,6 +1200,16 @@ void tst_DeviceConnectionsWidget::directoryAndCodesFollowTheService()
     QVERIFY(brigade->text().contains(QStringLiteral("&lt;123&gt;")));
     QCOMPARE(brigade->data(W::SortKeyRole), QVariant(123));
     QCOMPARE(field->text(), QStringLiteral("<SAM>"));
+    // The column holds its text as the style lays it out, to the fraction of
+    // a pixel, inside the text margins of either side: nothing is elided.
+    {
+        const QTreeView *view = widget.treeView();
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        const qreal text = QFontMetricsF(view->font(), view).horizontalAdvance(field->text());
+        QVERIFY2(view->header()->sectionSize(W::ColumnField) >= text + margins,
+                 qPrintable(QStringLiteral("%1 + %2 in %3").arg(text).arg(margins)
+                                .arg(view->header()->sectionSize(W::ColumnField))));
+    }
     const QString suffix = field->data(W::SortKeyRole).toString().mid(5);
     QCOMPARE(suffix, QStringLiteral(" 123400560007000E"));
 

@@ -6,6 +6,7 @@
 #include "eventwait.h"
 #include <QApplication>
 #include <QDesktopServices>
+#include "standinpdfviewer.h"
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -88,6 +89,7 @@ private slots:
     void appendsWithinTheSameMinuteInAPrivateFolder();
     void exportOpensTheWrittenFile();
     void fileThatCannotBeWrittenIsReportedAndNotOpened();
+    void fileThatNothingCanOpenIsSaidWhereItWasSaved();
     void folderOfAnotherKindIsRefused();
 
 private:
@@ -244,6 +246,31 @@ void tst_DeviceStatistics::fileThatCannotBeWrittenIsReportedAndNotOpened()
     });
     OXTGui::exportDeviceStatistics(nullptr, {});
     QVERIFY2(shown.startsWith(QStringLiteral("Error | The statistics file cannot be written: ")), qPrintable(shown));
+    QVERIFY(m_catcher.urls.isEmpty());
+}
+
+// The desktop names no program for a CSV file: the box says so and where
+// the file was saved, and the file is not handed to the launcher.
+void tst_DeviceStatistics::fileThatNothingCanOpenIsSaidWhereItWasSaved()
+{
+    CStandInPdfViewer desktop;
+    QVERIFY(desktop.ready());
+    QVERIFY(desktop.setDefault(QByteArray()));
+    QString shown;
+    QString path;
+    QTimer::singleShot(0, this, [&shown, &path] {
+        QVERIFY(OXTTest::waitFor([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }, kWaitMs));
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        shown = box->windowTitle() + QStringLiteral(" | ") + box->text();
+        path = box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    OXTGui::exportDeviceStatistics(nullptr, {});
+    QCOMPARE(shown, QStringLiteral("Statistics | No program to open the file was found. The file was saved:"));
+    QCOMPARE(QFileInfo(path).absolutePath(), privateFolder());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(file.readAll()).endsWith(m_expected));
     QVERIFY(m_catcher.urls.isEmpty());
 }
 

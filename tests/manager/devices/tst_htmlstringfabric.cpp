@@ -359,12 +359,17 @@ void tst_HtmlStringFabric::channelNumbers_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("point");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("two decimals") << 1234.5678 << 2 << "1234.57";
-    QTest::newRow("none") << -42.0 << 0 << "-42";
-    QTest::newRow("15 integer digits") << 999999999999999.0 << 1 << "999999999999999.0";
-    QTest::newRow("16 integer digits") << 1e15 << 1 << "1.0e+15";
-    QTest::newRow("the largest") << 1e308 << 2 << "1.00e+308";
-    QTest::newRow("the largest, negative") << -1.7e308 << 3 << "-1.700e+308";
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("two decimals") << 1234.5678 << 2 << "1234.57" << false;
+    QTest::newRow("none") << -42.0 << 0 << "-42" << false;
+    QTest::newRow("15 integer digits") << 999999999999999.0 << 1 << "999999999999999.0" << false;
+    QTest::newRow("16 integer digits") << 1e15 << 1 << "1.0e+15" << false;
+    QTest::newRow("the largest") << 1e308 << 2 << "1.00e+308" << false;
+    QTest::newRow("the largest, negative") << -1.7e308 << 3 << "-1.700e+308" << false;
+    // The Russian program writes the decimal comma, as its spin boxes do.
+    QTest::newRow("Russian, one decimal") << 16.0 << 1 << "16,0" << true;
+    QTest::newRow("Russian, two decimals, no group separator") << 1234.5678 << 2 << "1234,57" << true;
+    QTest::newRow("Russian, 16 integer digits") << 1e15 << 1 << "1,0e+15" << true;
 }
 
 // A value the size of 1e308 is no 309-digit text.
@@ -373,6 +378,10 @@ void tst_HtmlStringFabric::channelNumbers()
     QFETCH(double, value);
     QFETCH(int, point);
     QFETCH(QString, expected);
+    QFETCH(bool, russian);
+    const QLocale before;
+    QLocale::setDefault(russian ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c());
+    const auto restore = qScopeGuard([before]() { QLocale::setDefault(before); });
     QCOMPARE(channelNumberText(value, point), expected);
     QCOMPARE(makeSignalingExcessHtml(value, 0.0, point, OXTGui::SignalingLimit).contains(expected), true);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +29,8 @@
 #include "mirrorlocker.h"
 #include "modalsteps.h"
 #include "model/system.h"
+#include "connectionsettings.h"
+#include "model/jsongraph.h"
 #include "passwordprotector.h"
 #include "platform/folders.h"
 #include "mainwindowfixture.h"
@@ -39,6 +42,7 @@
 #include "admin/downloader.h"
 #include "admin/formconnectionsconfirmpassword.h"
 #include "video/formvideoarchive.h"
+#include "widgets/popupnotification.h"
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
@@ -125,6 +129,30 @@ QAction *entry(QMenu *menu, const QString &text)
     return nullptr;
 }
 
+// The clear passwords of the Connections file on disk, by connection name,
+// read as the manager reads the file; a password written in the clear reads
+// "<in the clear>".
+QMap<QString, QString> storedPasswords()
+{
+    QFile file(OXTGui::connectionsFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray document = file.readAll();
+    QScopedPointer<OXTClient::COXTConnectionHolderCore> holder(
+        OXTCore::objectFromJsonAs<OXTClient::COXTConnectionHolderCore>(document, OXTCore::ReadCallAfterDeserialize));
+    QMap<QString, QString> passwords;
+    if (!holder)
+        return passwords;
+    for (OXTClient::COXTConnectionCore *record : holder->connectionsMap()) {
+        const QString clear = record->getPassword();
+        passwords.insert(record->name(), !clear.isEmpty() && document.contains(clear.toUtf8())
+                                             ? QStringLiteral("<in the clear>")
+                                             : clear);
+    }
+    qDeleteAll(holder->connectionsMap());
+    return passwords;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SConnectionEntry)
@@ -161,6 +189,10 @@ private slots:
     void doubleClickConnectsAndDisconnects();
     void secondConnectionToTheServiceSaysWhy_data();
     void secondConnectionToTheServiceSaysWhy();
+    void firstStartStoresTheLocalPasswordAtOnce();
+    void refusedLoginAsksForThePassword_data();
+    void refusedLoginAsksForThePassword();
+    void popUpNotesNameTheirConnectionsAndStayTogether();
 
 private:
     void writeConnections(const QList<SConnectionEntry> &entries);
@@ -822,6 +854,99 @@ void tst_MainForm::secondConnectionToTheServiceSaysWhy()
                               kWaitMs);
     QCOMPARE(refused->state(), CClientConnection::Disconnected);
     closeMessageBoxes();
+}
+
+
+// What a manager killed during its first start leaves on disk is what it
+// wrote by then: the password taken from the settings file is in the
+// Connections file, protected, while the window is still open.
+void tst_MainForm::firstStartStoresTheLocalPasswordAtOnce()
+{
+    {
+        QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("LocalConnection/Password"), QStringLiteral("typed-in-the-file"));
+    }
+    openWindow();
+    QVERIFY(!QSettings(Form::settingsFilePath(), QSettings::IniFormat)
+                 .contains(QStringLiteral("LocalConnection/Password")));
+    const QMap<QString, QString> stored = storedPasswords();
+    QCOMPARE(stored.value(QStringLiteral("Local connection"), QStringLiteral("<none>")),
+             QStringLiteral("typed-in-the-file"));
+}
+
+// A refused login asks for the password with the connection's prompt, which
+// says where the service wrote its initial one; the typed password is stored
+// protected at once and the connection logs in with it.
+void tst_MainForm::refusedLoginAsksForThePassword_data()
+{
+    QTest::addColumn<QString>("inSettings");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no password") << QString() << QStringLiteral("has no password");
+    QTest::newRow("wrong password") << QStringLiteral("not-the-password") << QStringLiteral("the password the connection holds");
+}
+
+void tst_MainForm::refusedLoginAsksForThePassword()
+{
+    QFETCH(QString, inSettings);
+    QFETCH(QString, why);
+    if (!inSettings.isEmpty()) {
+        QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("LocalConnection/Password"), inSettings);
+    }
+    Form *window = openWindow();
+    CClientConnection *local = connectionNamed(QStringLiteral("Local connection"));
+    QVERIFY(local);
+    // The test's service listens on a port of its own.
+    local->setPort(m_service->clientsPort());
+    QString note;
+    bool prompted = false;
+    const QString password = CServiceProcess::adminPassword();
+    auto *watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, [&]() {
+        OXTGui::CFormConnectionsConfirmPassword *prompt = passwordPrompt();
+        if (!prompt || prompted)
+            return;
+        prompted = true;
+        note = prompt->findChild<QLabel *>(QStringLiteral("labelNote"))->text();
+        // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the prompt as the operator sees it.
+        OXTTest::keepPicture(prompt, QStringLiteral("refused-password-") + QString::fromLatin1(QTest::currentDataTag())
+                                         .replace(QLatin1Char(' '), QLatin1Char('-')));
+        QTest::keyClicks(prompt->findChild<QLineEdit *>(QStringLiteral("lineEditPassword")), password);
+        prompt->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    watch->start(20);
+    auto *tree = window->findChild<QTreeView *>(QStringLiteral("treeViewServerConnections"));
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(tree->model());
+    QVERIFY(proxy);
+    QVERIFY(QTest::qWaitForWindowExposed(window, OXTTest::kHangMs));
+    const QModelIndex host = proxy->mapFromSource(window->connectionsModel()->item(0, Form::ColumnHost)->index());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(prompted, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(local->state(), CClientConnection::Connected, kConnectMs);
+    delete watch;
+    QVERIFY2(note.contains(why), qPrintable(note));
+    QVERIFY2(note.contains(QStringLiteral("R-7092/Configurations/InitialAdministratorPassword")), qPrintable(note));
+    QVERIFY2(messageBoxes().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
+    QCOMPARE(storedPasswords().value(QStringLiteral("Local connection")), password);
+}
+
+// Two services' notes one right after the other: both are shown, each under the
+// name of its connection.
+void tst_MainForm::popUpNotesNameTheirConnectionsAndStayTogether()
+{
+    writeConnections({SConnectionEntry{QStringLiteral("North"), QStringLiteral("127.0.0.2"), 1},
+                      SConnectionEntry{QStringLiteral("South"), QStringLiteral("127.0.0.3"), 1}});
+    Form *window = openWindow();
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    emit holder->signalConnectionPopUpMessage(connectionNamed(QStringLiteral("North"))->guid(),
+                                              QStringLiteral("The codes of W-1 were not changed: no rights."));
+    emit holder->signalConnectionPopUpMessage(connectionNamed(QStringLiteral("South"))->guid(),
+                                              QStringLiteral("The codes of W-2 were not changed: no rights."));
+    QCOMPARE(window->popUpNotification()->notes(),
+             (QStringList{QStringLiteral("Connection 'North': The codes of W-1 were not changed: no rights."),
+                          QStringLiteral("Connection 'South': The codes of W-2 were not changed: no rights.")}));
+    QVERIFY(window->popUpNotification()->isVisible());
 }
 
 QTEST_MAIN(tst_MainForm)

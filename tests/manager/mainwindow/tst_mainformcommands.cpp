@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,6 +40,10 @@
 #include "devconfig/formdeletedevice.h"
 #include <QCheckBox>
 #include "devices/alarmsound.h"
+#include "model/account.h"
+#include "model/accountoperations.h"
+#include <QMenuBar>
+#include <QSignalSpy>
 #include "devices/deviceconnectionswidget.h"
 #include "devices/devicesconnectionstreeview.h"
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
@@ -167,6 +172,8 @@ private slots:
     void aboutNamesTheVersion();
     void directoriesOpenAsAModalWindow();
     void alarmSwitchPersists();
+    void alarmSwitchSaysOnceWhereNothingCanSound();
+    void loadDataSaysWhichRightIsMissing();
     void hideDevicesReachesTheDevicesTab();
     void devicesHeaderLayoutPersists();
     void oneColumnAlwaysStaysAndTheSortMoves();
@@ -589,6 +596,94 @@ void tst_MainFormCommands::alarmSwitchPersists()
     QVERIFY(!window->devicesWidget()->soundAlarmEnabled());
     QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("MainSettings/EnableSoundAlarm")).toBool(), false);
+}
+
+// Where the audio system has no output (this test machine: no sound card,
+// no sound server), checking the audible alert says once, in the status
+// bar, that alarms cannot sound here.
+void tst_MainFormCommands::alarmSwitchSaysOnceWhereNothingCanSound()
+{
+    if (OXTGui::CAlarmSound::canSound())
+        QSKIP("this machine has a sound output");
+    Form *window = openWindow();
+    QAction *alarm = window->action(Form::ActionEnableSoundAlarm);
+    QVERIFY(!alarm->isChecked());
+    auto *bar = window->findChild<QStatusBar *>();
+    QVERIFY(!bar || bar->currentMessage().isEmpty());
+    alarm->trigger();
+    QVERIFY(alarm->isChecked());
+    bar = window->findChild<QStatusBar *>();
+    QVERIFY(bar);
+    QCOMPARE(bar->currentMessage(),
+             QStringLiteral("No sound device is available here: alarms cannot sound, they show by their colour."));
+    bar->clearMessage();
+    alarm->trigger();
+    alarm->trigger();
+    QVERIFY(alarm->isChecked());
+    QCOMPARE(bar->currentMessage(), QString());
+}
+
+// An account that may not load data is not offered the "Load data"
+// entries: they are disabled and say which right is missing.
+void tst_MainFormCommands::loadDataSaysWhichRightIsMissing()
+{
+    Form *window = openWindow();
+    CClientConnection *admin = connectAsAdministrator(*m_service, QStringLiteral("Admin"), kConnectMs);
+    QVERIFY(admin);
+    {
+        auto *account = new OXTCore::COXTAccount;
+        account->setLogin(QStringLiteral("viewer"));
+        account->setPassword(QStringLiteral("viewer-password"));
+        account->setAccountType(OXTCore::AccountTypeCustom);
+        OXTCore::COXTAccessTable *table = OXTCore::COXTAccessTable::createFullAccessTable();
+        QMap<int, bool> values = table->values();
+        values.insert(OXTCore::OperationLoadData, false);
+        table->setValues(values);
+        account->setAccessTable(table);
+        QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedUser);
+        OXTCore::COXTMessage *message = OXTCore::createAddUserMessage(account);
+        admin->sendMessage(message);
+        delete message;
+        QVERIFY(OXTTest::waitFor([&added] { return !added.isEmpty(); }, kWaitMs));
+    }
+    QMenu *data = nullptr;
+    for (QAction *entry : window->menuBar()->actions()) {
+        if (entry->text() == QStringLiteral("Data"))
+            data = entry->menu();
+    }
+    QVERIFY(data);
+    QMenu *load = nullptr;
+    for (QAction *entry : data->actions()) {
+        if (entry->text() == QStringLiteral("Load data"))
+            load = entry->menu();
+    }
+    QVERIFY(load);
+    const QList<int> loads{Form::ActionLoadArc,        Form::ActionLoadOxt3Archive, Form::ActionLoadDirectories,
+                           Form::ActionLoadArchiveReg, Form::ActionLoadVideoReg,    Form::ActionLoadDirectoryReg};
+    auto opened = [load]() {
+        load->popup(QPoint(0, 0));
+        load->hide();
+    };
+    opened();
+    for (int index : loads)
+        QVERIFY(window->action(index)->isEnabled());
+
+    admin->disconnectFromServer();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(admin->state(), CClientConnection::Disconnected, kWaitMs);
+    CClientConnection *viewer = connectAsAccount(*m_service, QStringLiteral("Viewer"), QStringLiteral("viewer"),
+                                                 QStringLiteral("viewer-password"), kConnectMs);
+    QVERIFY(viewer);
+    opened();
+    for (int index : loads) {
+        QVERIFY(!window->action(index)->isEnabled());
+        QCOMPARE(window->action(index)->toolTip(),
+                 QStringLiteral("Your account lacks the right \"Load data\" on every connected server."));
+    }
+    viewer->disconnectFromServer();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(viewer->state(), CClientConnection::Disconnected, kWaitMs);
+    opened();
+    for (int index : loads)
+        QVERIFY(window->action(index)->isEnabled());
 }
 
 void tst_MainFormCommands::hideDevicesReachesTheDevicesTab()

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QStyle>
+#include <QStyleOption>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -39,6 +42,7 @@
 #include "model/stuff.h"
 #include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
+#include "mainwindow/connectionsdock.h"
 #include "mainwindow/managerstartup.h"
 #include "siminstrument.h"
 #include "simlinks.h"
@@ -201,6 +205,55 @@ QStringList cutTitles(const QTreeView *tree)
     return cut;
 }
 
+// The manager's translations of a language for one case, removed after it.
+class CCaseLanguage
+{
+public:
+    explicit CCaseLanguage(const QByteArray &language)
+    {
+        qputenv("OXT_MANAGER_LANGUAGE", language);
+        m_translators = OXTGui::installTranslators(OXTTest::builtTranslationsFolder() + QLatin1Char('/'));
+    }
+    ~CCaseLanguage()
+    {
+        for (int i = m_translators.size() - 1; i >= 0; --i) {
+            QCoreApplication::removeTranslator(m_translators.at(i));
+            delete m_translators.at(i);
+        }
+        qunsetenv("OXT_MANAGER_LANGUAGE");
+    }
+    CCaseLanguage(const CCaseLanguage &) = delete;
+    CCaseLanguage &operator=(const CCaseLanguage &) = delete;
+    const QList<QTranslator *> &translators() const { return m_translators; }
+
+private:
+    QList<QTranslator *> m_translators;
+};
+
+// The room the combo box gives its current text, as its style lays it out.
+int comboTextRoom(const QComboBox *combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.currentText = combo->currentText();
+    option.rect = combo->rect();
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+}
+
+// The room the dock's title bar gives its title beside its two buttons.
+int dockTitleRoom(const QDockWidget *dock)
+{
+    QStyleOptionDockWidget option;
+    option.initFrom(dock);
+    option.title = dock->windowTitle();
+    option.closable = true;
+    option.floatable = true;
+    option.movable = true;
+    option.rect = QRect(0, 0, dock->width(), dock->fontMetrics().height() + 8);
+    return dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &option, dock).width();
+}
+
 } // namespace
 
 // The instrument dock, the selectors that follow the connected services, and
@@ -227,6 +280,8 @@ private slots:
     void cancelledAddDeviceSendsNothing();
     void wholeRowAndDockAtTheOperatorsSizes_data();
     void wholeRowAndDockAtTheOperatorsSizes();
+    void dockTextsWholeAfterARestart_data();
+    void dockTextsWholeAfterARestart();
     // OXT_SCREENSHOT_DIR=<folder> (OXT_BINARY_DIR=build for the Russian texts):
     // the window with two instruments in the dock, one of them used, and the
     // devices tab's filter open.
@@ -480,17 +535,8 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
 {
     QFETCH(QByteArray, language);
     QFETCH(QSize, size);
-    qputenv("OXT_MANAGER_LANGUAGE", language);
-    const QList<QTranslator *> translators =
-        OXTGui::installTranslators(OXTTest::builtTranslationsFolder() + QLatin1Char('/'));
-    const auto removeTranslators = qScopeGuard([&translators]() {
-        for (int i = translators.size() - 1; i >= 0; --i) {
-            QCoreApplication::removeTranslator(translators.at(i));
-            delete translators.at(i);
-        }
-        qunsetenv("OXT_MANAGER_LANGUAGE");
-    });
-    QCOMPARE(translators.at(1)->isEmpty(), language == "en");
+    const CCaseLanguage translated(language);
+    QCOMPARE(translated.translators().at(1)->isEmpty(), language == "en");
 
     CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
     QVERIFY(connection);
@@ -565,6 +611,62 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
     QVERIFY(combo->minimumSizeHint().width() <= combo->width());
 }
 
+void tst_MainFormDock::dockTextsWholeAfterARestart_data()
+{
+    wholeRowAndDockAtTheOperatorsSizes_data();
+}
+
+// A first start with no service: the empty server choice and the dock's
+// title read whole. The next start, its layout restored from the first,
+// lists two instruments: their serial numbers and addresses show whole,
+// with no horizontal scroll bar.
+void tst_MainFormDock::dockTextsWholeAfterARestart()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QSize, size);
+    const CCaseLanguage translated(language);
+    const auto checkTexts = [](Form *window) {
+        auto *combo = window->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"));
+        const int text = combo->fontMetrics().horizontalAdvance(combo->currentText());
+        QVERIFY2(text <= comboTextRoom(combo), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
+                                                             .arg(combo->currentText()).arg(text)
+                                                             .arg(comboTextRoom(combo))));
+        auto *dock = window->findChild<QDockWidget *>(QStringLiteral("dockWidgetKVT80TcpServerConnections"));
+        const int title = dock->fontMetrics().horizontalAdvance(dock->windowTitle());
+        QVERIFY2(title <= dockTitleRoom(dock), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
+                                                             .arg(dock->windowTitle()).arg(title)
+                                                             .arg(dockTitleRoom(dock))));
+    };
+    Form *window = openWindow();
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    QCoreApplication::processEvents();
+    checkTexts(window);
+    if (QTest::currentTestFailed())
+        return;
+    m_fixture.closeWindow();
+
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    QVERIFY(connection);
+    SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));
+    SInstrument used(m_fixture.service(), 6, QStringLiteral("0004000100020700"));
+    window = openWindow();
+    window->slotConnectionSystemInitialized(connection->guid());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
+    QCoreApplication::processEvents();
+    const QTreeView *dock = window->instrumentTree();
+    OXT_TRY_VERIFY2_WITH_TIMEOUT(rowShowsWhole(dock),
+                                 qPrintable(QStringLiteral("the dock's last column ends at %1 of %2")
+                                                .arg(rightmostColumnEdge(dock))
+                                                .arg(dock->viewport()->width())),
+                                 kWaitMs);
+    QCOMPARE(cutTitles(dock), QStringList());
+    for (int column = 0; column < dock->model()->columnCount(); ++column)
+        QVERIFY2(dock->columnWidth(column) >= static_cast<const QAbstractItemView *>(dock)->sizeHintForColumn(column),
+                 qPrintable(dock->model()->headerData(column, Qt::Horizontal).toString()));
+    checkTexts(window);
+}
+
 void tst_MainFormDock::look()
 {
     if (qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR"))
@@ -632,6 +734,19 @@ void tst_MainFormDock::look()
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt, OXTTest::kHangMs));
         OXTTest::keepPicture(&prompt, QStringLiteral("look-password"));
+    }
+    {
+        // The prompt of a refused login, for the local connection's empty password.
+        OXTClient::CClientConnection local;
+        local.setName(QObject::tr("Local connection", "mainformoxtmanager"));
+        local.setLogin(QStringLiteral("admin"));
+        OXTGui::CFormConnectionsConfirmPassword prompt(window);
+        prompt.setConnectionName(local.name());
+        prompt.setAction(OXTGui::CFormConnectionsConfirmPassword::ActionConnect);
+        prompt.setNote(OXTGui::CMainFormConnectionsDock::refusedPasswordNote(&local));
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt, OXTTest::kHangMs));
+        OXTTest::keepPicture(&prompt, QStringLiteral("look-refused-password"));
     }
 
     // The View menu with all four tabs open from it, the tabs themselves and

@@ -336,16 +336,26 @@ bool tst_MainFormUploads::waitForSession() const
         [this] { return m_window->uploadSession() && m_window->uploadSession()->isRunning(); }, kWaitMs);
 }
 
+// The newest note of the pop-up that names the test's connection and then
+// starts with the prefix, without the connection's name; else the last note.
 QString tst_MainFormUploads::waitForPopUp(const QString &prefix, int timeoutMs) const
 {
+    const QString named = QStringLiteral("Connection 'Uploads': ");
     QString shown;
     OXT_CHECK_WAIT(OXTTest::waitFor(
-                       [this, &prefix, &shown] {
-                           shown = m_window->popUpNotification()->popupText();
-                           return shown.startsWith(prefix);
+                       [this, &prefix, &named, &shown] {
+                           const QStringList notes = m_window->popUpNotification()->notes();
+                           shown = notes.isEmpty() ? QString() : notes.last();
+                           for (int i = notes.size() - 1; i >= 0; --i) {
+                               if (notes.at(i).startsWith(named + prefix)) {
+                                   shown = notes.at(i).mid(named.size());
+                                   return true;
+                               }
+                           }
+                           return false;
                        },
                        timeoutMs),
-                   qPrintable(QStringLiteral("no pop-up began with \"%1\"; it read \"%2\"").arg(prefix, shown)));
+                   qPrintable(QStringLiteral("no pop-up began with \"%1\"; the last read \"%2\"").arg(prefix, shown)));
     return shown;
 }
 
@@ -501,7 +511,9 @@ void tst_MainFormUploads::cancelSendsCancelAndStopsTheUpload()
     QVERIFY(waitForSent(45, 1, kWaitMs));
     const uint uploadId = m_tap->sentOfType(43).first()->parameter<uint>(0);
     QCOMPARE(m_tap->sentOfType(45).first()->parameter<uint>(0), uploadId);
-    QCOMPARE(m_window->popUpNotification()->popupText().startsWith(QStringLiteral("The data was uploaded")), popUp);
+    QCOMPARE(m_window->popUpNotification()->popupText().startsWith(
+                 QStringLiteral("Connection 'Uploads': The data was uploaded")),
+             popUp);
     QTest::qWait(300);
     QVERIFY(m_tap->sentOfType(packetCode).size() < 401);
     QVERIFY(!m_window->uploadSession() || !m_window->uploadSession()->isRunning());

@@ -34,6 +34,7 @@
 #include <functional>
 
 #include "adminconnection.h"
+#include "builtfolders.h"
 #include "builtinmapplace.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
@@ -204,6 +205,7 @@ private slots:
     void deviceGetsItsCardOnceItsBrigadeIsKnown();
     void newPictureShowsWithTheCardsInView();
     void settingsSwitchTheMapKindAndThePage();
+    void webMapNoticeInTheProgramsLanguage();
     void pageShowsTilesFromTheSource();
     void look();
 
@@ -826,6 +828,34 @@ void tst_GraphicsWidget::newPictureShowsWithTheCardsInView()
     const QPoint corner(3, 3);
     QVERIFY(!widget.view()->itemAt(corner));
     QCOMPARE(QColor(shown.pixel(corner)), QColor(255, 0, 0));
+}
+
+// The Russian program's web map says in Russian that it has no tile source.
+void tst_GraphicsWidget::webMapNoticeInTheProgramsLanguage()
+{
+    QTranslator russian;
+    QVERIFY(russian.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
+    QCoreApplication::installTranslator(&russian);
+    const auto removeTranslator = qScopeGuard([&russian] { QCoreApplication::removeTranslator(&russian); });
+    CGraphicsWidget widget;
+    widget.resize(900, 700);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
+    OXTTest::whenShown<CFormGraphicsWidgetSettings>([](CFormGraphicsWidgetSettings *dialog) {
+        dialog->findChild<QRadioButton *>(QStringLiteral("radioButtonGeoServiceType"))->setChecked(true);
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->click();
+    });
+    widget.actions().at(0)->trigger();
+    QVERIFY(widget.webView());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pageState(widget).value(QStringLiteral("initialized")).toBool(), WaitMs);
+    QCOMPARE(pageState(widget).value(QStringLiteral("notice")).toString(),
+             QStringLiteral("Карта недоступна: источник фрагментов карты не задан."));
+    // Back to the simple map, as the other cases expect.
+    OXTTest::whenShown<CFormGraphicsWidgetSettings>([](CFormGraphicsWidgetSettings *dialog) {
+        dialog->findChild<QRadioButton *>(QStringLiteral("radioButtonSimpleType"))->setChecked(true);
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->click();
+    });
+    widget.actions().at(0)->trigger();
 }
 
 // "Graphics settings..." switches to the web map: the page beside the

@@ -61,6 +61,7 @@ private slots:
     void channelTableLayout_data();
     void channelTableLayout();
     void duplicateNamesKeepTheLaterChannel();
+    void russianValuesWriteTheDecimalComma();
     void unnamedChannelIsListedByItsCode();
     void unknownBrigadeShowsItsCodes();
     void serviceTextsAreEscaped();
@@ -235,6 +236,20 @@ void tst_IdentificationText::duplicateNamesKeepTheLaterChannel()
     const QString shown = text(device);
     QCOMPARE(shown.count(QStringLiteral("<td>Вес</td>")), 1);
     QVERIFY(shown.contains(pair(QStringLiteral("Вес"), QString::number(later->value()))));
+}
+
+void tst_IdentificationText::russianValuesWriteTheDecimalComma()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([before]() { QLocale::setDefault(before); });
+    COXTDevice *device = addDevice(DeviceTypeVideoreg10);
+    device->deviceState()->channelHolder()->insertChannel(channel(1, QStringLiteral("Вес"), 44.9));
+    const QString shown = text(device);
+    QVERIFY2(shown.contains(pair(QStringLiteral("Вес"), QStringLiteral("44,9"))), qPrintable(shown));
+    // The device's place, 61.0333333° north, 76.5° east.
+    QVERIFY2(shown.contains(QStringLiteral("61,033333°")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("76,500000°")), qPrintable(shown));
 }
 
 void tst_IdentificationText::unnamedChannelIsListedByItsCode()

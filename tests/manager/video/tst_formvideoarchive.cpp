@@ -120,8 +120,8 @@ void tst_FormVideoArchive::layout()
     QCOMPARE(window.slider()->maximum(), 86399);
     QVERIFY(!window.slider()->hasTracking());
     QVERIFY(window.playPauseButton()->text().isEmpty());
-    QCOMPARE(window.chart()->channelTitles().size(), 1);
-    QVERIFY(window.chart()->channelTitles().first().startsWith(QStringLiteral("Channel 0")));
+    // No instrument recorded a channel for the window: nothing is drawn.
+    QCOMPARE(window.chart()->channelTitles(), QStringList());
     QVERIFY(!window.splitter()->childrenCollapsible());
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("pushButtonClose"))->text(), QStringLiteral("Close"));
     QVERIFY(playing(window).isEmpty());

@@ -24,6 +24,7 @@ private slots:
     void hourTimerFadesOut();
     void showingAgainRestartsTheFadeIn();
     void serviceTextIsPlainText();
+    void notesThatComeTogetherAreAllShown();
 };
 
 void tst_PopUpNotification::looksAsItShould()
@@ -141,6 +142,26 @@ void tst_PopUpNotification::serviceTextIsPlainText()
     auto *label = popup.findChild<QLabel *>();
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), text);
+}
+
+// Two notes a millisecond apart: the second joins the first; one that comes
+// once the pop-up has faded out starts afresh; only the last few stay.
+void tst_PopUpNotification::notesThatComeTogetherAreAllShown()
+{
+    CPopUpNotification popup;
+    popup.addNote(QStringLiteral("first"));
+    popup.addNote(QStringLiteral("second"));
+    QCOMPARE(popup.notes(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    QCOMPARE(popup.popupText(), QStringLiteral("first\n\nsecond"));
+    QVERIFY(popup.isVisible());
+    for (int i = 3; i <= 7; ++i)
+        popup.addNote(QString::number(i));
+    QCOMPARE(popup.notes(), (QStringList{"3", "4", "5", "6", "7"}));
+    popup.slotHideAnimation();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
+    popup.addNote(QStringLiteral("later"));
+    QCOMPARE(popup.notes(), QStringList{QStringLiteral("later")});
+    QCOMPARE(popup.popupText(), QStringLiteral("later"));
 }
 
 QTEST_MAIN(tst_PopUpNotification)

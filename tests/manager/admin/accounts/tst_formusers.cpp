@@ -20,6 +20,8 @@
 #include <functional>
 
 #include "hangbound.h"
+#include "builtfolders.h"
+#include <QTranslator>
 #include "admin/formaddchangeuser.h"
 #include "admin/formusers.h"
 #include "clientconnection.h"
@@ -158,6 +160,8 @@ private slots:
     void chosenSubdivisionComesBack();
     void subdivisionStaysWhenTheListClosesWithoutAChoice();
     void headerStatesAreKept();
+    void operationsShowBothColumnsWhole_data();
+    void operationsShowBothColumnsWhole();
 
 private:
     CClientConnection *connectAs(const QString &name, const QString &login, const QString &password);
@@ -935,6 +939,64 @@ void tst_FormUsers::headerStatesAreKept()
     dialog.show();
     OXT_TRY_COMPARE_WITH_TIMEOUT(child<QTreeView>(&dialog, "treeViewOperations")->header()->sectionSize(0), 155,
                               kWaitMs);
+}
+
+void tst_FormUsers::operationsShowBothColumnsWhole_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("English") << false;
+    QTest::newRow("Russian") << true;
+}
+
+// The operation names shown whole leave "Access" room for its title and its
+// boxes, in the view's own font, in both languages.
+void tst_FormUsers::operationsShowBothColumnsWhole()
+{
+    QFETCH(bool, russian);
+    QTranslator core;
+    QTranslator manager;
+    if (russian) {
+        QVERIFY(core.load(QStringLiteral("oxtcore_ru"), OXTTest::builtTranslationsFolder()));
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
+        QCoreApplication::installTranslator(&core);
+        QCoreApplication::installTranslator(&manager);
+    }
+    // The operation names are translated once, when first asked for.
+    OXTCore::COperationHolder::destroyInstance();
+    const auto restore = qScopeGuard([&core, &manager] {
+        QCoreApplication::removeTranslator(&manager);
+        QCoreApplication::removeTranslator(&core);
+        OXTCore::COperationHolder::destroyInstance();
+    });
+    // A first opening: no column sized by the operator (nor by another case).
+    QSettings(CFormUsers::formSettingsPath(QStringLiteral("FormAddChangeUser")), QSettings::IniFormat).clear();
+    CClientConnection *connection = connectAdministrator();
+    QVERIFY(connection);
+    CFormAddChangeUser dialog(connection->guid(), QUuid());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
+    auto *view = child<QTreeView>(&dialog, "treeViewOperations");
+    const QString access = view->model()->headerData(1, Qt::Horizontal).toString();
+    QCOMPARE(access, russian ? QStringLiteral("Доступ") : QStringLiteral("Access"));
+    const QFontMetrics metrics = view->header()->fontMetrics();
+    QString longest;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QString name = view->model()->index(row, 0).data().toString();
+        if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(longest))
+            longest = name;
+    }
+    QVERIFY(!longest.isEmpty());
+    // The names whole, then the title of "Access" whole beside them, inside the view.
+    OXT_TRY_VERIFY2_WITH_TIMEOUT(
+        view->header()->sectionSize(0) >= view->fontMetrics().horizontalAdvance(longest)
+            && view->header()->sectionPosition(1) + metrics.horizontalAdvance(access) + 2 * metrics.averageCharWidth()
+                   <= view->viewport()->width(),
+        qPrintable(QStringLiteral("%1 needs %2 in %3; \"%4\" from %5 in %6")
+                       .arg(longest).arg(view->fontMetrics().horizontalAdvance(longest))
+                       .arg(view->header()->sectionSize(0)).arg(access).arg(view->header()->sectionPosition(1))
+                       .arg(view->viewport()->width())),
+        kWaitMs);
+    dialog.reject();
 }
 
 QTEST_MAIN(tst_FormUsers)
