@@ -482,7 +482,9 @@ void CServerManager::startDbOracleManager()
     m_dbOracleThread = new QThread;
     m_dbOracleThread->setObjectName(QStringLiteral("DBManagerThreadOracle"));
     emit oracle->signalSetUsingConnectionTimeout(values.usingConnectionTimeout);
-    // What waited for the export when the service last stopped.
+    // What the database took before the service last ended, however it
+    // ended; then what waited for the export when it last stopped.
+    oracle->openTakenJournal(OXTPlatform::joinPath(m_databaseFolder, COXTDatabaseOracle::takenFileName()));
     COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
     oracle->loadBacklog(oracleBacklogPath(m_databaseFolder), COXTKVT80PendingArchiveStorage::lockIfAlive(),
                         pending->pendingForExport());
@@ -513,6 +515,14 @@ void CServerManager::startAutoSaveTimers()
 {
     startTimerThread(m_autoSaveTimer, &CServerManager::slotAutoSaveTimerTimeout);
     startTimerThread(m_autoSaveTimerLong, &CServerManager::slotAutoSaveTimerTimeoutLong);
+    // The first change starts the period, the later ones within it join its
+    // save, so that a steady stream of changes is still saved every period.
+    startTimerThread(m_changeSaveTimer, &CServerManager::slotChangeSaveTimerTimeout, false);
+    QTimer *timer = m_changeSaveTimer;
+    connect(CServerDispatcher::instance(), &CServerDispatcher::signalProjectChanged, timer, [timer] {
+        if (!timer->isActive())
+            timer->start();
+    });
 }
 
 void CServerManager::startCheckMediaDataTimer()
@@ -523,7 +533,7 @@ void CServerManager::startCheckMediaDataTimer()
 // The timer's slot runs in the timer's own thread. At the end the timer goes
 // home to the manager's thread from inside its own thread, after whatever
 // save that thread is running has finished, and the thread ends.
-void CServerManager::startTimerThread(QTimer *timer, void (CServerManager::*slot)())
+void CServerManager::startTimerThread(QTimer *timer, void (CServerManager::*slot)(), bool startNow)
 {
     auto *thread = new QThread;
     timer->moveToThread(thread);
@@ -534,7 +544,8 @@ void CServerManager::startTimerThread(QTimer *timer, void (CServerManager::*slot
         timer->moveToThread(home);
         QThread::currentThread()->quit();
     }, Qt::QueuedConnection);
-    connect(thread, &QThread::started, timer, QOverload<>::of(&QTimer::start));
+    if (startNow)
+        connect(thread, &QThread::started, timer, QOverload<>::of(&QTimer::start));
     thread->start(QThread::InheritPriority);
     m_timerThreads.append(thread);
 }
