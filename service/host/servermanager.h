@@ -231,6 +231,7 @@ private:
     QTimer *m_autoSaveTimerLong = nullptr;
     QTimer *m_checkMediaDataTimer = nullptr;
     QTimer *m_changeSaveTimer = nullptr;
+    bool m_oracleBacklogLoaded = false;
     QAtomicInt m_state{StateStopped};
     QDateTime m_stopStartTime;
     // The stop's state changes wait here for the service's thread, which

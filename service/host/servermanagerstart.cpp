@@ -486,8 +486,9 @@ void CServerManager::startDbOracleManager()
     // ended; then what waited for the export when it last stopped.
     oracle->openTakenJournal(OXTPlatform::joinPath(m_databaseFolder, COXTDatabaseOracle::takenFileName()));
     COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
-    oracle->loadBacklog(oracleBacklogPath(m_databaseFolder), COXTKVT80PendingArchiveStorage::lockIfAlive(),
-                        pending->pendingForExport());
+    m_oracleBacklogLoaded = oracle->loadBacklog(oracleBacklogPath(m_databaseFolder),
+                                                COXTKVT80PendingArchiveStorage::lockIfAlive(),
+                                                pending->pendingForExport());
     oracle->moveToThread(m_dbOracleThread);
     m_dbOracleThread->start(QThread::HighPriority);
     connect(oracle, &COXTDatabaseOracle::signalWaitEnd, this, &CServerManager::slotDbOracleManagerWaitEnd);
@@ -517,7 +518,10 @@ void CServerManager::startAutoSaveTimers()
     startTimerThread(m_autoSaveTimerLong, &CServerManager::slotAutoSaveTimerTimeoutLong);
     // The first change starts the period, the later ones within it join its
     // save, so that a steady stream of changes is still saved every period.
-    startTimerThread(m_changeSaveTimer, &CServerManager::slotChangeSaveTimerTimeout, false);
+    // A backlog read at start is in memory alone from then on (its file is
+    // gone, the read positions are past its days): the first save comes as
+    // after a change.
+    startTimerThread(m_changeSaveTimer, &CServerManager::slotChangeSaveTimerTimeout, m_oracleBacklogLoaded);
     QTimer *timer = m_changeSaveTimer;
     connect(CServerDispatcher::instance(), &CServerDispatcher::signalProjectChanged, timer, [timer] {
         if (!timer->isActive())
