@@ -290,7 +290,8 @@ public:
     }
 
 private:
-    static QString sessionName() { return QStringLiteral("table-hold"); }
+    // One session per table, so that two tables can be held at once.
+    QString sessionName() const { return QStringLiteral("table-hold-") + m_table; }
 
     QString m_table;
     QString m_error;
@@ -606,6 +607,7 @@ void tst_ExportWholeService::everyRecordedRowOnce()
         // value table, so that what is left waits at the export while the
         // device's addition is saved: the configuration with read positions
         // past the rows still to come, and beside it the export's backlog.
+        // countPoints 1 makes a batch of every record, events apart.
         QVERIFY(OXTTest::waitFor([&] { return m_db.count(QStringLiteral("channels_values")) > 100; }, kExportMs));
         QVERIFY(waitForChannels());
         const QString backlog = m_service->serviceFolder(QStringLiteral("DBData/ArchiveUnsavedDataOracle"));
@@ -619,19 +621,16 @@ void tst_ExportWholeService::everyRecordedRowOnce()
             },
             kExportMs));
         const int savedValues = m_db.count(QStringLiteral("channels_values"));
-        // Then the database takes more of it, and the export records what it
-        // took, until the table is held again.
+        // Then the database takes more of it, recorded by the export only,
+        // until the export's one connection waits at the event table, held
+        // now, with an event batch it has not taken: the kill cannot fall
+        // between a commit and its answer, every batch before that one was
+        // answered before it left.
+        auto eventsHold = std::make_unique<CTableHold>(m_db.server(), QStringLiteral("events"));
+        QVERIFY2(eventsHold->isHeld(), qPrintable(eventsHold->error()));
         hold.reset();
-        QVERIFY(OXTTest::waitFor([&] { return m_db.count(QStringLiteral("channels_values")) >= savedValues + 20; },
-                                 kExportMs, kLookMs));
-        hold = std::make_unique<CTableHold>(m_db.server(), QStringLiteral("channels_values"));
-        QVERIFY2(hold->isHeld(), qPrintable(hold->error()));
-        // The kill must not fall between a commit and its answer: the
-        // export's one connection waits at the held table with a batch the
-        // database has not taken when it comes, every batch before it
-        // answered before that one left.
-        QVERIFY2(OXTTest::waitFor([&] { return hold->waitingSessions() > 0; }, kExportMs, kLookMs),
-                 "no value batch reached the database");
+        QVERIFY2(OXTTest::waitFor([&] { return eventsHold->waitingSessions() > 0; }, kExportMs, kLookMs),
+                 "no event batch reached the database");
         const int committedValues = m_db.count(QStringLiteral("channels_values"));
         const int committedEvents = m_db.count(QStringLiteral("events"));
         m_service->process().kill();
@@ -641,9 +640,9 @@ void tst_ExportWholeService::everyRecordedRowOnce()
             QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1' "
                            "AND pid <> pg_backend_pid() AND pid <> %2")
                 .arg(user)
-                .arg(hold->pid())));
-        QVERIFY(OXTTest::waitFor([&] { return hold->waitingSessions() == 0; }, kExportMs, kLookMs));
-        hold.reset();
+                .arg(eventsHold->pid())));
+        QVERIFY(OXTTest::waitFor([&] { return eventsHold->waitingSessions() == 0; }, kExportMs, kLookMs));
+        eventsHold.reset();
         expectRows(first, values, events);
         qInfo() << savedValues << "values were in at the save," << committedValues << "values and" << committedEvents
                 << "events of" << values.size() << "and" << events.size() << "at the kill";
