@@ -1,6 +1,9 @@
 #include "savefile.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include <unistd.h>
 
 
 namespace OXTPlatform {
@@ -46,6 +49,30 @@ bool commitSaveFile(QSaveFile &file, QString *error)
         // commit() has already removed the temporary file.
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool appendDurably(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    const bool created = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (created)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (::fdatasync(file.handle()) != 0) {
+        if (error)
+            *error = QStringLiteral("The file could not be synced to the disk");
         return false;
     }
     return true;

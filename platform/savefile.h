@@ -29,4 +29,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // and the file from before stays. error receives the reason of a failure.
 bool commitSaveFile(QSaveFile &file, QString *error = nullptr);
 
+// Appends bytes at the end of path (created owner-only when missing) and
+// waits until they are on the disk, so that neither a crash nor a power cut
+// takes them back. False when they could not be written whole and synced.
+bool appendDurably(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 } // namespace OXTPlatform

@@ -214,6 +214,15 @@ COXTDatabaseOracle *COXTDatabaseOracle::instance()
     return created;
 }
 
+void COXTDatabaseOracle::configurationSaved(qint64 savedAtMs)
+{
+    COXTDatabaseOracle *existing = instancePointer().loadAcquire();
+    if (!existing || !existing->enabled())
+        return;
+    QMetaObject::invokeMethod(
+        existing, [existing, savedAtMs] { existing->forgetTakenBefore(savedAtMs); }, Qt::QueuedConnection);
+}
+
 COXTDatabaseOracle::COXTDatabaseOracle(QObject *parent)
     : QObject(parent), m_config(new COXTConfigOracle), m_answerLog(std::make_shared<COracleAnswerLog>())
 {
@@ -477,7 +486,9 @@ void COXTDatabaseOracle::slotSqlResponce(CDBSqlResponce *sqlResponce)
             processListcodeAnswer(sqlResponce, waiter);
             break;
         case WaiterKindRows:
-            // The rows are stored, or refused for good (and dumped).
+            // The rows are stored, or refused for good (and dumped): either
+            // way they are not to be sent again.
+            recordTaken(waiter->taken);
             break;
         default:
             break;
@@ -714,16 +725,21 @@ void COXTDatabaseOracle::slotAddArchiveDataBlockIntoBase()
     const QString &serialNumber = m_serialNumberQueue.first();
     m_rowCodes = m_dayStartCodes.first().codes;
     m_rowCodesTime = QDateTime();
+    const QString dayKey = takenDayKey(serialNumber, date);
     for (const COXTKVT80ArchiveDataStream *stream : day->streams()) {
         if (!stream)
             continue;
-        for (COXTKVT80BaseArchiveDataBlock *block : stream->blocks()) {
+        for (auto it = stream->blocks().cbegin(); it != stream->blocks().cend(); ++it) {
+            COXTKVT80BaseArchiveDataBlock *block = it.value();
             if (!block)
                 continue;
             if (isEventBlock(block))
                 takeCodesBefore(serialNumber, QDateTime(date, block->time()));
             followCodes(block, date);
+            const int valuesBefore = m_valueListcodeIds.size();
+            const int eventsBefore = m_events->count();
             addBlockRows(block, date);
+            keepUntakenRows(dayKey, stream->index(), it.key(), valuesBefore, eventsBefore);
             if (reachedCountPoints())
                 sendGatheredRows();
         }
@@ -739,7 +755,7 @@ void COXTDatabaseOracle::sendValueRows()
     bindIn(request, QStringLiteral(":listcode_id"), QVariant(m_valueListcodeIds));
     bindIn(request, QStringLiteral(":date_time"), QVariant(m_valueDateTimes));
     bindIn(request, QStringLiteral(":val"), QVariant(m_valueValues));
-    sendRows(request);
+    sendRows(request, takenOf(m_valueBlocks));
     m_valueListcodeIds.clear();
     m_valueDateTimes.clear();
     m_valueValues.clear();
@@ -756,7 +772,7 @@ void COXTDatabaseOracle::sendEventRows()
     bindIn(request, QStringLiteral(":parameter3"), QVariant(m_events->parameters3()));
     bindIn(request, QStringLiteral(":pdt"), QVariant(m_events->pdts()));
     bindIn(request, QStringLiteral(":devType"), QVariant(m_events->devTypes()));
-    sendRows(request);
+    sendRows(request, takenOf(m_eventBlocks));
     m_events->clear();
 }
 

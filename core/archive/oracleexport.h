@@ -5,11 +5,13 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -80,6 +82,9 @@ public:
     int kind = 0;
     QList<CDBSqlRequest *> requests;   // owned; not used by the export
     QList<QVariant> savedValues;
+    // Of a value or event batch: the device, the day and the blocks whose
+    // rows of that kind it carries, recorded as taken once it is answered.
+    QJsonObject taken;
 };
 
 enum EOracleWaiterKind {
@@ -147,6 +152,22 @@ public:
     // nothing is sent twice. False when there is no readable file.
     bool loadBacklog(const QString &path, QReadWriteLock *pendingLock, TOracleBacklogMap &pending);
 
+    // What the database has taken, per device, day and block, and of which
+    // kind of rows, so that a day read again after a crash never sends a
+    // row twice: a journal beside the backlog, appended and synced as each
+    // batch is answered, read at start. Its entries are needed until a save
+    // of the configuration holds read positions past their blocks.
+    static QString takenFileName() { return QStringLiteral("ArchiveTakenOracle"); }
+    bool openTakenJournal(const QString &path);
+    // Forgets what was recorded before the time (ms since the epoch), and
+    // rewrites the journal without it.
+    void forgetTakenBefore(qint64 recordedBeforeMs);
+    // From any thread: the configuration saved at the time holds the read
+    // positions of every block decoded before it; the export, if there is
+    // one, forgets in its own thread what it recorded before then.
+    static void configurationSaved(qint64 savedAtMs);
+    int takenBlockCount() const;
+
 signals:
     void signalErrorOracle(QString);
     void signalSetMaxCountOfDbConnections(uchar);
@@ -203,7 +224,7 @@ private:
     void connectSignals();
     void sendRequest(CDBSqlRequest *request, int waiterKind, const QList<QVariant> &savedValues);
     void submit(CDBSqlRequest *request);
-    void sendRows(CDBSqlRequest *request);
+    void sendRows(CDBSqlRequest *request, const QJsonObject &taken);
     QJsonArray unsentBatchesToJson() const;
     void sendBatchesFromJson(const QJsonArray &batches);
     void queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
@@ -273,6 +294,23 @@ private:
     bool isChannelValue(quint16 channelInfoId, QSet<quint16> &seen) const;
     void appendValueRow(quint64 listcodeId, const QDateTime &time, double value);
 
+    // A block of a day: its stream's index, its own, and whether its event
+    // rows (not its value rows) are meant.
+    using TTakenBlock = QPair<qint64, quint64>;
+    static TTakenBlock takenBlock(qint32 stream, quint64 block, bool events);
+    static QString takenDayKey(const QString &serialNumber, const QDate &date);
+    // The rows a block added from the counts on are dropped where the
+    // database has them already, and otherwise go with the next batch.
+    void keepUntakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore, int eventsBefore);
+    QJsonObject takenOf(QList<TTakenBlock> &blocks) const;
+    void recordTaken(const QJsonObject &taken);
+    // Every block of the entry taken already (a batch of the backlog the
+    // database answered after the backlog was written).
+    bool allTaken(const QJsonObject &taken) const;
+    void setInFlight(const QJsonObject &taken, bool inFlight);
+    bool insertTaken(const QJsonObject &entry);
+    QByteArray takenEntries(qint64 recordedFromMs) const;
+
     QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
     CDBConnectionPoolOracle *m_pool = nullptr;
     QList<QString> m_serialNumberQueue;
@@ -310,6 +348,15 @@ private:
     QList<QVariant> m_valueValues;
     CEventsForOracle *m_events = nullptr;
     QList<COXTKVT80ArchiveDataChannelInfoOracle *> m_knownChannels;
+    // Day key -> block -> when its taking was recorded.
+    QHash<QString, QHash<TTakenBlock, qint64>> m_taken;
+    QString m_takenPath;
+    // The blocks of the batches on their way, which the connections keep
+    // until the database takes them: a day read again meanwhile skips them.
+    QHash<QString, QSet<TTakenBlock>> m_inFlight;
+    // The blocks of the rows gathered for the next value and event batch.
+    QList<TTakenBlock> m_valueBlocks;
+    QList<TTakenBlock> m_eventBlocks;
     // The answers the connections have given and the export has not seen.
     std::shared_ptr<COracleAnswerLog> m_answerLog;
 };

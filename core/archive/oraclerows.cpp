@@ -146,6 +146,15 @@ void CEventsForOracle::clear()
     m_devTypes.clear();
 }
 
+void CEventsForOracle::truncate(int count)
+{
+    for (QList<QVariant> *column : {&m_listcodeIds, &m_types, &m_parameters1, &m_parameters2, &m_parameters3, &m_pdts,
+                                   &m_devTypes}) {
+        while (column->size() > count)
+            column->removeLast();
+    }
+}
+
 // ------------------------------------------------------- rows of blocks
 
 namespace OXTCore {

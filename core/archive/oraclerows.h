@@ -57,6 +57,8 @@ public:
     // The trailing rows still without a list code get this one.
     void fillMissingListcodeIds(quint64 id);
     void clear();
+    // Drops the rows from the count on.
+    void truncate(int count);
 
     QList<QVariant> listcodeIds() const { return m_listcodeIds; }
     QList<QVariant> types() const { return m_types; }

@@ -87,14 +87,18 @@ bool COracleAnswerLog::contains(int requestId) const
 
 // Its waiter keeps the statement and its bound lists: text, then name and
 // list of each bind.
-void COXTDatabaseOracle::sendRows(CDBSqlRequest *request)
+void COXTDatabaseOracle::sendRows(CDBSqlRequest *request, const QJsonObject &taken)
 {
     QList<QVariant> saved{request->sql};
     for (const CDBSqlBindValue *bind : request->bindValues) {
         saved.append(bind->name);
         saved.append(bind->value);
     }
-    sendRequest(request, WaiterKindRows, saved);
+    auto *waiter = new CDBOracleResponceWaiter(request->id, WaiterKindRows, saved);
+    waiter->taken = taken;
+    setInFlight(taken, true);
+    m_waiters.insert(request->id, waiter);
+    submit(request);
 }
 
 int COXTDatabaseOracle::unansweredBatchCount() const
@@ -133,8 +137,10 @@ QJsonArray COXTDatabaseOracle::unsentBatchesToJson() const
                                      {QStringLiteral("Kind"), int(kind)},
                                      {QStringLiteral("Values"), column}});
         }
-        batches.append(QJsonObject{{QStringLiteral("Sql"), saved.value(0).toString()},
-                                   {QStringLiteral("Binds"), binds}});
+        QJsonObject batch{{QStringLiteral("Sql"), saved.value(0).toString()}, {QStringLiteral("Binds"), binds}};
+        if (!waiter->taken.isEmpty())
+            batch.insert(QStringLiteral("Taken"), waiter->taken);
+        batches.append(batch);
     }
     return batches;
 }
@@ -143,6 +149,9 @@ void COXTDatabaseOracle::sendBatchesFromJson(const QJsonArray &batches)
 {
     for (const QJsonValue &value : batches) {
         const QJsonObject batch = value.toObject();
+        // Answered after the backlog was written, before the service ended.
+        if (allTaken(batch.value(QStringLiteral("Taken")).toObject()))
+            continue;
         auto *request = new CDBSqlRequest(nextRequestId(), batch.value(QStringLiteral("Sql")).toString());
         request->batch = true;
         for (const QJsonValue &bindValue : batch.value(QStringLiteral("Binds")).toArray()) {
@@ -154,7 +163,7 @@ void COXTDatabaseOracle::sendBatchesFromJson(const QJsonArray &batches)
             request->bindValues.append(
                 new CDBSqlBindValue(BindIn, QVariant(column), bind.value(QStringLiteral("Name")).toString()));
         }
-        sendRows(request);
+        sendRows(request, batch.value(QStringLiteral("Taken")).toObject());
     }
 }
 

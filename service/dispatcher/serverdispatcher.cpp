@@ -201,6 +201,8 @@ SHandlerOutcome CServerDispatcher::processMessage(const QUuid &interactionGuid, 
 void CServerDispatcher::forwardProcessed(const QUuid &interactionGuid, const COXTMessage *message,
                                          const QByteArray &command, const SHandlerOutcome &outcome)
 {
+    if (outcome.isApplied())
+        emit signalProjectChanged();
     if (!outcome.keptWithinScopes() || message->routing() != RouteToAllClients) {
         CBaseDispatcher::forwardProcessed(interactionGuid, message, command, outcome);
         return;
@@ -338,13 +340,27 @@ void CServerDispatcher::sendTo(const COXTMessage *message, const QUuid &interact
 
 void CServerDispatcher::sendToAll(const COXTMessage *message)
 {
+    noteAudienceMessage(message);
     sendMessageToAll(message);
 }
 
 void CServerDispatcher::sendWithinScopes(const COXTMessage *message, const QList<QUuid> &subdivisionGuids)
 {
+    noteAudienceMessage(message);
     if (message)
         sendBytesWithinScopes(objectToJson(message), subdivisionGuids);
+}
+
+// The service tells its sessions of what a manager had it change with a
+// message of a code the managers send it (the received one, or one made from
+// what was stored). Notices of the service's own (answers, candidates coming
+// and going, pop-up notes) have codes of their own and save nothing; a
+// candidate's flags change by code 4 and save, needlessly but harmlessly.
+void CServerDispatcher::noteAudienceMessage(const COXTMessage *message)
+{
+    const SMessageCodeInfo *info = message ? findMessageCodeInfo(message->code()) : nullptr;
+    if (info && info->sentToService())
+        emit signalProjectChanged();
 }
 
 void CServerDispatcher::sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid)
@@ -370,11 +386,16 @@ void CServerDispatcher::sendPerAudience(const TAudienceBuilder &build)
 {
     CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
     QMap<QPair<QUuid, bool>, QByteArray> made;
+    bool noted = false;
     for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
         const QPair<QUuid, bool> audience(registry->subdivisionGuid(it.key()), mayReceiveDeviceUnitPasswords(it.key()));
         auto found = made.find(audience);
         if (found == made.end()) {
             QScopedPointer<COXTMessage> message(build(audience.first, audience.second));
+            if (!noted && message) {
+                noteAudienceMessage(message.data());
+                noted = true;
+            }
             found = made.insert(audience, message ? objectToJson(message.data()) : QByteArray());
         }
         if (!found.value().isEmpty())

@@ -77,6 +77,9 @@ signals:
     // kernel manager takes it in its own thread.
     void signalPerformKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters);
     void signalMakeConfigBackup();
+    // A manager's change was applied and told to the sessions: the project
+    // is to be saved soon.
+    void signalProjectChanged();
     void signalBeforeDelete();
     void signalInitializeDeleting();
     void signalSetCountSocketsForOneThread(uchar countSockets);
@@ -141,6 +144,9 @@ private:
     void sendToAll(const OXTCore::COXTMessage *message) override;
     void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids) override;
     void sendPerAudience(const TAudienceBuilder &build) override;
+    // A message that tells the sessions of an applied change; every such
+    // message leaves through the sending above or the forwarding.
+    void noteAudienceMessage(const OXTCore::COXTMessage *message);
     QHash<QUuid, QUuid> &sessionAccounts() override { return m_sessionAccounts; }
     bool interactionAlive(const QUuid &interactionGuid) const override;
     QString peerAddress(const QUuid &interactionGuid) const override;

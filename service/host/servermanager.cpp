@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "archive/oracleexport.h"
 #include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serversharedata.h"
 #include "host/listenerreport.h"
@@ -99,7 +100,9 @@ CServerManager::CServerManager(QObject *parent)
     , m_autoSaveTimer(newTimer(600000))
     , m_autoSaveTimerLong(newTimer(43200000))
     , m_checkMediaDataTimer(newTimer(3600000))
+    , m_changeSaveTimer(newTimer(kChangeSaveDelayMs))
 {
+    m_changeSaveTimer->setSingleShot(true);
     connect(this, &CServerManager::signalStopFromService, this, &CServerManager::slotStopFromService);
     connect(this, &CServerManager::signalInitializeDeleting, this, &QObject::deleteLater);
     // Children: they move with the manager into its thread.
@@ -114,7 +117,7 @@ CServerManager::~CServerManager()
     qDeleteAll(m_unstoredAtStart);
     // A timer is stopped and deleted in its own thread: one whose thread was
     // left running goes there.
-    for (QTimer *timer : {m_autoSaveTimer, m_autoSaveTimerLong, m_checkMediaDataTimer}) {
+    for (QTimer *timer : {m_autoSaveTimer, m_autoSaveTimerLong, m_checkMediaDataTimer, m_changeSaveTimer}) {
         if (timer->thread() == QThread::currentThread())
             delete timer;
         else
@@ -184,6 +187,8 @@ void CServerManager::saveConfigurationAndArchiveData()
     if (!QFileInfo(m_configurationsFolder).isDir())
         return;
     const QString staged = m_configurationFile + QStringLiteral(".saving");
+    // Every block decoded before this has its read position in the copy.
+    const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
     if (!saveConfigurationWithRetries(staged)) {
         QFile::remove(staged);
         return;
@@ -195,10 +200,17 @@ void CServerManager::saveConfigurationAndArchiveData()
         QFile::remove(staged);
         return;
     }
+    if (!saveOracleBacklogWhileWorking()) {
+        log(QStringLiteral("CServerManager: the Oracle export backlog not written, configuration kept as it was"));
+        QFile::remove(staged);
+        return;
+    }
     if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_configurationFile).constData()) != 0) {
         log(QStringLiteral("CServerManager: the saved configuration could not be put in place"));
         QFile::remove(staged);
+        return;
     }
+    COXTDatabaseOracle::configurationSaved(startedMs);
 }
 
 bool CServerManager::saveUnsavedArchiveData()
@@ -212,6 +224,27 @@ bool CServerManager::saveUnsavedArchiveData()
         return false;
     COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
     return OXTServer::saveUnsavedArchiveData(m_unsavedArchiveFile, lock, pending->pendingForDatabase());
+}
+
+// What the export holds of the days read so far (waiting archives, queued
+// days, unanswered batches) goes beside the configuration as well: its read
+// positions are past those days, so a crash would otherwise lose them. The
+// export writes it in its own thread; the stop writes its own at the end.
+bool CServerManager::saveOracleBacklogWhileWorking()
+{
+    if (state() != StateWorking || m_databaseFolder.isEmpty() || !m_dbOracleThread || !m_dbOracleThread->isRunning())
+        return true;
+    COXTDatabaseOracle *oracle = COXTDatabaseOracle::instance();
+    QReadWriteLock *lock = COXTKVT80PendingArchiveStorage::lockIfAlive();
+    if (!oracle->enabled() || !lock)
+        return true;
+    COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
+    const QString path = OXTPlatform::joinPath(m_databaseFolder, COXTDatabaseOracle::backlogFileName());
+    bool saved = false;
+    QMetaObject::invokeMethod(
+        oracle, [&] { saved = oracle->saveBacklog(path, lock, pending->pendingForExport()); },
+        Qt::BlockingQueuedConnection);
+    return saved;
 }
 
 void CServerManager::appendJournal()
@@ -359,6 +392,17 @@ int CServerManager::logDaysKept() const
 void CServerManager::slotAutoSaveTimerTimeout() { saveProject(false); }
 
 void CServerManager::slotAutoSaveTimerTimeoutLong() { saveProject(true); }
+
+// Only the project and the archive data it needs beside it: the backups and
+// the journal stay with the periodic saves. A change during the stop is
+// saved by the stop itself.
+void CServerManager::slotChangeSaveTimerTimeout()
+{
+    if (state() != StateWorking)
+        return;
+    QMutexLocker locker(&m_fileMutex);
+    saveConfigurationAndArchiveData();
+}
 
 void CServerManager::slotCheckMediaDataTimerTimeout()
 {

@@ -100,6 +100,10 @@ public:
     QTimer *autoSaveTimer() const { return m_autoSaveTimer; }
     QTimer *autoSaveTimerLong() const { return m_autoSaveTimerLong; }
     QTimer *checkMediaDataTimer() const { return m_checkMediaDataTimer; }
+    // Started by a manager's change the dispatcher applied; its save makes
+    // the change durable within its interval (bursts share one save).
+    QTimer *changeSaveTimer() const { return m_changeSaveTimer; }
+    static constexpr int kChangeSaveDelayMs = 2000;
     // The worker threads started so far (dispatcher, kernel manager, KVT-80,
     // SQLite, Oracle); their event loops must keep turning while it works.
     QList<QThread *> workerThreads() const
@@ -145,6 +149,7 @@ public slots:
     void slotAutoSaveTimerTimeout();
     void slotAutoSaveTimerTimeoutLong();
     void slotCheckMediaDataTimerTimeout();
+    void slotChangeSaveTimerTimeout();
     void slotServerDispatcherStopped();
     void slotServerDispatcherBeforeDelete();
     void slotKernelManagerBeforeDelete();
@@ -186,7 +191,7 @@ private:
     void connectListenerReport(OXTCore::CKVT80TcpInteractionManager *instruments, uint retryMs);
     static int maxIdentifiedInstruments();
     static int configuredInstruments();
-    void startTimerThread(QTimer *timer, void (CServerManager::*slot)());
+    void startTimerThread(QTimer *timer, void (CServerManager::*slot)(), bool startNow = true);
 
     // Stop steps.
     void stopCheckMediaDataTimer();
@@ -202,6 +207,7 @@ private:
     int copyToBackup(const QString &backupPath) const;
     bool saveConfigurationWithRetries(const QString &path);
     void saveConfigurationAndArchiveData();
+    bool saveOracleBacklogWhileWorking();
     void appendJournal();
     static void changeTimerInterval(QTimer *timer, uint timeout);
 
@@ -226,6 +232,8 @@ private:
     QTimer *m_autoSaveTimer = nullptr;
     QTimer *m_autoSaveTimerLong = nullptr;
     QTimer *m_checkMediaDataTimer = nullptr;
+    QTimer *m_changeSaveTimer = nullptr;
+    bool m_oracleBacklogLoaded = false;
     QAtomicInt m_state{StateStopped};
     QDateTime m_stopStartTime;
     // The stop's state changes wait here for the service's thread, which

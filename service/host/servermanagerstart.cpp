@@ -482,10 +482,13 @@ void CServerManager::startDbOracleManager()
     m_dbOracleThread = new QThread;
     m_dbOracleThread->setObjectName(QStringLiteral("DBManagerThreadOracle"));
     emit oracle->signalSetUsingConnectionTimeout(values.usingConnectionTimeout);
-    // What waited for the export when the service last stopped.
+    // What the database took before the service last ended, however it
+    // ended; then what waited for the export when it last stopped.
+    oracle->openTakenJournal(OXTPlatform::joinPath(m_databaseFolder, COXTDatabaseOracle::takenFileName()));
     COXTKVT80PendingArchiveStorage *pending = COXTKVT80PendingArchiveStorage::instance();
-    oracle->loadBacklog(oracleBacklogPath(m_databaseFolder), COXTKVT80PendingArchiveStorage::lockIfAlive(),
-                        pending->pendingForExport());
+    m_oracleBacklogLoaded = oracle->loadBacklog(oracleBacklogPath(m_databaseFolder),
+                                                COXTKVT80PendingArchiveStorage::lockIfAlive(),
+                                                pending->pendingForExport());
     oracle->moveToThread(m_dbOracleThread);
     m_dbOracleThread->start(QThread::HighPriority);
     connect(oracle, &COXTDatabaseOracle::signalWaitEnd, this, &CServerManager::slotDbOracleManagerWaitEnd);
@@ -513,6 +516,17 @@ void CServerManager::startAutoSaveTimers()
 {
     startTimerThread(m_autoSaveTimer, &CServerManager::slotAutoSaveTimerTimeout);
     startTimerThread(m_autoSaveTimerLong, &CServerManager::slotAutoSaveTimerTimeoutLong);
+    // The first change starts the period, the later ones within it join its
+    // save, so that a steady stream of changes is still saved every period.
+    // A backlog read at start is in memory alone from then on (its file is
+    // gone, the read positions are past its days): the first save comes as
+    // after a change.
+    startTimerThread(m_changeSaveTimer, &CServerManager::slotChangeSaveTimerTimeout, m_oracleBacklogLoaded);
+    QTimer *timer = m_changeSaveTimer;
+    connect(CServerDispatcher::instance(), &CServerDispatcher::signalProjectChanged, timer, [timer] {
+        if (!timer->isActive())
+            timer->start();
+    });
 }
 
 void CServerManager::startCheckMediaDataTimer()
@@ -523,7 +537,7 @@ void CServerManager::startCheckMediaDataTimer()
 // The timer's slot runs in the timer's own thread. At the end the timer goes
 // home to the manager's thread from inside its own thread, after whatever
 // save that thread is running has finished, and the thread ends.
-void CServerManager::startTimerThread(QTimer *timer, void (CServerManager::*slot)())
+void CServerManager::startTimerThread(QTimer *timer, void (CServerManager::*slot)(), bool startNow)
 {
     auto *thread = new QThread;
     timer->moveToThread(thread);
@@ -534,7 +548,8 @@ void CServerManager::startTimerThread(QTimer *timer, void (CServerManager::*slot
         timer->moveToThread(home);
         QThread::currentThread()->quit();
     }, Qt::QueuedConnection);
-    connect(thread, &QThread::started, timer, QOverload<>::of(&QTimer::start));
+    if (startNow)
+        connect(thread, &QThread::started, timer, QOverload<>::of(&QTimer::start));
     thread->start(QThread::InheritPriority);
     m_timerThreads.append(thread);
 }

@@ -117,6 +117,7 @@ void CServerManager::stopCheckMediaDataTimer()
 void CServerManager::stopAutoSaveTimer()
 {
     QMetaObject::invokeMethod(m_autoSaveTimer, "stop");
+    QMetaObject::invokeMethod(m_changeSaveTimer, "stop");
 }
 
 void CServerManager::slotServerDispatcherStopped()

@@ -214,6 +214,8 @@ private slots:
     void model7EventsTakeTheCodesInForce_data();
     void model7EventsTakeTheCodesInForce();
     void instanceIsCreatedOnce();
+    void takenRowsAreNotSentAgain_data();
+    void takenRowsAreNotSentAgain();
 };
 
 void tst_OracleExport::disabledWithoutConfiguration_data()
@@ -910,6 +912,65 @@ void tst_OracleExport::instanceIsCreatedOnce()
     QVERIFY(again);
     QCOMPARE(COXTDatabaseOracle::instance(), again);
     COXTConfigOracle::setFolder(QString());
+}
+
+enum ETakenCase { TakenAgainAfterRestart, TakenWithTornLine, TakenForgottenAtSave };
+
+void tst_OracleExport::takenRowsAreNotSentAgain_data()
+{
+    QTest::addColumn<int>("takenCase");
+    QTest::addColumn<int>("rowsAfterRestart");
+    // Two values a block; the day comes back with a fourth block.
+    QTest::newRow("the day read again after a restart") << int(TakenAgainAfterRestart) << 2;
+    QTest::newRow("the journal's last line cut short") << int(TakenWithTornLine) << 2;
+    QTest::newRow("forgotten once a save covers it") << int(TakenForgottenAtSave) << 8;
+}
+
+// What the database answered stays taken over a restart: the same blocks
+// handed over again send nothing, a new one its own rows.
+void tst_OracleExport::takenRowsAreNotSentAgain()
+{
+    QFETCH(int, takenCase);
+    QFETCH(int, rowsAfterRestart);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString journal = folder.filePath(COXTDatabaseOracle::takenFileName());
+    const auto day = [](int blocks) {
+        QList<COXTKVT80BaseArchiveDataBlock *> list;
+        for (int i = 1; i <= blocks; ++i)
+            list.append(values14(quint64(i) << 32, 10 * i, {{0, i}, {1, 10 + i}}));
+        return archiveOf({threeChannelDay({blockCodes()}, list)});
+    };
+    const auto valueRows = [](Harness &harness) {
+        int rows = 0;
+        for (const auto &batch : harness.database.statementsStartingWith(QStringLiteral("BEGIN PACK_DATA.ADD_VALUES")))
+            rows += bindOf(batch, ":val").toList().size();
+        return rows;
+    };
+    {
+        Harness first;
+        QVERIFY(first.start("{\"countPoints\": 1}"));
+        QVERIFY(!first.exporter->openTakenJournal(journal));
+        first.send(day(3));
+        QVERIFY(first.settle());
+        QCOMPARE(valueRows(first), 6);
+        QCOMPARE(first.exporter->takenBlockCount(), 3);
+        if (takenCase == TakenForgottenAtSave) {
+            first.exporter->forgetTakenBefore(QDateTime::currentMSecsSinceEpoch() + 1);
+            QCOMPARE(first.exporter->takenBlockCount(), 0);
+        }
+    }
+    if (takenCase == TakenWithTornLine) {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("{\"SerialNumber\": \"0011") > 0);
+    }
+    Harness again;
+    QVERIFY(again.start("{\"countPoints\": 1}"));
+    QVERIFY(again.exporter->openTakenJournal(journal));
+    again.send(day(4));
+    QVERIFY(again.settle());
+    QCOMPARE(valueRows(again), rowsAfterRestart);
 }
 
 QTEST_GUILESS_MAIN(tst_OracleExport)

@@ -72,6 +72,7 @@ enum EScenario {
     RestartWhileBatchWaits, // the service stops while batches wait for the database
     ServerZone,             // the server's sessions are in another time zone
     RefusedLogin,           // the database refuses the login for a while
+    KilledAfterCommits,     // SIGKILL once part of the rows are committed, then a start on the same data
 };
 
 QString timeText(const QDateTime &time)
@@ -289,7 +290,8 @@ public:
     }
 
 private:
-    static QString sessionName() { return QStringLiteral("table-hold"); }
+    // One session per table, so that two tables can be held at once.
+    QString sessionName() const { return QStringLiteral("table-hold-") + m_table; }
 
     QString m_table;
     QString m_error;
@@ -508,6 +510,7 @@ void tst_ExportWholeService::everyRecordedRowOnce_data()
     QTest::newRow("service restarted while a batch waits") << 60000 << 1 << int(RestartWhileBatchWaits);
     QTest::newRow("server time zone other than the service's") << 500 << 500 << int(ServerZone);
     QTest::newRow("login refused for a while") << 500 << 500 << int(RefusedLogin);
+    QTest::newRow("killed by SIGKILL after part of the rows were committed") << 1 << 1 << int(KilledAfterCommits);
 }
 
 void tst_ExportWholeService::everyRecordedRowOnce()
@@ -527,7 +530,7 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     const COracleLogTail log(QFileInfo(QStringLiteral(OXT_STANDIN_SERVICE)).absolutePath()
                              + QStringLiteral("/Logs/Oracle.log"));
     QJsonObject settings{{QStringLiteral("countBlocks"), countBlocks}, {QStringLiteral("countPoints"), countPoints}};
-    if (scenario == RestartWhileBatchWaits)
+    if (scenario == RestartWhileBatchWaits || scenario == KilledAfterCommits)
         settings.insert(QStringLiteral("countConnections"), 1);
     QVERIFY(startService(settings));
 
@@ -596,6 +599,54 @@ void tst_ExportWholeService::everyRecordedRowOnce()
         QVERIFY(!batches.isEmpty());
         backlog.close();
         QVERIFY(m_db.server().exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(user, password)));
+        QVERIFY(startService(settings));
+    }
+
+    if (scenario == KilledAfterCommits) {
+        // Once the first rows are in, a session of the test's holds the
+        // value table, so that what is left waits at the export while the
+        // device's addition is saved: the configuration with read positions
+        // past the rows still to come, and beside it the export's backlog.
+        // countPoints 1 makes a batch of every record, events apart.
+        QVERIFY(OXTTest::waitFor([&] { return m_db.count(QStringLiteral("channels_values")) > 100; }, kExportMs));
+        QVERIFY(waitForChannels());
+        const QString backlog = m_service->serviceFolder(QStringLiteral("DBData/ArchiveUnsavedDataOracle"));
+        auto hold = std::make_unique<CTableHold>(m_db.server(), QStringLiteral("channels_values"));
+        QVERIFY2(hold->isHeld(), qPrintable(hold->error()));
+        QVERIFY(OXTTest::waitFor(
+            [&] {
+                return QFileInfo::exists(
+                           m_service->serviceFolder(QStringLiteral("Configurations/ServerConfiguration")))
+                       && QFileInfo::exists(backlog);
+            },
+            kExportMs));
+        const int savedValues = m_db.count(QStringLiteral("channels_values"));
+        // Then the database takes more of it, recorded by the export only,
+        // until the export's one connection waits at the event table, held
+        // now, with an event batch it has not taken: the kill cannot fall
+        // between a commit and its answer, every batch before that one was
+        // answered before it left.
+        auto eventsHold = std::make_unique<CTableHold>(m_db.server(), QStringLiteral("events"));
+        QVERIFY2(eventsHold->isHeld(), qPrintable(eventsHold->error()));
+        hold.reset();
+        QVERIFY2(OXTTest::waitFor([&] { return eventsHold->waitingSessions() > 0; }, kExportMs, kLookMs),
+                 "no event batch reached the database");
+        const int committedValues = m_db.count(QStringLiteral("channels_values"));
+        const int committedEvents = m_db.count(QStringLiteral("events"));
+        m_service->process().kill();
+        QVERIFY(m_service->process().waitForFinished(kExportMs));
+        // Its sessions go with it, the waiting batch uncommitted.
+        QVERIFY(m_db.server().exec(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1' "
+                           "AND pid <> pg_backend_pid() AND pid <> %2")
+                .arg(user)
+                .arg(eventsHold->pid())));
+        QVERIFY(OXTTest::waitFor([&] { return eventsHold->waitingSessions() == 0; }, kExportMs, kLookMs));
+        eventsHold.reset();
+        expectRows(first, values, events);
+        qInfo() << savedValues << "values were in at the save," << committedValues << "values and" << committedEvents
+                << "events of" << values.size() << "and" << events.size() << "at the kill";
+        QVERIFY2(committedValues < values.size(), "every row was in before the kill");
         QVERIFY(startService(settings));
     }
 

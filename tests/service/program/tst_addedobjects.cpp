@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "administratorsession.h"
 #include "clientconversation.h"
 #include "hangbound.h"
 #include "model/account.h"
@@ -44,31 +45,9 @@ constexpr quint8 kHolderIsField = 0;
 enum EHeldGuid { HeldSubdivision, HeldField, HeldSystem, HeldSettings, HeldAccount, HeldDevice };
 
 // A logged-in administrator with the project as its login answer gave it.
-struct SAdministrator
+struct SAdministrator : SAdministratorSession
 {
-    std::unique_ptr<CClientConversation> conversation;
-    COXTMessage *answer = nullptr;
-
-    bool login(quint16 port)
-    {
-        conversation = std::make_unique<CClientConversation>(port);
-        conversation->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-        if (!OXTTest::waitFor([this] { return conversation->countOf(MsgLoginAccepted) > 0; }, hangBound(kWaitMs)))
-            return false;
-        answer = conversation->first(MsgLoginAccepted);
-        return answer->objectCount() == 4;
-    }
-    const COXTAccount *account(const QString &login) const
-    {
-        for (const COXTAccount *account : accounts()->userDefinedAccounts()) {
-            if (account->login() == login)
-                return account;
-        }
-        return nullptr;
-    }
-    const COXTAccountHolder *accounts() const { return objectCast<COXTAccountHolder>(answer->object(1)); }
-    const COXTSystem *system() const { return objectCast<COXTSystem>(answer->object(2)); }
-    const COXTServerSettings *settings() const { return objectCast<COXTServerSettings>(answer->object(3)); }
+    bool login(quint16 port) { return SAdministratorSession::login(port, kWaitMs); }
 };
 
 // The project as the login answer shows it: the organisation and place

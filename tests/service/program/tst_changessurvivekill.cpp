@@ -1,0 +1,239 @@
+// A change the real OXTService applied and told its managers of survives a
+// SIGKILL that comes right after the service's next save of its
+// configuration: a manager makes the change, hears it back, and once the
+// configuration file has been replaced the service is killed; started again
+// on the same data folder, the project holds the change. The periodic
+// autosave is ten minutes away all the while.
+
+#include "eventwait.h"
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "administratorsession.h"
+#include "clientconversation.h"
+#include "hangbound.h"
+#include "model/account.h"
+#include "model/accountholder.h"
+#include "model/accountoperations.h"
+#include "model/changeinfo.h"
+#include "model/device.h"
+#include "model/message.h"
+#include "model/messagecatalogue.h"
+#include "model/messagefactory.h"
+#include "model/serversettings.h"
+#include "model/stuff.h"
+#include "model/system.h"
+#include "serviceprocess.h"
+
+using namespace OXTCore;
+using namespace OXTTest;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+const QString kRenamed = QStringLiteral("Renamed rig");
+const QString kAddedLogin = QStringLiteral("night-shift");
+// The default is 15.
+constexpr int kBackupsCount = 21;
+
+// A logged-in administrator and the project its login answer gave.
+struct SAdministrator : SAdministratorSession
+{
+    bool login(quint16 port) { return SAdministratorSession::login(port, kWaitMs); }
+    const COXTDevice *device(const QUuid &guid) const { return system()->deviceHolder()->devices().value(guid); }
+    // Messages of the code that arrived, whatever routing bits they carry.
+    int countOfCode(int code) const
+    {
+        int count = 0;
+        for (const COXTMessage *message : conversation->received())
+            count += message->code() == code ? 1 : 0;
+        return count;
+    }
+};
+
+enum EChange { AddDevice, RenameDevice, DeleteDevice, AddAccount, ChangeSettings };
+
+// The configuration file as a save leaves it: each save puts a new file in
+// place (a new inode), so a replaced file shows a save that came after.
+struct SFileIdentity
+{
+    ino_t inode = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const SFileIdentity &other) const
+    {
+        return inode == other.inode && modifiedNs == other.modifiedNs;
+    }
+    bool operator!=(const SFileIdentity &other) const { return !(*this == other); }
+};
+
+SFileIdentity identityOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return SFileIdentity();
+    return SFileIdentity{status.st_ino, qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+COXTDevice *newModel14Device(const QUuid &subdivision)
+{
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    device->setDeviceName(QStringLiteral("Rig"));
+    return device;
+}
+
+} // namespace
+
+class tst_ChangesSurviveKill : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void changeSurvivesKillAfterSave_data();
+    void changeSurvivesKillAfterSave();
+
+private:
+    QString configurationPath() const
+    {
+        return m_service->serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
+    }
+    // A device in the project for the change to work on, saved by a polite stop.
+    QUuid prepareDevice();
+
+    std::unique_ptr<CServiceProcess> m_service;
+};
+
+void tst_ChangesSurviveKill::initTestCase()
+{
+    m_service = std::make_unique<CServiceProcess>();
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+}
+
+void tst_ChangesSurviveKill::cleanupTestCase()
+{
+    if (m_service)
+        m_service->stop();
+}
+
+QUuid tst_ChangesSurviveKill::prepareDevice()
+{
+    SAdministrator admin;
+    if (!admin.login(m_service->clientsPort()))
+        return QUuid();
+    COXTDevice *device = newModel14Device(admin.system()->stuffHolder()->subdivisions().firstKey());
+    const QUuid guid = device->objectGuid();
+    admin.conversation->send(createAddDeviceMessage(device));
+    if (!OXTTest::waitFor([&] { return admin.countOfCode(MsgAddDevice) > 0; }, hangBound(kWaitMs)))
+        return QUuid();
+    admin.conversation.reset();
+    if (m_service->stop() != 0 || !m_service->start())
+        return QUuid();
+    return guid;
+}
+
+void tst_ChangesSurviveKill::changeSurvivesKillAfterSave_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("broadcastCode");
+    QTest::newRow("add a device") << int(AddDevice) << int(MsgAddDevice);
+    QTest::newRow("rename a device") << int(RenameDevice) << int(MsgChange);
+    QTest::newRow("delete a device") << int(DeleteDevice) << int(MsgDeleteDevice);
+    QTest::newRow("add an account") << int(AddAccount) << int(MsgAddUser);
+    QTest::newRow("change the settings") << int(ChangeSettings) << int(MsgChange);
+}
+
+void tst_ChangesSurviveKill::changeSurvivesKillAfterSave()
+{
+    QFETCH(int, change);
+    QFETCH(int, broadcastCode);
+    QUuid device;
+    if (change == RenameDevice || change == DeleteDevice) {
+        device = prepareDevice();
+        QVERIFY2(!device.isNull(), qPrintable(m_service->log()));
+    }
+    SAdministrator admin;
+    QVERIFY(admin.login(m_service->clientsPort()));
+    // A fresh data folder has no configuration file until the first save.
+    const SFileIdentity before = identityOf(configurationPath());
+    switch (change) {
+    case AddDevice: {
+        COXTDevice *added = newModel14Device(admin.system()->stuffHolder()->subdivisions().firstKey());
+        device = added->objectGuid();
+        admin.conversation->send(createAddDeviceMessage(added));
+        break;
+    }
+    case RenameDevice: {
+        COXTMessage *message = createChangeMessage(RouteToAllClients, OperationEditDeviceParameters);
+        message->appendObject(
+            new COXTChangeInfo(device, COXTDevice::ClassID, COXTDevice::DeviceNamePropertyId, kRenamed));
+        admin.conversation->send(message);
+        break;
+    }
+    case DeleteDevice:
+        admin.conversation->send(createDeleteDeviceMessage({device}));
+        break;
+    case AddAccount: {
+        auto *account = new COXTAccount;
+        account->setLogin(kAddedLogin);
+        account->setPassword(QStringLiteral("night-password"));
+        admin.conversation->send(createAddUserMessage(account));
+        break;
+    }
+    case ChangeSettings: {
+        COXTMessage *message = createChangeMessage(RouteToAllClients, OperationSetServerSettings);
+        message->appendObject(new COXTChangeInfo(admin.settings()->objectGuid(), COXTServerSettings::ClassID,
+                                                 COXTServerSettings::ConfigMaxBackupsCountPropertyId,
+                                                 QVariant(kBackupsCount)));
+        admin.conversation->send(message);
+        break;
+    }
+    default:
+        QFAIL("unknown change");
+    }
+    QVERIFY(OXTTest::waitFor([&] { return admin.countOfCode(broadcastCode) > 0; }, hangBound(kWaitMs)));
+    QElapsedTimer sinceBroadcast;
+    sinceBroadcast.start();
+    // The save the change started, not a sleep: the kill follows it at once.
+    QVERIFY2(OXTTest::waitFor([&] { return identityOf(configurationPath()) != before; }, hangBound(kWaitMs)),
+             "the configuration was not saved after the change");
+    qInfo() << "the configuration was replaced" << sinceBroadcast.elapsed() << "ms after the broadcast";
+    admin.conversation.reset();
+    m_service->process().kill();
+    QVERIFY(m_service->process().waitForFinished(hangBound(kWaitMs)));
+
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    SAdministrator again;
+    QVERIFY(again.login(m_service->clientsPort()));
+    switch (change) {
+    case AddDevice:
+        QVERIFY(again.device(device));
+        break;
+    case RenameDevice:
+        QVERIFY(again.device(device));
+        QCOMPARE(again.device(device)->deviceName(), kRenamed);
+        break;
+    case DeleteDevice:
+        QVERIFY(!again.device(device));
+        break;
+    case AddAccount:
+        QVERIFY(again.account(kAddedLogin));
+        break;
+    case ChangeSettings:
+        QCOMPARE(int(again.settings()->configMaxBackupsCount()), kBackupsCount);
+        break;
+    default:
+        break;
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_ChangesSurviveKill)
+#include "tst_changessurvivekill.moc"
