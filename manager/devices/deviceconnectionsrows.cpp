@@ -7,6 +7,9 @@
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTimer>
+
+#include <algorithm>
 
 
 #include "devices/connectedmirror.h"
@@ -165,7 +168,7 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
                                              const QString &connectionName, const QUuid &connectionGuid,
                                              DeviceRowCells::CListingCells *shared)
 {
-    if (!device || !passesSubdivisionFilter(device))
+    if (!device || !passesSubdivisionFilter(device) || isListed(connectionGuid, device->objectGuid()))
         return;
     DeviceRowCells::SDeviceRow cells;
     if (!DeviceRowCells::readDeviceRow(device, frontDevice, stuff, geo, connectionName, m_treeView->font(),
@@ -197,13 +200,15 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
         newItem(cells.interview),
     };
     m_model->appendRow(connectionGuid, row);
+    m_rowIndex.insert(qMakePair(connectionGuid, device->objectGuid()), guidItem);
     addChannelsRow(cells.channelList, connectionGuid, device->objectGuid());
 }
 
 void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const QString &connectionName,
                                                 const QUuid &connectionGuid)
 {
-    if (!device || !passesSubdivisionFilter(device) || !device->interviewInfo())
+    if (!device || !passesSubdivisionFilter(device) || !device->interviewInfo()
+        || isListed(connectionGuid, device->objectGuid()))
         return;
     const QFont font = m_treeView->font();
     const QString host = DeviceRowCells::videoUnitHost(device);
@@ -220,6 +225,7 @@ void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const 
     row.append(newItem(DeviceRowCells::videoUnitInterviewCell(device)));
     row.at(ColumnSignaling)->setData(SignalingNormal, SignalingStateRole);
     m_model->appendRow(connectionGuid, row);
+    m_rowIndex.insert(qMakePair(connectionGuid, device->objectGuid()), guidItem);
     // A video unit's channels row lists no channels.
     addChannelsRow(Delegate::SChannelInfoList(), connectionGuid, device->objectGuid());
 }
@@ -240,29 +246,17 @@ void CDeviceConnectionsWidget::addChannelsRow(const Delegate::SChannelInfoList &
     m_model->appendRow(connectionGuid, row);
 }
 
-int CDeviceConnectionsWidget::deviceRow(const QUuid &connectionGuid, const QUuid &deviceGuid) const
+bool CDeviceConnectionsWidget::isListed(const QUuid &connectionGuid, const QUuid &deviceGuid) const
 {
-    if (!m_rowIndexValid) {
-        m_rowIndex.clear();
-        for (int row = 0; row < m_model->rowCount(); row += 2) {
-            const QStandardItem *item = m_model->item(row, ColumnChannels);
-            if (!item)
-                continue;
-            const QPair<QUuid, QUuid> key(item->data(ConnectionGuidRole).toUuid(),
-                                          item->data(DeviceGuidRole).toUuid());
-            if (!m_rowIndex.contains(key))
-                m_rowIndex.insert(key, row);
-        }
-        m_rowIndexValid = true;
-    }
-    return m_rowIndex.value(qMakePair(connectionGuid, deviceGuid), -1);
+    return m_rowIndex.contains(qMakePair(connectionGuid, deviceGuid));
 }
 
 QStandardItem *CDeviceConnectionsWidget::findDeviceItem(const QUuid &connectionGuid, const QUuid &deviceGuid,
                                                         int column) const
 {
-    const int row = deviceRow(connectionGuid, deviceGuid);
-    return row < 0 ? nullptr : m_model->item(row, column);
+    // The key cell knows its row among its connection's rows.
+    const QStandardItem *key = m_rowIndex.value(qMakePair(connectionGuid, deviceGuid), nullptr);
+    return key ? key->model()->item(key->row(), column) : nullptr;
 }
 
 // The connection's rows leave in one step, its model taken out whole, and
@@ -276,7 +270,12 @@ QStandardItem *CDeviceConnectionsWidget::findDeviceItem(const QUuid &connectionG
 void CDeviceConnectionsWidget::removeConnectionRows(const QUuid &connectionGuid)
 {
     const QSignalBlocker quiet(m_treeView ? m_treeView->selectionModel() : nullptr);
-    m_itemRelease->add(m_model->takeConnectionRows(connectionGuid));
+    for (auto it = m_rowIndex.begin(); it != m_rowIndex.end();)
+        it = it.key().first == connectionGuid ? m_rowIndex.erase(it) : std::next(it);
+    QStandardItemModel *rows = m_model->takeConnectionRows(connectionGuid);
+    // Its deleted devices go with it.
+    dropRowsToRemove(rows);
+    m_itemRelease->add(rows);
 }
 
 void CDeviceConnectionsWidget::rebuildConnectedRows()
@@ -327,14 +326,39 @@ void CDeviceConnectionsWidget::slotConnectionAddedDevice(const QUuid &connection
 
 void CDeviceConnectionsWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
-    for (int row = 0; row < m_model->rowCount(); row += 2) {
-        const QStandardItem *item = m_model->item(row, ColumnChannels);
-        if (item && item->data(ConnectionGuidRole).toUuid() == connectionGuid
-            && item->data(DeviceGuidRole).toUuid() == deviceGuid) {
-            m_model->removeDeviceRows(row, 2);
-            row -= 2;
-        }
-    }
+    // Found by the index, and no longer found from now on; the rows leave at
+    // the end of the burst of notices this one came in.
+    QStandardItem *key = m_rowIndex.take(qMakePair(connectionGuid, deviceGuid));
+    if (!key)
+        return;
+    m_rowsToRemove.append(key);
+    if (!m_removalTimer->isActive())
+        m_removalTimer->start();
+}
+
+// The rows of the devices deleted since the last turn, in one pass from the
+// bottom up. A cell leaving its model is looked for from where it was last
+// seen: removed in the order the notices came, each deletion moved the cells
+// of the next ones, and walking every row for each device besides held the
+// GUI thread for minutes when a large project's devices went one by one.
+void CDeviceConnectionsWidget::removeDeletedRows()
+{
+    QVector<QPair<int, QStandardItem *>> rows;
+    rows.reserve(m_rowsToRemove.size());
+    for (QStandardItem *key : qAsConst(m_rowsToRemove))
+        rows.append({m_model->indexFromItem(key).row(), key});
+    m_rowsToRemove.clear();
+    std::sort(rows.begin(), rows.end(),
+              [](const QPair<int, QStandardItem *> &a, const QPair<int, QStandardItem *> &b) { return a.first > b.first; });
+    for (const auto &row : qAsConst(rows))
+        m_model->removeDeviceRows(row.second, 2);
+}
+
+void CDeviceConnectionsWidget::dropRowsToRemove(const QStandardItemModel *rows)
+{
+    m_rowsToRemove.erase(std::remove_if(m_rowsToRemove.begin(), m_rowsToRemove.end(),
+                                        [rows](const QStandardItem *key) { return key->model() == rows; }),
+                         m_rowsToRemove.end());
 }
 
 void CDeviceConnectionsWidget::slotConnectionChangedName(const QUuid &connectionGuid, const QString &name)

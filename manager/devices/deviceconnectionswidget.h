@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 #include <QVariant>
+#include <QVector>
 #include <QWidget>
 
 #include "devices/deferreditemrelease.h"
@@ -291,9 +292,12 @@ private:
     // of a flush.
     void invalidateProxy();
 
-    // The row number of every listed device, rebuilt after rows change.
-    void dropRowIndex() { m_rowIndexValid = false; }
-    int deviceRow(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
+    // A device is listed once for each connection: its rows are found by
+    // the key cell of its device row, kept as its rows come and go.
+    bool isListed(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
+    void removeDeletedRows();
+    // Forgets the deleted devices among those rows, which go whole.
+    void dropRowsToRemove(const QStandardItemModel *rows);
 
     SForm *m_form = nullptr;
     CDeviceRowsModel *m_model = nullptr;
@@ -332,8 +336,11 @@ private:
     // Properties is open: the menu key that X11 sends after its context
     // menu event opens no second one.
     bool m_showingProperties = false;
-    mutable QHash<QPair<QUuid, QUuid>, int> m_rowIndex;
-    mutable bool m_rowIndexValid = false;
+    // By connection and device GUID.
+    QHash<QPair<QUuid, QUuid>, QStandardItem *> m_rowIndex;
+    // The key cells of the deleted devices whose rows are still to go.
+    QVector<QStandardItem *> m_rowsToRemove;
+    QTimer *m_removalTimer = nullptr;
 };
 
 } // namespace OXTGui

@@ -106,9 +106,9 @@ void CDeviceRowsModel::endConnectionFill()
     addSourceModel(filled.rows);
 }
 
-void CDeviceRowsModel::removeDeviceRows(int row, int count)
+void CDeviceRowsModel::removeDeviceRows(const QStandardItem *first, int count)
 {
-    if (const QStandardItem *first = item(row, 0))
+    if (first && first->model())
         first->model()->removeRows(first->row(), count);
 }
 
