@@ -526,17 +526,32 @@ void measureSingleChanges(CClientConnection *connection, CClientConnection *stay
     while (widget.rowsToFit() > 0)
         QCoreApplication::processEvents();
     const int rowsBefore = rowsOf(widget, connection->guid());
-    const SBurst deleted =
-        queuedCalls(widget, guids, connection->guid(), &CDeviceConnectionsWidget::slotConnectionDeletedDevice);
+    // Every other device first, then the rest: rows apart, then rows side
+    // by side.
+    QList<QUuid> apart;
+    QList<QUuid> rest;
+    for (int i = 0; i < guids.size(); ++i)
+        (i % 2 ? rest : apart).append(guids.at(i));
+    const SBurst deletedApart =
+        queuedCalls(widget, apart, connection->guid(), &CDeviceConnectionsWidget::slotConnectionDeletedDevice);
+    const int rowsBetween = rowsOf(widget, connection->guid());
+    const SBurst deletedRest =
+        queuedCalls(widget, rest, connection->guid(), &CDeviceConnectionsWidget::slotConnectionDeletedDevice);
     const int rowsLeft = rowsOf(widget, connection->guid());
     const SBurst added = queuedCalls(widget, guids, connection->guid(), &CDeviceConnectionsWidget::slotConnectionAddedDevice);
     const int rowsAfter = rowsOf(widget, connection->guid());
+    const SBurst deletedAll =
+        queuedCalls(widget, guids, connection->guid(), &CDeviceConnectionsWidget::slotConnectionDeletedDevice);
+    const int rowsAtEnd = rowsOf(widget, connection->guid());
     std::printf("  %d rows, %d of them the other connection's\n", rowsBefore + rowsOf(widget, staying->guid()),
                 rowsOf(widget, staying->guid()));
-    std::printf("  deleted:                  %8.1f ms (%d rows left)\n", deleted.calls, rowsLeft);
-    std::printf("  added:                    %8.1f ms (%d rows)\n", added.calls, rowsAfter);
+    std::printf("  every other one deleted:  %8.1f ms (%d rows left)\n", deletedApart.calls, rowsBetween);
+    std::printf("  the rest deleted:         %8.1f ms (%d rows left)\n", deletedRest.calls, rowsLeft);
+    std::printf("  %d deletions:          %8.1f ms\n", int(guids.size()), deletedApart.calls + deletedRest.calls);
+    std::printf("  %d added:              %8.1f ms (%d rows)\n", int(guids.size()), added.calls, rowsAfter);
     std::printf("    then columns fitted:    %8.1f ms in slices, the longest %.1f ms\n", added.fitting,
                 added.longestFittingTurn);
+    std::printf("  all deleted in one burst: %8.1f ms (%d rows left)\n", deletedAll.calls, rowsAtEnd);
     std::fflush(stdout);
 }
 

@@ -350,8 +350,16 @@ void CDeviceConnectionsWidget::removeDeletedRows()
     m_rowsToRemove.clear();
     std::sort(rows.begin(), rows.end(),
               [](const QPair<int, QStandardItem *> &a, const QPair<int, QStandardItem *> &b) { return a.first > b.first; });
-    for (const auto &row : qAsConst(rows))
-        m_model->removeDeviceRows(row.second, 2);
+    // Devices listed one after the other leave together: each removal costs
+    // the table's sorting a walk of all its rows.
+    for (int i = 0; i < rows.size();) {
+        int first = i;
+        while (first + 1 < rows.size() && rows.at(first + 1).first == rows.at(first).first - 2
+               && rows.at(first + 1).second->model() == rows.at(i).second->model())
+            ++first;
+        m_model->removeDeviceRows(rows.at(first).second, 2 * (first - i + 1));
+        i = first + 1;
+    }
 }
 
 void CDeviceConnectionsWidget::dropRowsToRemove(const QStandardItemModel *rows)
