@@ -130,6 +130,9 @@ void CDeviceConnectionsWidget::fillConnectedRows()
 
 void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
 {
+    // Rows deleted before go first: a device deleted and added again is
+    // listed again.
+    removeDeletedRows();
     const CConnectedMirror mirror(connection);
     if (!mirror.isValid())
         return;
@@ -309,6 +312,7 @@ void CDeviceConnectionsWidget::slotConnectionSystemDeinitialized(const QUuid &co
 
 void CDeviceConnectionsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
+    removeDeletedRows();
     const CConnectedMirror mirror(connectionGuid);
     if (!mirror.isValid())
         return;
@@ -326,12 +330,13 @@ void CDeviceConnectionsWidget::slotConnectionAddedDevice(const QUuid &connection
 
 void CDeviceConnectionsWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
-    // Found by the index, and no longer found from now on; the rows leave at
-    // the end of the burst of notices this one came in.
-    QStandardItem *key = m_rowIndex.take(qMakePair(connectionGuid, deviceGuid));
+    // Found by the index; the rows leave at the end of the burst of notices
+    // this one came in, or before rows are added.
+    const QPair<QUuid, QUuid> device(connectionGuid, deviceGuid);
+    QStandardItem *key = m_rowIndex.value(device, nullptr);
     if (!key)
         return;
-    m_rowsToRemove.append(key);
+    m_rowsToRemove.insert(device, key);
     if (!m_removalTimer->isActive())
         m_removalTimer->start();
 }
@@ -343,10 +348,13 @@ void CDeviceConnectionsWidget::slotConnectionDeletedDevice(const QUuid &connecti
 // GUI thread for minutes when a large project's devices went one by one.
 void CDeviceConnectionsWidget::removeDeletedRows()
 {
+    m_removalTimer->stop();
     QVector<QPair<int, QStandardItem *>> rows;
     rows.reserve(m_rowsToRemove.size());
-    for (QStandardItem *key : qAsConst(m_rowsToRemove))
-        rows.append({m_model->indexFromItem(key).row(), key});
+    for (auto it = m_rowsToRemove.cbegin(); it != m_rowsToRemove.cend(); ++it) {
+        m_rowIndex.remove(it.key());
+        rows.append({m_model->indexFromItem(it.value()).row(), it.value()});
+    }
     m_rowsToRemove.clear();
     std::sort(rows.begin(), rows.end(),
               [](const QPair<int, QStandardItem *> &a, const QPair<int, QStandardItem *> &b) { return a.first > b.first; });
@@ -364,9 +372,8 @@ void CDeviceConnectionsWidget::removeDeletedRows()
 
 void CDeviceConnectionsWidget::dropRowsToRemove(const QStandardItemModel *rows)
 {
-    m_rowsToRemove.erase(std::remove_if(m_rowsToRemove.begin(), m_rowsToRemove.end(),
-                                        [rows](const QStandardItem *key) { return key->model() == rows; }),
-                         m_rowsToRemove.end());
+    for (auto it = m_rowsToRemove.begin(); it != m_rowsToRemove.end();)
+        it = it.value()->model() == rows ? m_rowsToRemove.erase(it) : std::next(it);
 }
 
 void CDeviceConnectionsWidget::slotConnectionChangedName(const QUuid &connectionGuid, const QString &name)

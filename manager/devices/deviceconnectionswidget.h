@@ -339,7 +339,7 @@ private:
     // By connection and device GUID.
     QHash<QPair<QUuid, QUuid>, QStandardItem *> m_rowIndex;
     // The key cells of the deleted devices whose rows are still to go.
-    QVector<QStandardItem *> m_rowsToRemove;
+    QHash<QPair<QUuid, QUuid>, QStandardItem *> m_rowsToRemove;
     QTimer *m_removalTimer = nullptr;
 };
 
