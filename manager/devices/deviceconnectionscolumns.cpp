@@ -213,7 +213,8 @@ void CDeviceConnectionsWidget::connectColumnFitting()
             [this](const QModelIndex &, int first, int last) { followRowsToFit(false, first, last); });
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                fitColumns(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
+                if (!m_movingRows)
+                    fitColumns(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
             });
     // A section dragged by the operator keeps the width given to it.
     QHeaderView *header = m_treeView->header();

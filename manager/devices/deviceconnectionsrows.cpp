@@ -5,11 +5,13 @@
 #include "devices/deviceconnectionswidget.h"
 
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTimer>
 
 #include <algorithm>
+#include <typeinfo>
 
 
 #include "devices/connectedmirror.h"
@@ -35,6 +37,10 @@ using OXTClient::CClientConnectionHolder;
 using Delegate = CChannelsItemDelegate;
 
 namespace {
+
+// Rows moved into the places of deleted ones beyond this many are told as a
+// new layout of their connection's rows.
+constexpr int kRowsMovedOneAtATime = 16;
 
 QStandardItem *newItem(const SDeviceCell &cell)
 {
@@ -104,6 +110,25 @@ public:
         CDeviceCellItem::setData(value, role);
     }
     QStandardItem *clone() const override { return new CDeviceItem(DeviceRowCells::SDeviceCellParts(), QString()); }
+    void takeContentsOf(const CDeviceCellItem &other) override
+    {
+        if (const auto *device = dynamic_cast<const CDeviceItem *>(&other)) {
+            copyContentsOf(other);
+            m_parts = device->m_parts;
+            m_deferredText = device->m_deferredText;
+            m_deferredToolTip = device->m_deferredToolTip;
+            m_html = device->m_html;
+            return;
+        }
+        CDeviceCellItem::takeContentsOf(other);
+        m_parts = DeviceRowCells::SDeviceCellParts();
+        m_deferredText = false;
+        m_deferredToolTip = false;
+        m_html = QString();
+    }
+
+protected:
+    bool defersShownTexts() const override { return m_deferredText || m_deferredToolTip; }
 
 private:
     DeviceRowCells::SDeviceCellParts m_parts;
@@ -341,32 +366,185 @@ void CDeviceConnectionsWidget::slotConnectionDeletedDevice(const QUuid &connecti
         m_removalTimer->start();
 }
 
-// The rows of the devices deleted since the last turn, in one pass from the
-// bottom up. A cell leaving its model is looked for from where it was last
-// seen: removed in the order the notices came, each deletion moved the cells
-// of the next ones, and walking every row for each device besides held the
-// GUI thread for minutes when a large project's devices went one by one.
+// The operator's selection and current cell, by device, while rows move
+// under them: they stay on their devices, and leave with a device deleted.
+// The view is not told while the rows move (see removeConnectionRows).
+class CDeviceConnectionsWidget::CKeptSelection
+{
+public:
+    explicit CKeptSelection(CDeviceConnectionsWidget *widget)
+        : m_widget(widget)
+        , m_selection(widget->m_treeView ? widget->m_treeView->selectionModel() : nullptr)
+    {
+        if (!m_selection)
+            return;
+        for (const QModelIndex &index : m_selection->selectedRows(ColumnChannels))
+            m_selected.append(placeOf(index));
+        m_current = placeOf(m_selection->currentIndex());
+        m_currentColumn = m_selection->currentIndex().column();
+        m_wasBlocked = m_selection->blockSignals(true);
+        m_selection->clearSelection();
+    }
+    ~CKeptSelection()
+    {
+        if (!m_selection)
+            return;
+        // The current cell follows its device quietly: told, the view would
+        // scroll to it.
+        const QModelIndex current = indexOf(m_current, m_currentColumn);
+        if (placeOf(m_selection->currentIndex()).device != m_current.device || !current.isValid())
+            m_selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        m_selection->blockSignals(m_wasBlocked);
+        if (m_selected.isEmpty())
+            return;
+        QItemSelection selection;
+        for (const SPlace &place : qAsConst(m_selected)) {
+            const QModelIndex index = indexOf(place, ColumnChannels);
+            if (index.isValid())
+                selection.select(index, index);
+        }
+        m_selection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    CKeptSelection(const CKeptSelection &) = delete;
+    CKeptSelection &operator=(const CKeptSelection &) = delete;
+
+private:
+    struct SPlace
+    {
+        QPair<QUuid, QUuid> device;
+        bool channelsRow = false;
+    };
+
+    SPlace placeOf(const QModelIndex &shown) const
+    {
+        const QModelIndex source = m_widget->m_proxy->mapToSource(shown);
+        if (!source.isValid())
+            return SPlace();
+        const QModelIndex key = source.sibling(source.row(), ColumnChannels);
+        return {{key.data(ConnectionGuidRole).toUuid(), key.data(DeviceGuidRole).toUuid()}, source.row() % 2 == 1};
+    }
+    QModelIndex indexOf(const SPlace &place, int column) const
+    {
+        const QStandardItem *key = m_widget->m_rowIndex.value(place.device, nullptr);
+        if (!key || column < 0)
+            return QModelIndex();
+        const QStandardItem *cell = key->model()->item(key->row() + (place.channelsRow ? 1 : 0), column);
+        return m_widget->m_proxy->mapFromSource(m_widget->m_model->indexFromItem(cell));
+    }
+
+    CDeviceConnectionsWidget *m_widget;
+    QItemSelectionModel *m_selection;
+    QVector<SPlace> m_selected;
+    SPlace m_current;
+    int m_currentColumn = -1;
+    bool m_wasBlocked = false;
+};
+
+// The rows of the devices deleted since the last turn, in one pass. No row
+// leaves from the middle of its connection's rows: the rows of devices
+// listed after the holes move into them, and the last rows go. (A cell
+// leaving its model, or looked up in it, is looked for from where it was
+// last seen, a cell at a time: each row removed from the middle left every
+// cell below it to be looked for that much further at each later look-up,
+// and deleting a large project's devices one by one held the GUI thread
+// for minutes.)
 void CDeviceConnectionsWidget::removeDeletedRows()
 {
     m_removalTimer->stop();
-    QVector<QPair<int, QStandardItem *>> rows;
-    rows.reserve(m_rowsToRemove.size());
+    if (m_rowsToRemove.isEmpty())
+        return;
+    QHash<QStandardItemModel *, QVector<int>> deleted;
     for (auto it = m_rowsToRemove.cbegin(); it != m_rowsToRemove.cend(); ++it) {
         m_rowIndex.remove(it.key());
-        rows.append({m_model->indexFromItem(it.value()).row(), it.value()});
+        deleted[it.value()->model()].append(it.value()->row());
     }
     m_rowsToRemove.clear();
-    std::sort(rows.begin(), rows.end(),
-              [](const QPair<int, QStandardItem *> &a, const QPair<int, QStandardItem *> &b) { return a.first > b.first; });
-    // Devices listed one after the other leave together: each removal costs
-    // the table's sorting a walk of all its rows.
-    for (int i = 0; i < rows.size();) {
-        int first = i;
-        while (first + 1 < rows.size() && rows.at(first + 1).first == rows.at(first).first - 2
-               && rows.at(first + 1).second->model() == rows.at(i).second->model())
-            ++first;
-        m_model->removeDeviceRows(rows.at(first).second, 2 * (first - i + 1));
-        i = first + 1;
+    const CKeptSelection kept(this);
+    for (auto it = deleted.begin(); it != deleted.end(); ++it)
+        removeDeviceRowsOf(it.key(), it.value());
+}
+
+void CDeviceConnectionsWidget::removeDeviceRowsOf(QStandardItemModel *rows, QVector<int> &deviceRows)
+{
+    std::sort(deviceRows.begin(), deviceRows.end());
+    const int count = rows->rowCount();
+    const int tail = count - 2 * deviceRows.size();
+    QVector<int> holes;
+    for (int row : qAsConst(deviceRows)) {
+        if (row < tail)
+            holes.append(row);
+    }
+    QVector<int> movers;
+    for (int row = tail, next = 0; row < count; row += 2) {
+        while (next < deviceRows.size() && deviceRows.at(next) < row)
+            ++next;
+        if (next >= deviceRows.size() || deviceRows.at(next) != row)
+            movers.append(row);
+    }
+    bool movable = holes.size() == movers.size();
+    for (int i = 0; movable && i < holes.size(); ++i)
+        movable = sameRowKind(rows, holes.at(i), movers.at(i));
+    if (!movable) {
+        removeRowsFromTheBottom(rows, deviceRows);
+        return;
+    }
+    // Many rows moved are told as one new layout of the connection's rows,
+    // sorted again once: told one row at a time, the view measured each
+    // moved row and the table sorted it into place.
+    const bool asLayout = holes.size() > kRowsMovedOneAtATime;
+    if (asLayout)
+        emit rows->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    {
+        const QScopedValueRollback<bool> moving(m_movingRows, true);
+        for (int i = 0; i < holes.size(); ++i)
+            moveDeviceRows(rows, movers.at(i), holes.at(i), !asLayout);
+    }
+    if (asLayout) {
+        const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
+        emit rows->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    rows->removeRows(tail, count - tail);
+}
+
+bool CDeviceConnectionsWidget::sameRowKind(const QStandardItemModel *rows, int first, int second)
+{
+    // Devices and video units differ in their key and Signaling cells.
+    for (int column : {int(ColumnChannels), int(ColumnSignaling)}) {
+        const QStandardItem *a = rows->item(first, column);
+        const QStandardItem *b = rows->item(second, column);
+        if (!a || !b || typeid(*a) != typeid(*b))
+            return false;
+    }
+    return true;
+}
+
+// The device's two rows take the place of two others, cell by cell.
+void CDeviceConnectionsWidget::moveDeviceRows(QStandardItemModel *rows, int from, int to, bool tell)
+{
+    for (int offset = 0; offset < 2; ++offset) {
+        for (int column = 0; column < rows->columnCount(); ++column) {
+            auto *target = static_cast<CDeviceCellItem *>(rows->item(to + offset, column));
+            const auto *source = static_cast<const CDeviceCellItem *>(rows->item(from + offset, column));
+            if (target && source)
+                target->takeContentsOf(*source);
+        }
+    }
+    QStandardItem *key = rows->item(to, ColumnChannels);
+    m_rowIndex.insert(qMakePair(key->data(ConnectionGuidRole).toUuid(), key->data(DeviceGuidRole).toUuid()), key);
+    if (tell)
+        emit rows->dataChanged(rows->index(to, 0), rows->index(to + 1, rows->columnCount() - 1));
+}
+
+// Rows apart can only leave one run at a time, from the bottom up: no
+// removal moves a cell still to be removed.
+void CDeviceConnectionsWidget::removeRowsFromTheBottom(QStandardItemModel *rows, const QVector<int> &deviceRows)
+{
+    for (int last = deviceRows.size() - 1; last >= 0;) {
+        int first = last;
+        while (first > 0 && deviceRows.at(first - 1) == deviceRows.at(first) - 2)
+            --first;
+        rows->removeRows(deviceRows.at(first), 2 * (last - first + 1));
+        last = first - 1;
     }
 }
 

@@ -295,7 +295,13 @@ private:
     // A device is listed once for each connection: its rows are found by
     // the key cell of its device row, kept as its rows come and go.
     bool isListed(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
+    class CKeptSelection;
     void removeDeletedRows();
+    void removeDeviceRowsOf(QStandardItemModel *rows, QVector<int> &deviceRows);
+    static bool sameRowKind(const QStandardItemModel *rows, int first, int second);
+    // tell: the rows' new contents are told at once.
+    void moveDeviceRows(QStandardItemModel *rows, int from, int to, bool tell);
+    static void removeRowsFromTheBottom(QStandardItemModel *rows, const QVector<int> &deviceRows);
     // Forgets the deleted devices among those rows, which go whole.
     void dropRowsToRemove(const QStandardItemModel *rows);
 
@@ -341,6 +347,8 @@ private:
     // The key cells of the deleted devices whose rows are still to go.
     QHash<QPair<QUuid, QUuid>, QStandardItem *> m_rowsToRemove;
     QTimer *m_removalTimer = nullptr;
+    // Rows are moving into others' places: their cells were fitted already.
+    bool m_movingRows = false;
 };
 
 } // namespace OXTGui

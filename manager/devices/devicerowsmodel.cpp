@@ -106,12 +106,6 @@ void CDeviceRowsModel::endConnectionFill()
     addSourceModel(filled.rows);
 }
 
-void CDeviceRowsModel::removeDeviceRows(const QStandardItem *first, int count)
-{
-    if (first && first->model())
-        first->model()->removeRows(first->row(), count);
-}
-
 QStandardItemModel *CDeviceRowsModel::takeConnectionRows(const QUuid &connectionGuid)
 {
     for (int i = 0; i < m_connections.size(); ++i) {
