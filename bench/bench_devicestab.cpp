@@ -625,7 +625,7 @@ int main(int argc, char **argv)
         if (fillOnly || devices == 20000)
             measureFill(connection, devices);
     }
-    if (!fillOnly)
+    if (!dropOnly)
         measureSingleChanges(connection, staying, 20000);
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
