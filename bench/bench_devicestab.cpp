@@ -13,6 +13,8 @@
 // "fill" the fills alone, of 10 000 and 20 000 devices, or of N and 2 N
 // with "fill N" (a small N for a run under a memory checker); after a fill,
 // the columns are fitted to the rows left by the listing, a slice a turn.
+// "single [N]" measures devices deleted one at a time (a 9 each) and added
+// one at a time, 20 000 or N, as bursts of notices reach the GUI thread.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -460,6 +462,101 @@ void measureLongName(CClientConnection *connection, const QList<QUuid> &devices)
     mirror.storage()->system()->device(renamed)->setDeviceName(QStringLiteral("Rig 0"));
 }
 
+struct SBurst
+{
+    double calls = 0;    // until every notice ran and the view repainted
+    double fitting = 0;  // the slices that fitted the columns to the rows after it
+    double longestFittingTurn = 0;
+};
+
+// Each call queued to the widget, as a burst of the connection's notices
+// reaches the GUI thread, then the turns until all ran and the view has laid
+// out and repainted; then the turns that fit the columns to what came, a
+// slice a turn. The GUI thread's CPU time.
+SBurst queuedCalls(CDeviceConnectionsWidget &widget, const QList<QUuid> &devices, const QUuid &connectionGuid,
+                   void (CDeviceConnectionsWidget::*slot)(const QUuid &, const QUuid &))
+{
+    SBurst burst;
+    const double cpuBefore = threadCpuMs();
+    for (const QUuid &device : devices) {
+        QMetaObject::invokeMethod(
+            &widget, [&widget, slot, connectionGuid, device] { (widget.*slot)(connectionGuid, device); },
+            Qt::QueuedConnection);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    widget.treeView()->viewport()->repaint();
+    burst.calls = threadCpuMs() - cpuBefore;
+    while (widget.rowsToFit() > 0) {
+        const double turnBefore = threadCpuMs();
+        QCoreApplication::processEvents();
+        burst.longestFittingTurn = std::max(burst.longestFittingTurn, threadCpuMs() - turnBefore);
+    }
+    burst.fitting = threadCpuMs() - cpuBefore - burst.calls;
+    return burst;
+}
+
+int rowsOf(const CDeviceConnectionsWidget &widget, const QUuid &connectionGuid)
+{
+    int rows = 0;
+    for (int row = 0; row < widget.model()->rowCount(); ++row)
+        rows += widget.model()->item(row, 0)->data(CDeviceConnectionsWidget::ConnectionGuidRole).toUuid()
+                == connectionGuid;
+    return rows;
+}
+
+// Every device of the connection deleted one at a time and added back one at
+// a time, beside the other connection's rows; with the channels row of every
+// other device open.
+void measureSingleChanges(CClientConnection *connection, CClientConnection *staying, int devices)
+{
+    fillMirror(connection, devices);
+    QList<QUuid> guids;
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        guids = mirror.storage()->system()->deviceHolder()->devices().keys().mid(0, devices);
+    }
+    std::printf("%5d devices deleted one at a time, then added one at a time, beside another connection's "
+                "rows; GUI thread CPU (goal well under 1 000 ms each)\n",
+                devices);
+    CDeviceConnectionsWidget widget;
+    widget.refreshTimer()->stop();
+    widget.resize(1600, 1000);
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget, 5000))
+        std::printf("  the window was not shown within 5 s\n");
+    while (widget.rowsToFit() > 0)
+        QCoreApplication::processEvents();
+    const int rowsBefore = rowsOf(widget, connection->guid());
+    // Every other device first, then the rest: rows apart, then rows side
+    // by side.
+    QList<QUuid> apart;
+    QList<QUuid> rest;
+    for (int i = 0; i < guids.size(); ++i)
+        (i % 2 ? rest : apart).append(guids.at(i));
+    const SBurst deletedApart =
+        queuedCalls(widget, apart, connection->guid(), &CDeviceConnectionsWidget::slotConnectionDeletedDevice);
+    const int rowsBetween = rowsOf(widget, connection->guid());
+    const SBurst deletedRest =
+        queuedCalls(widget, rest, connection->guid(), &CDeviceConnectionsWidget::slotConnectionDeletedDevice);
+    const int rowsLeft = rowsOf(widget, connection->guid());
+    const SBurst added = queuedCalls(widget, guids, connection->guid(), &CDeviceConnectionsWidget::slotConnectionAddedDevice);
+    const int rowsAfter = rowsOf(widget, connection->guid());
+    const SBurst deletedAll =
+        queuedCalls(widget, guids, connection->guid(), &CDeviceConnectionsWidget::slotConnectionDeletedDevice);
+    const int rowsAtEnd = rowsOf(widget, connection->guid());
+    std::printf("  %d rows, %d of them the other connection's\n", rowsBefore + rowsOf(widget, staying->guid()),
+                rowsOf(widget, staying->guid()));
+    std::printf("  every other one deleted:  %8.1f ms (%d rows left)\n", deletedApart.calls, rowsBetween);
+    std::printf("  the rest deleted:         %8.1f ms (%d rows left)\n", deletedRest.calls, rowsLeft);
+    std::printf("  %d deletions:          %8.1f ms\n", int(guids.size()), deletedApart.calls + deletedRest.calls);
+    std::printf("  %d added:              %8.1f ms (%d rows)\n", int(guids.size()), added.calls, rowsAfter);
+    std::printf("    then columns fitted:    %8.1f ms in slices, the longest %.1f ms\n", added.fitting,
+                added.longestFittingTurn);
+    std::printf("  all deleted in one burst: %8.1f ms (%d rows left)\n", deletedAll.calls, rowsAtEnd);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int benchMain(int argc, char **argv)
@@ -477,6 +574,22 @@ int benchMain(int argc, char **argv)
     const bool fillOnly = app.arguments().contains(QStringLiteral("fill"));
     const bool dropOnly = fillOnly || app.arguments().contains(QStringLiteral("drop"));
     const bool renameOnly = app.arguments().contains(QStringLiteral("rename"));
+    const int singleAt = app.arguments().indexOf(QStringLiteral("single"));
+    if (singleAt > 0) {
+        const int count = singleAt + 1 < app.arguments().size() && app.arguments().at(singleAt + 1).toInt() > 0
+                              ? app.arguments().at(singleAt + 1).toInt()
+                              : 20000;
+        CServiceProcess other;
+        CClientConnection *staying = OXTBench::connectToNewService(other);
+        if (!staying)
+            return 1;
+        fillMirror(staying, 200);
+        measureSingleChanges(connection, staying, count);
+        OXTClient::CClientConnectionHolder::destroyInstance();
+        service.stop();
+        other.stop();
+        return 0;
+    }
     QList<QUuid> devices;
     for (int count : {200, 1000}) {
         if (dropOnly)
@@ -514,6 +627,8 @@ int benchMain(int argc, char **argv)
         if (fillOnly || devices == 20000)
             measureFill(connection, devices);
     }
+    if (!dropOnly)
+        measureSingleChanges(connection, staying, 20000);
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
     other.stop();

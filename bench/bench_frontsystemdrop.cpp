@@ -5,10 +5,13 @@
 // that stays, written on the GUI thread (as it was) against copied there and
 // written by the writer. Three runs of each, min / median / max.
 //
-// bench_frontsystemdrop [devices] [runs] [copy]
+// bench_frontsystemdrop [devices] [runs] [copy | drop]
 //
 // With "copy", only the copy of the main window's save is timed, runs
-// times, for a closer look at it.
+// times, for a closer look at it. With "drop", a dropped link's front system
+// of that many devices no operator touched (100 000 by the count):
+// the file written and the memory the process keeps after the write, beside
+// what it held before the front system was loaded.
 
 #include "model/device.h"
 #include "model/system.h"
@@ -19,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -66,6 +70,47 @@ double threadCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// The resident set now, in MB.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Each run: the front system loaded for the system, then dropped as a link
+// that ends and written by the registry's writer.
+int measureDrop(const COXTSystem *system, int devices, int runs)
+{
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    const QString file = CFrontSystemsRegistry::frontSystemFilePath(system->objectGuid());
+    std::printf("front system of %d devices no operator touched, dropped and written, %d runs\n", devices, runs);
+    for (int run = 0; run < runs; ++run) {
+        const double before = residentMb();
+        const QUuid link = QUuid::createUuid();
+        registry->loadFrontSystem(link, system);
+        const double loaded = residentMb();
+        QElapsedTimer timer;
+        timer.start();
+        CConnectionFrontSystems().saveFrontSystem(link, true);
+        registry->waitForWrites();
+        const double onDisk = elapsedMs(timer);
+        const double after = residentMb();
+        std::printf("  resident before the load %.1f MB, loaded %.1f MB, after the write %.1f MB (%+.1f MB kept); "
+                    "file %.3f MB, on disk in %.1f ms\n",
+                    before, loaded, after, after - before, QFileInfo(file).size() / 1e6, onDisk);
+        std::fflush(stdout);
+    }
+    CFrontSystemsRegistry::destroy();
+    CDeviceIconsSingleton::destroy();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -75,6 +120,7 @@ int main(int argc, char **argv)
     const int devices = arguments.size() > 1 ? arguments.at(1).toInt() : 20000;
     const int runs = arguments.size() > 2 ? arguments.at(2).toInt() : 3;
     const bool copyOnly = arguments.size() > 3 && arguments.at(3) == QLatin1String("copy");
+    const bool dropOnly = arguments.size() > 3 && arguments.at(3) == QLatin1String("drop");
 
     QTemporaryDir appData;
     qputenv("APPDATA", QFile::encodeName(appData.path()));
@@ -85,6 +131,8 @@ int main(int argc, char **argv)
         device->setDeviceType(1 + i % 4);
         system->deviceHolder()->insertDevice(device);
     }
+    if (dropOnly)
+        return measureDrop(system.get(), devices, runs);
     const QString file = CFrontSystemsRegistry::frontSystemFilePath(system->objectGuid());
 
     SFigures written;

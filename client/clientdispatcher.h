@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QPointF>
 #include <QScopedPointer>
 #include <QSharedPointer>
@@ -72,6 +73,10 @@ public:
     // Stops the link watch, in the dispatcher's thread: its timer cannot be
     // stopped from the thread that deletes the dispatcher afterwards.
     void stopLinkWatch();
+    // Notes the id of a media file request (40) before it goes: only the
+    // files asked for are taken (51, 42). Thread-safe.
+    void sendMessage(const OXTCore::COXTMessage *message, const QUuid &interactionGuid = QUuid(),
+                     bool highestPriority = false) override;
 
 signals:
     void signalSetConnectionTimeout(uint timeout);
@@ -176,6 +181,9 @@ private:
                                                               quint8 camera, const QString &fileName,
                                                               QString &error) const;
     void failMediaReception(quint32 requestId, const QUuid &deviceGuid, const QString &fileName, const QString &text);
+    // Takes the id off the media files asked for; false when none of them
+    // has it (never asked for, or answered already).
+    bool takeAskedMediaFile(quint32 requestId);
     // Uploads.
     void sendUploadPackets();
     bool sendNextUploadPackets(OXTCore::CClientInteractionManager *manager);
@@ -191,6 +199,10 @@ private:
     CClientMirrorUpdates *m_mirrorUpdates = nullptr;
     QMap<quint32, SMediaReception> m_mediaReceptions;   // by request id
     quint64 m_mediaReceptionsStarted = 0;
+    // The ids of the media files asked for and not yet answered, the oldest
+    // first; written by the thread that sends, read by the worker.
+    QMutex m_askedMediaFilesMutex;
+    QList<quint32> m_askedMediaFiles;
     // The uploads being sent, in the order they began; each has at most one
     // packet in flight.
     QList<CClientUpload *> m_uploads;

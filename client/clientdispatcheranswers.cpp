@@ -37,6 +37,9 @@ namespace {
 constexpr qint64 kMaxMediaFileBytes = qint64(1) << 30;
 // Files being received at once; a further one drops the longest-waiting.
 constexpr int kMaxMediaReceptions = 8;
+// Media files asked for and waiting for their answer; a further request
+// forgets the oldest.
+constexpr int kMaxAskedMediaFiles = 64;
 
 // The file name the service sent, as a bare name: the last part of whatever
 // path it carries, never "." or "..", never empty.
@@ -168,11 +171,32 @@ void CClientDispatcher::processArchiveChannelsForOne(COXTMessage *message, bool 
 
 void CClientDispatcher::processNoMediaFile(const COXTMessage *message)
 {
-    if (message->hasShape(3, 0))
-        emit signalNoMediaFileMessage(message->parameter<quint32>(0), message->parameter<QUuid>(1), message->parameter<QString>(2));
+    if (!message->hasShape(3, 0))
+        return;
+    takeAskedMediaFile(message->parameter<quint32>(0));
+    emit signalNoMediaFileMessage(message->parameter<quint32>(0), message->parameter<QUuid>(1), message->parameter<QString>(2));
 }
 
 // ------------------------------------------------------------ media files
+
+void CClientDispatcher::sendMessage(const COXTMessage *message, const QUuid &interactionGuid, bool highestPriority)
+{
+    if (message && message->code() == MsgGetMediaFile && message->parameterCount() > 0) {
+        const quint32 requestId = message->parameter<quint32>(0);
+        const QMutexLocker lock(&m_askedMediaFilesMutex);
+        m_askedMediaFiles.removeOne(requestId);
+        if (m_askedMediaFiles.size() >= kMaxAskedMediaFiles)
+            m_askedMediaFiles.removeFirst();
+        m_askedMediaFiles.append(requestId);
+    }
+    CBaseDispatcher::sendMessage(message, interactionGuid, highestPriority);
+}
+
+bool CClientDispatcher::takeAskedMediaFile(quint32 requestId)
+{
+    const QMutexLocker lock(&m_askedMediaFilesMutex);
+    return m_askedMediaFiles.removeOne(requestId);
+}
 
 // A file starts with its chunk count and is kept under its request id, so
 // that chunks of another request never mix into it.
@@ -181,6 +205,10 @@ void CClientDispatcher::processMediaBegin(const COXTMessage *message)
     if (!message->hasShape(2, 0))
         return;
     const quint32 requestId = message->parameter<quint32>(0);
+    // A file nobody asked for never reaches the media folder: it could take
+    // the name of a video the operator keeps there.
+    if (!takeAskedMediaFile(requestId))
+        return;
     m_mediaReceptions.remove(requestId);
     if (m_mediaReceptions.size() >= kMaxMediaReceptions) {
         auto oldest = std::min_element(m_mediaReceptions.begin(), m_mediaReceptions.end(),
@@ -219,6 +247,13 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
     const QUuid deviceGuid = message->parameter<QUuid>(2);
     const quint8 camera = message->parameter<quint8>(3);
     const QString fileName = message->parameter<QString>(4);
+    // Bytes only: a value of another type, or one whose bytes fall short of
+    // the length it gives (read as no value), is no part of the file.
+    if (message->parameter(5).userType() != QMetaType::QByteArray) {
+        failMediaReception(requestId, deviceGuid, fileName,
+                           tr("Chunk %1 of the media file is damaged", "ClientDispatcher").arg(index));
+        return;
+    }
     const QByteArray chunk = message->parameter<QByteArray>(5);
     if (index != it->nextChunkIndex || index >= it->mediaChunkCount) {
         failMediaReception(requestId, deviceGuid, fileName,

@@ -1049,6 +1049,11 @@
         <translation>Часть %1 медиафайла пришла не по порядку</translation>
     </message>
     <message>
+        <source>Chunk %1 of the media file is damaged</source>
+        <comment>ClientDispatcher</comment>
+        <translation>Часть %1 медиафайла повреждена</translation>
+    </message>
+    <message>
         <source>The media file is larger than %1 bytes</source>
         <comment>ClientDispatcher</comment>
         <translation>Медиафайл больше %1 байт</translation>

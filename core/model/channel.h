@@ -68,6 +68,12 @@ public:
     qint16 point() const { return m_point; }
     void setPoint(qint16 point) { m_point = point; }
 
+    // The decimals a shown value of a channel with that Point takes: 0 to 7,
+    // all that the instrument's three bits of it can say. A service's Point
+    // of 32767 had every live update format and lay out 32 767 digits.
+    enum : int { MaxShownDecimals = 7 };
+    static int shownDecimals(int point) { return point < 0 ? 0 : (point > MaxShownDecimals ? MaxShownDecimals : point); }
+
 private:
     qint16 m_point = 0;
 };

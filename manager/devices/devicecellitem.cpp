@@ -109,6 +109,25 @@ QStandardItem *CDeviceCellItem::clone() const
     return new CDeviceCellItem(*this);
 }
 
+void CDeviceCellItem::copyContentsOf(const CDeviceCellItem &other)
+{
+    QStandardItem::operator=(other);
+    m_text = other.m_text;
+    m_toolTip = other.m_toolTip;
+    m_sortKey = other.m_sortKey;
+    m_flags = other.m_flags;
+    m_channelsRowOf = other.m_channelsRowOf;
+}
+
+void CDeviceCellItem::takeContentsOf(const CDeviceCellItem &other)
+{
+    copyContentsOf(other);
+    if (other.defersShownTexts()) {
+        m_text = other.data(Qt::DisplayRole);
+        m_toolTip = other.data(Qt::ToolTipRole);
+    }
+}
+
 CDeviceKeyItem::CDeviceKeyItem(const QUuid &connectionGuid, const QUuid &deviceGuid,
                                const CDeviceRowsModel *channelsRowOf)
     : CDeviceCellItem(channelsRowOf)
@@ -132,6 +151,15 @@ QVariant *CDeviceKeyItem::keptRole(int role)
 QStandardItem *CDeviceKeyItem::clone() const
 {
     return new CDeviceKeyItem(*this);
+}
+
+void CDeviceKeyItem::takeContentsOf(const CDeviceCellItem &other)
+{
+    CDeviceCellItem::takeContentsOf(other);
+    if (const auto *key = dynamic_cast<const CDeviceKeyItem *>(&other)) {
+        m_connectionGuid = key->m_connectionGuid;
+        m_deviceGuid = key->m_deviceGuid;
+    }
 }
 
 } // namespace OXTGui

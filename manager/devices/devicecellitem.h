@@ -31,8 +31,17 @@ public:
     void setData(const QVariant &value, int role) override;
     QStandardItem *clone() const override;
 
+    // Takes over what other shows and keeps, as its row moves into the place
+    // of a row that goes; tells no one. other is the same column's cell of a
+    // row of the same kind (device, video unit or channels row).
+    virtual void takeContentsOf(const CDeviceCellItem &other);
+
 protected:
     CDeviceCellItem(const CDeviceCellItem &other) = default;
+    // Its text or tool tip is made when asked for, not kept.
+    virtual bool defersShownTexts() const { return false; }
+    // The roles and kept members as they are, made texts aside.
+    void copyContentsOf(const CDeviceCellItem &other);
     // The member that keeps role (Qt::EditRole comes as Qt::DisplayRole),
     // or null for a role the QStandardItem keeps.
     virtual QVariant *keptRole(int role);
@@ -54,6 +63,7 @@ public:
     CDeviceKeyItem(const QUuid &connectionGuid, const QUuid &deviceGuid, const CDeviceRowsModel *channelsRowOf = nullptr);
 
     QStandardItem *clone() const override;
+    void takeContentsOf(const CDeviceCellItem &other) override;
 
 protected:
     CDeviceKeyItem(const CDeviceKeyItem &other) = default;

@@ -33,6 +33,8 @@ constexpr int kWidestFittedColumn = 420;
 // each later turn, may fit rows before leaving the rest to the next turn.
 constexpr int kFitRowsPerStep = 8;
 constexpr qint64 kFitListingMs = 20;
+// A device's row or its channels row, appended one at a time.
+constexpr int kFitRowsAddedAlone = 2;
 // A turn that widens a column also lays out and repaints the page after it.
 constexpr qint64 kFitTurnMs = 25;
 // Widths known of distinct cell texts; past it they are measured afresh.
@@ -134,6 +136,14 @@ void CDeviceConnectionsWidget::fitAllColumns()
 void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
 {
     followRowsToFit(true, first, last);
+    // A device added alone waits for the next slice: fitted as it came, each
+    // of a burst of them measured every column's title again.
+    if (last - first + 1 <= kFitRowsAddedAlone) {
+        m_fitFrom = m_fitTo < m_fitFrom ? first : qMin(m_fitFrom, first);
+        m_fitTo = qMax(m_fitTo, last);
+        m_fitTimer->start();
+        return;
+    }
     QHash<int, int> titleWidths;
     const QScopedValueRollback<QHash<int, int> *> titles(m_turnTitleWidths, &titleWidths);
     QElapsedTimer clock;
@@ -206,7 +216,8 @@ void CDeviceConnectionsWidget::connectColumnFitting()
             [this](const QModelIndex &, int first, int last) { followRowsToFit(false, first, last); });
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                fitColumns(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
+                if (!m_movingRows)
+                    fitColumns(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
             });
     // A section dragged by the operator keeps the width given to it.
     QHeaderView *header = m_treeView->header();

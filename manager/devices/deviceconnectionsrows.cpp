@@ -5,8 +5,13 @@
 #include "devices/deviceconnectionswidget.h"
 
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTimer>
+
+#include <algorithm>
+#include <typeinfo>
 
 
 #include "devices/connectedmirror.h"
@@ -32,6 +37,10 @@ using OXTClient::CClientConnectionHolder;
 using Delegate = CChannelsItemDelegate;
 
 namespace {
+
+// Rows moved into the places of deleted ones beyond this many are told as a
+// new layout of their connection's rows.
+constexpr int kRowsMovedOneAtATime = 16;
 
 QStandardItem *newItem(const SDeviceCell &cell)
 {
@@ -101,6 +110,25 @@ public:
         CDeviceCellItem::setData(value, role);
     }
     QStandardItem *clone() const override { return new CDeviceItem(DeviceRowCells::SDeviceCellParts(), QString()); }
+    void takeContentsOf(const CDeviceCellItem &other) override
+    {
+        if (const auto *device = dynamic_cast<const CDeviceItem *>(&other)) {
+            copyContentsOf(other);
+            m_parts = device->m_parts;
+            m_deferredText = device->m_deferredText;
+            m_deferredToolTip = device->m_deferredToolTip;
+            m_html = device->m_html;
+            return;
+        }
+        CDeviceCellItem::takeContentsOf(other);
+        m_parts = DeviceRowCells::SDeviceCellParts();
+        m_deferredText = false;
+        m_deferredToolTip = false;
+        m_html = QString();
+    }
+
+protected:
+    bool defersShownTexts() const override { return m_deferredText || m_deferredToolTip; }
 
 private:
     DeviceRowCells::SDeviceCellParts m_parts;
@@ -127,6 +155,9 @@ void CDeviceConnectionsWidget::fillConnectedRows()
 
 void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
 {
+    // Rows deleted before go first: a device deleted and added again is
+    // listed again.
+    removeDeletedRows();
     const CConnectedMirror mirror(connection);
     if (!mirror.isValid())
         return;
@@ -165,7 +196,7 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
                                              const QString &connectionName, const QUuid &connectionGuid,
                                              DeviceRowCells::CListingCells *shared)
 {
-    if (!device || !passesSubdivisionFilter(device))
+    if (!device || !passesSubdivisionFilter(device) || isListed(connectionGuid, device->objectGuid()))
         return;
     DeviceRowCells::SDeviceRow cells;
     if (!DeviceRowCells::readDeviceRow(device, frontDevice, stuff, geo, connectionName, m_treeView->font(),
@@ -197,13 +228,15 @@ void CDeviceConnectionsWidget::addDeviceRows(const COXTDevice *device, const COX
         newItem(cells.interview),
     };
     m_model->appendRow(connectionGuid, row);
+    m_rowIndex.insert(qMakePair(connectionGuid, device->objectGuid()), guidItem);
     addChannelsRow(cells.channelList, connectionGuid, device->objectGuid());
 }
 
 void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const QString &connectionName,
                                                 const QUuid &connectionGuid)
 {
-    if (!device || !passesSubdivisionFilter(device) || !device->interviewInfo())
+    if (!device || !passesSubdivisionFilter(device) || !device->interviewInfo()
+        || isListed(connectionGuid, device->objectGuid()))
         return;
     const QFont font = m_treeView->font();
     const QString host = DeviceRowCells::videoUnitHost(device);
@@ -220,6 +253,7 @@ void CDeviceConnectionsWidget::addVideoUnitRows(const COXTDevice *device, const 
     row.append(newItem(DeviceRowCells::videoUnitInterviewCell(device)));
     row.at(ColumnSignaling)->setData(SignalingNormal, SignalingStateRole);
     m_model->appendRow(connectionGuid, row);
+    m_rowIndex.insert(qMakePair(connectionGuid, device->objectGuid()), guidItem);
     // A video unit's channels row lists no channels.
     addChannelsRow(Delegate::SChannelInfoList(), connectionGuid, device->objectGuid());
 }
@@ -240,29 +274,17 @@ void CDeviceConnectionsWidget::addChannelsRow(const Delegate::SChannelInfoList &
     m_model->appendRow(connectionGuid, row);
 }
 
-int CDeviceConnectionsWidget::deviceRow(const QUuid &connectionGuid, const QUuid &deviceGuid) const
+bool CDeviceConnectionsWidget::isListed(const QUuid &connectionGuid, const QUuid &deviceGuid) const
 {
-    if (!m_rowIndexValid) {
-        m_rowIndex.clear();
-        for (int row = 0; row < m_model->rowCount(); row += 2) {
-            const QStandardItem *item = m_model->item(row, ColumnChannels);
-            if (!item)
-                continue;
-            const QPair<QUuid, QUuid> key(item->data(ConnectionGuidRole).toUuid(),
-                                          item->data(DeviceGuidRole).toUuid());
-            if (!m_rowIndex.contains(key))
-                m_rowIndex.insert(key, row);
-        }
-        m_rowIndexValid = true;
-    }
-    return m_rowIndex.value(qMakePair(connectionGuid, deviceGuid), -1);
+    return m_rowIndex.contains(qMakePair(connectionGuid, deviceGuid));
 }
 
 QStandardItem *CDeviceConnectionsWidget::findDeviceItem(const QUuid &connectionGuid, const QUuid &deviceGuid,
                                                         int column) const
 {
-    const int row = deviceRow(connectionGuid, deviceGuid);
-    return row < 0 ? nullptr : m_model->item(row, column);
+    // The key cell knows its row among its connection's rows.
+    const QStandardItem *key = m_rowIndex.value(qMakePair(connectionGuid, deviceGuid), nullptr);
+    return key ? key->model()->item(key->row(), column) : nullptr;
 }
 
 // The connection's rows leave in one step, its model taken out whole, and
@@ -276,7 +298,12 @@ QStandardItem *CDeviceConnectionsWidget::findDeviceItem(const QUuid &connectionG
 void CDeviceConnectionsWidget::removeConnectionRows(const QUuid &connectionGuid)
 {
     const QSignalBlocker quiet(m_treeView ? m_treeView->selectionModel() : nullptr);
-    m_itemRelease->add(m_model->takeConnectionRows(connectionGuid));
+    for (auto it = m_rowIndex.begin(); it != m_rowIndex.end();)
+        it = it.key().first == connectionGuid ? m_rowIndex.erase(it) : std::next(it);
+    QStandardItemModel *rows = m_model->takeConnectionRows(connectionGuid);
+    // Its deleted devices go with it.
+    dropRowsToRemove(rows);
+    m_itemRelease->add(rows);
 }
 
 void CDeviceConnectionsWidget::rebuildConnectedRows()
@@ -310,6 +337,7 @@ void CDeviceConnectionsWidget::slotConnectionSystemDeinitialized(const QUuid &co
 
 void CDeviceConnectionsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
+    removeDeletedRows();
     const CConnectedMirror mirror(connectionGuid);
     if (!mirror.isValid())
         return;
@@ -327,14 +355,203 @@ void CDeviceConnectionsWidget::slotConnectionAddedDevice(const QUuid &connection
 
 void CDeviceConnectionsWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
-    for (int row = 0; row < m_model->rowCount(); row += 2) {
-        const QStandardItem *item = m_model->item(row, ColumnChannels);
-        if (item && item->data(ConnectionGuidRole).toUuid() == connectionGuid
-            && item->data(DeviceGuidRole).toUuid() == deviceGuid) {
-            m_model->removeDeviceRows(row, 2);
-            row -= 2;
+    // Found by the index; the rows leave at the end of the burst of notices
+    // this one came in, or before rows are added.
+    const QPair<QUuid, QUuid> device(connectionGuid, deviceGuid);
+    QStandardItem *key = m_rowIndex.value(device, nullptr);
+    if (!key)
+        return;
+    m_rowsToRemove.insert(device, key);
+    if (!m_removalTimer->isActive())
+        m_removalTimer->start();
+}
+
+// The operator's selection and current cell, by device, while rows move
+// under them: they stay on their devices, and leave with a device deleted.
+// The view is not told while the rows move (see removeConnectionRows).
+class CDeviceConnectionsWidget::CKeptSelection
+{
+public:
+    explicit CKeptSelection(CDeviceConnectionsWidget *widget)
+        : m_widget(widget)
+        , m_selection(widget->m_treeView ? widget->m_treeView->selectionModel() : nullptr)
+    {
+        if (!m_selection)
+            return;
+        for (const QModelIndex &index : m_selection->selectedRows(ColumnChannels))
+            m_selected.append(placeOf(index));
+        m_current = placeOf(m_selection->currentIndex());
+        m_currentColumn = m_selection->currentIndex().column();
+        m_wasBlocked = m_selection->blockSignals(true);
+        m_selection->clearSelection();
+    }
+    ~CKeptSelection()
+    {
+        if (!m_selection)
+            return;
+        // The current cell follows its device quietly: told, the view would
+        // scroll to it.
+        const QModelIndex current = indexOf(m_current, m_currentColumn);
+        if (placeOf(m_selection->currentIndex()).device != m_current.device || !current.isValid())
+            m_selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        m_selection->blockSignals(m_wasBlocked);
+        if (m_selected.isEmpty())
+            return;
+        QItemSelection selection;
+        for (const SPlace &place : qAsConst(m_selected)) {
+            const QModelIndex index = indexOf(place, ColumnChannels);
+            if (index.isValid())
+                selection.select(index, index);
+        }
+        m_selection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    CKeptSelection(const CKeptSelection &) = delete;
+    CKeptSelection &operator=(const CKeptSelection &) = delete;
+
+private:
+    struct SPlace
+    {
+        QPair<QUuid, QUuid> device;
+        bool channelsRow = false;
+    };
+
+    SPlace placeOf(const QModelIndex &shown) const
+    {
+        const QModelIndex source = m_widget->m_proxy->mapToSource(shown);
+        if (!source.isValid())
+            return SPlace();
+        const QModelIndex key = source.sibling(source.row(), ColumnChannels);
+        return {{key.data(ConnectionGuidRole).toUuid(), key.data(DeviceGuidRole).toUuid()}, source.row() % 2 == 1};
+    }
+    QModelIndex indexOf(const SPlace &place, int column) const
+    {
+        const QStandardItem *key = m_widget->m_rowIndex.value(place.device, nullptr);
+        if (!key || column < 0)
+            return QModelIndex();
+        const QStandardItem *cell = key->model()->item(key->row() + (place.channelsRow ? 1 : 0), column);
+        return m_widget->m_proxy->mapFromSource(m_widget->m_model->indexFromItem(cell));
+    }
+
+    CDeviceConnectionsWidget *m_widget;
+    QItemSelectionModel *m_selection;
+    QVector<SPlace> m_selected;
+    SPlace m_current;
+    int m_currentColumn = -1;
+    bool m_wasBlocked = false;
+};
+
+// The rows of the devices deleted since the last turn, in one pass. No row
+// leaves from the middle of its connection's rows: the rows of devices
+// listed after the holes move into them, and the last rows go. (A cell
+// leaving its model, or looked up in it, is looked for from where it was
+// last seen, a cell at a time: each row removed from the middle left every
+// cell below it to be looked for that much further at each later look-up,
+// and deleting a large project's devices one by one held the GUI thread
+// for minutes.)
+void CDeviceConnectionsWidget::removeDeletedRows()
+{
+    m_removalTimer->stop();
+    if (m_rowsToRemove.isEmpty())
+        return;
+    QHash<QStandardItemModel *, QVector<int>> deleted;
+    for (auto it = m_rowsToRemove.cbegin(); it != m_rowsToRemove.cend(); ++it) {
+        m_rowIndex.remove(it.key());
+        deleted[it.value()->model()].append(it.value()->row());
+    }
+    m_rowsToRemove.clear();
+    const CKeptSelection kept(this);
+    for (auto it = deleted.begin(); it != deleted.end(); ++it)
+        removeDeviceRowsOf(it.key(), it.value());
+}
+
+void CDeviceConnectionsWidget::removeDeviceRowsOf(QStandardItemModel *rows, QVector<int> &deviceRows)
+{
+    std::sort(deviceRows.begin(), deviceRows.end());
+    const int count = rows->rowCount();
+    const int tail = count - 2 * deviceRows.size();
+    QVector<int> holes;
+    for (int row : qAsConst(deviceRows)) {
+        if (row < tail)
+            holes.append(row);
+    }
+    QVector<int> movers;
+    for (int row = tail, next = 0; row < count; row += 2) {
+        while (next < deviceRows.size() && deviceRows.at(next) < row)
+            ++next;
+        if (next >= deviceRows.size() || deviceRows.at(next) != row)
+            movers.append(row);
+    }
+    bool movable = holes.size() == movers.size();
+    for (int i = 0; movable && i < holes.size(); ++i)
+        movable = sameRowKind(rows, holes.at(i), movers.at(i));
+    if (!movable) {
+        removeRowsFromTheBottom(rows, deviceRows);
+        return;
+    }
+    // Many rows moved are told as one new layout of the connection's rows,
+    // sorted again once: told one row at a time, the view measured each
+    // moved row and the table sorted it into place.
+    const bool asLayout = holes.size() > kRowsMovedOneAtATime;
+    if (asLayout)
+        emit rows->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    {
+        const QScopedValueRollback<bool> moving(m_movingRows, true);
+        for (int i = 0; i < holes.size(); ++i)
+            moveDeviceRows(rows, movers.at(i), holes.at(i), !asLayout);
+    }
+    if (asLayout) {
+        const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
+        emit rows->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    rows->removeRows(tail, count - tail);
+}
+
+bool CDeviceConnectionsWidget::sameRowKind(const QStandardItemModel *rows, int first, int second)
+{
+    // Devices and video units differ in their key and Signaling cells.
+    for (int column : {int(ColumnChannels), int(ColumnSignaling)}) {
+        const QStandardItem *a = rows->item(first, column);
+        const QStandardItem *b = rows->item(second, column);
+        if (!a || !b || typeid(*a) != typeid(*b))
+            return false;
+    }
+    return true;
+}
+
+// The device's two rows take the place of two others, cell by cell.
+void CDeviceConnectionsWidget::moveDeviceRows(QStandardItemModel *rows, int from, int to, bool tell)
+{
+    for (int offset = 0; offset < 2; ++offset) {
+        for (int column = 0; column < rows->columnCount(); ++column) {
+            auto *target = static_cast<CDeviceCellItem *>(rows->item(to + offset, column));
+            const auto *source = static_cast<const CDeviceCellItem *>(rows->item(from + offset, column));
+            if (target && source)
+                target->takeContentsOf(*source);
         }
     }
+    QStandardItem *key = rows->item(to, ColumnChannels);
+    m_rowIndex.insert(qMakePair(key->data(ConnectionGuidRole).toUuid(), key->data(DeviceGuidRole).toUuid()), key);
+    if (tell)
+        emit rows->dataChanged(rows->index(to, 0), rows->index(to + 1, rows->columnCount() - 1));
+}
+
+// Rows apart can only leave one run at a time, from the bottom up: no
+// removal moves a cell still to be removed.
+void CDeviceConnectionsWidget::removeRowsFromTheBottom(QStandardItemModel *rows, const QVector<int> &deviceRows)
+{
+    for (int last = deviceRows.size() - 1; last >= 0;) {
+        int first = last;
+        while (first > 0 && deviceRows.at(first - 1) == deviceRows.at(first) - 2)
+            --first;
+        rows->removeRows(deviceRows.at(first), 2 * (last - first + 1));
+        last = first - 1;
+    }
+}
+
+void CDeviceConnectionsWidget::dropRowsToRemove(const QStandardItemModel *rows)
+{
+    for (auto it = m_rowsToRemove.begin(); it != m_rowsToRemove.end();)
+        it = it.value()->model() == rows ? m_rowsToRemove.erase(it) : std::next(it);
 }
 
 void CDeviceConnectionsWidget::slotConnectionChangedName(const QUuid &connectionGuid, const QString &name)

@@ -98,9 +98,11 @@ CDeviceConnectionsWidget::CDeviceConnectionsWidget(QWidget *parent, Qt::WindowFl
     setupTreeView();
     m_form->verticalLayoutMain->insertWidget(0, m_treeView);
     m_subdivisionFilter = new QSet<QUuid>;
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this]() { dropRowIndex(); });
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this]() { dropRowIndex(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this]() { dropRowIndex(); });
+    // A zero interval: after the notices already waiting.
+    m_removalTimer = new QTimer(this);
+    m_removalTimer->setSingleShot(true);
+    m_removalTimer->setInterval(0);
+    connect(m_removalTimer, &QTimer::timeout, this, &CDeviceConnectionsWidget::removeDeletedRows);
     connectColumnFitting();
     fitAllColumns();
     fillConnectedRows();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 #include <QVariant>
+#include <QVector>
 #include <QWidget>
 
 #include "devices/deferreditemrelease.h"
@@ -293,9 +294,18 @@ private:
     // of a flush.
     void invalidateProxy();
 
-    // The row number of every listed device, rebuilt after rows change.
-    void dropRowIndex() { m_rowIndexValid = false; }
-    int deviceRow(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
+    // A device is listed once for each connection: its rows are found by
+    // the key cell of its device row, kept as its rows come and go.
+    bool isListed(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
+    class CKeptSelection;
+    void removeDeletedRows();
+    void removeDeviceRowsOf(QStandardItemModel *rows, QVector<int> &deviceRows);
+    static bool sameRowKind(const QStandardItemModel *rows, int first, int second);
+    // tell: the rows' new contents are told at once.
+    void moveDeviceRows(QStandardItemModel *rows, int from, int to, bool tell);
+    static void removeRowsFromTheBottom(QStandardItemModel *rows, const QVector<int> &deviceRows);
+    // Forgets the deleted devices among those rows, which go whole.
+    void dropRowsToRemove(const QStandardItemModel *rows);
 
     SForm *m_form = nullptr;
     CDeviceRowsModel *m_model = nullptr;
@@ -334,8 +344,13 @@ private:
     // Properties is open: the menu key that X11 sends after its context
     // menu event opens no second one.
     bool m_showingProperties = false;
-    mutable QHash<QPair<QUuid, QUuid>, int> m_rowIndex;
-    mutable bool m_rowIndexValid = false;
+    // By connection and device GUID.
+    QHash<QPair<QUuid, QUuid>, QStandardItem *> m_rowIndex;
+    // The key cells of the deleted devices whose rows are still to go.
+    QHash<QPair<QUuid, QUuid>, QStandardItem *> m_rowsToRemove;
+    QTimer *m_removalTimer = nullptr;
+    // Rows are moving into others' places: their cells were fitted already.
+    bool m_movingRows = false;
 };
 
 } // namespace OXTGui

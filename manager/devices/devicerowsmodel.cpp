@@ -106,12 +106,6 @@ void CDeviceRowsModel::endConnectionFill()
     addSourceModel(filled.rows);
 }
 
-void CDeviceRowsModel::removeDeviceRows(int row, int count)
-{
-    if (const QStandardItem *first = item(row, 0))
-        first->model()->removeRows(first->row(), count);
-}
-
 QStandardItemModel *CDeviceRowsModel::takeConnectionRows(const QUuid &connectionGuid)
 {
     for (int i = 0; i < m_connections.size(); ++i) {

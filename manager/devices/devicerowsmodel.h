@@ -46,8 +46,6 @@ public:
     // minutes. A connection that already has rows gets them one at a time.
     void beginConnectionFill(const QUuid &connectionGuid);
     void endConnectionFill();
-    // Removes count rows from row on, all of one connection.
-    void removeDeviceRows(int row, int count);
     // The connection's rows leave the table at once. The caller gets the
     // model that held them (no view or proxy listens to it any more) to
     // free; nullptr when the connection has no rows here.

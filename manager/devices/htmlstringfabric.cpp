@@ -320,6 +320,7 @@ QString makeSignalingToolTip(int state, const COXTChannelHolder *holder)
 QString channelNumberText(double value, int point)
 {
     constexpr double kLongestFixed = 1e15;
+    point = COXTKVT80BaseChannel::shownDecimals(point);
     if (std::isfinite(value) && std::fabs(value) >= kLongestFixed)
         return shownNumber(value, 'e', point);
     return shownNumber(value, 'f', point);

@@ -41,8 +41,9 @@ QString makeSignalingIconHtml(int state);
 // yellow (bad exchange), green.
 QString connectionIconPath(bool active, bool available, bool goodConnect);
 
-// A channel's number with its decimals: fixed, or in the exponent form once
-// its integer part is longer than a double's digits.
+// A channel's number with its decimals (a Point of the channel, kept within
+// what a shown value can have): fixed, or in the exponent form once its
+// integer part is longer than a double's digits.
 QString channelNumberText(double value, int point);
 
 // Tool tips.

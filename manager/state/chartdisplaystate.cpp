@@ -300,6 +300,33 @@ void COXTFrontDisplaySingleTrendsChartStateHolder::createClassInfo()
     registerClassInfo(info);
 }
 
+bool COXTFrontDisplayChartState::holdsDefaults() const
+{
+    return m_displayChannelStates.isEmpty() && m_legendVisible && m_legendPosition == DefaultLegendPosition
+           && m_orientation == DefaultOrientation && m_standardValueAxisSize;
+}
+
+bool isDefaultArchiveLayout(const COXTFrontDisplayArchiveChartStateHolder *holder)
+{
+    if (!holder || holder->classId() != COXTFrontDisplayArchiveChartStateHolder::ClassID)
+        return false;
+    const COXTFrontDisplayArchiveSplitterState *vertical = holder->displayArchiveVerticalSplitterState();
+    return holder->chartsTableSize() == QPoint(1, 1) && holder->displayChartStates().size() == 1
+           && holder->displayChartStates().first()
+           && holder->displayChartStates().first()->classId() == COXTFrontDisplayChartState::ClassID
+           && holder->displayChartStates().first()->holdsDefaults() && vertical
+           && vertical->sizeFactors() == QList<double>{1.0} && holder->displayArchiveHorizontalSplitterStates().isEmpty();
+}
+
+bool isDefaultSingleTrendsLayout(const COXTFrontDisplaySingleTrendsChartStateHolder *holder)
+{
+    return holder && holder->classId() == COXTFrontDisplaySingleTrendsChartStateHolder::ClassID
+           && holder->chartsTableSize() == QPoint(0, 0)
+           && holder->mainTimeout() == COXTFrontDisplaySingleTrendsChartStateHolder::MinMainTimeout
+           && holder->displayChartStates().isEmpty() && !holder->displayArchiveVerticalSplitterState()
+           && holder->displayArchiveHorizontalSplitterStates().isEmpty();
+}
+
 OXT_REGISTER_CLASS(COXTFrontDisplayChannelState)
 OXT_REGISTER_CLASS(COXTFrontDisplayChartState)
 OXT_REGISTER_CLASS(COXTFrontDisplayArchiveSplitterState)

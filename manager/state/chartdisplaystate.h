@@ -90,11 +90,17 @@ public:
     bool standardValueAxisSize() const { return m_standardValueAxisSize; }
     void setStandardValueAxisSize(bool standard) { m_standardValueAxisSize = standard; }
 
+    // Nothing differs from a new chart state.
+    bool holdsDefaults() const;
+
 private:
+    static constexpr quint8 DefaultLegendPosition = 1;
+    static constexpr quint8 DefaultOrientation = 1;
+
     QMap<QString, COXTFrontDisplayChannelState *> m_displayChannelStates;
     bool m_legendVisible = true;
-    quint8 m_legendPosition = 1;
-    quint8 m_orientation = 1;
+    quint8 m_legendPosition = DefaultLegendPosition;
+    quint8 m_orientation = DefaultOrientation;
     bool m_standardValueAxisSize = true;
 };
 
@@ -176,5 +182,11 @@ private:
 
     quint32 m_mainTimeout = MinMainTimeout;
 };
+
+// As COXTFrontDisplayArchiveChartStateHolder::createDefault() makes it, and
+// of that very class.
+bool isDefaultArchiveLayout(const COXTFrontDisplayArchiveChartStateHolder *holder);
+// As COXTFrontDisplaySingleTrendsChartStateHolder::createDefault() makes it.
+bool isDefaultSingleTrendsLayout(const COXTFrontDisplaySingleTrendsChartStateHolder *holder);
 
 } // namespace OXTGui

@@ -46,6 +46,18 @@ void COXTBaseFrontGraphicsState::createClassInfo()
     registerClassInfo(info);
 }
 
+bool COXTBaseFrontGraphicsState::holdsDefaults() const
+{
+    const bool placedAsNew = placementPending()
+                             || (m_xSimpleType == DefaultXSimpleType && m_ySimpleType == DefaultYSimpleType
+                                 && m_xCoordinateType == DefaultXCoordinateType
+                                 && m_yCoordinateType == DefaultYCoordinateType
+                                 && m_xGeoServiceType == DefaultXGeoServiceType
+                                 && m_yGeoServiceType == DefaultYGeoServiceType);
+    return placedAsNew && m_typeIconIndex != TypeIconUnknown && m_iconIndex == m_typeIconIndex
+           && m_deviceZValue == DefaultDeviceZValue && !m_showChannelsRow && !m_showDeviceRow;
+}
+
 // ------------------------------------------------------------ front device
 
 COXTFrontDevice::~COXTFrontDevice()
@@ -86,6 +98,13 @@ void COXTFrontDevice::setDisplayArchiveChartStateHolder(COXTFrontDisplayArchiveC
 void COXTFrontDevice::setDisplaySingleTrendsChartStateHolder(COXTFrontDisplaySingleTrendsChartStateHolder *holder)
 {
     replaceOwned(m_singleTrendsChartStateHolder, holder);
+}
+
+bool COXTFrontDevice::holdsOperatorState() const
+{
+    return !m_graphicsState || !m_graphicsState->holdsDefaults()
+           || !isDefaultArchiveLayout(m_archiveChartStateHolder)
+           || !isDefaultSingleTrendsLayout(m_singleTrendsChartStateHolder);
 }
 
 void COXTFrontDevice::createClassInfo()
@@ -165,7 +184,9 @@ void COXTFrontSystem::removeFrontDevice(const QUuid &deviceGuid)
 COXTFrontDevice *COXTFrontSystem::addNewFrontDevice(const QUuid &deviceGuid, int deviceType)
 {
     COXTFrontDevice *record = COXTFrontDevice::create(deviceGuid);
-    record->graphicsState()->setIconIndex(CDeviceIconsSingleton::instance()->iconIndex(deviceType));
+    const int icon = CDeviceIconsSingleton::instance()->iconIndex(deviceType);
+    record->graphicsState()->setIconIndex(icon);
+    record->graphicsState()->setTypeIconIndex(icon);
     record->graphicsState()->setPlacementPending(true);
     if (addFrontDevice(record))
         return record;
@@ -201,9 +222,36 @@ void COXTFrontSystem::removeDepartedDevices(const QMap<QUuid, COXTDevice *> &ser
 void COXTFrontSystem::addMissingDevices(const QMap<QUuid, COXTDevice *> &serverDevices)
 {
     for (const COXTDevice *device : serverDevices) {
-        if (device && !frontDevice(device->objectGuid()))
+        if (!device)
+            continue;
+        const COXTFrontDevice *record = frontDevice(device->objectGuid());
+        if (!record)
             addNewFrontDevice(device->objectGuid(), device->deviceType());
+        else if (record->graphicsState())
+            record->graphicsState()->setTypeIconIndex(CDeviceIconsSingleton::instance()->iconIndex(device->deviceType()));
     }
+}
+
+CStoredFrontDevices::CStoredFrontDevices(const COXTFrontSystem *frontSystem)
+    : m_holder(frontSystem ? frontSystem->frontDeviceHolder() : nullptr)
+{
+    if (!m_holder)
+        return;
+    QMap<QUuid, COXTFrontDevice *> stored;
+    for (auto it = m_holder->devices().cbegin(); it != m_holder->devices().cend(); ++it) {
+        const COXTFrontDevice *record = it.value();
+        // A null entry is left out by the reader anyway.
+        if (record && (record->oxtDeviceGuid() != it.key() || record->holdsOperatorState()))
+            stored.insert(stored.cend(), it.key(), it.value());
+    }
+    m_all.swap(m_holder->devices());
+    m_holder->devices().swap(stored);
+}
+
+CStoredFrontDevices::~CStoredFrontDevices()
+{
+    if (m_holder)
+        m_holder->devices().swap(m_all);
 }
 
 void COXTFrontSystem::setFrontDeviceHolder(COXTFrontDeviceHolder *holder)

@@ -45,6 +45,16 @@ public:
 
     int iconIndex() const { return m_iconIndex; }
     void setIconIndex(int index) { m_iconIndex = index; }
+    // The icon the device's type gives it, when known (never stored): a
+    // record showing that one holds no icon of the operator's choice.
+    enum : int { TypeIconUnknown = -2 };
+    int typeIconIndex() const { return m_typeIconIndex; }
+    void setTypeIconIndex(int index) { m_typeIconIndex = index; }
+
+    // Nothing differs from what a new record of its device holds: the
+    // defaults, the type's icon, and positions still to be given by the map
+    // (or the defaults).
+    bool holdsDefaults() const;
     double deviceZValue() const { return m_deviceZValue; }
     void setDeviceZValue(double z) { m_deviceZValue = z; }
     bool showChannelsRow() const { return m_showChannelsRow; }
@@ -53,15 +63,24 @@ public:
     void setShowDeviceRow(bool show) { m_showDeviceRow = show; }
 
 private:
-    double m_xSimpleType = 150.0;
-    double m_ySimpleType = 150.0;
-    double m_xCoordinateType = 180.0;
-    double m_yCoordinateType = 85.0;
-    double m_xGeoServiceType = 128.0;
-    double m_yGeoServiceType = 128.0;
+    static constexpr double DefaultXSimpleType = 150.0;
+    static constexpr double DefaultYSimpleType = 150.0;
+    static constexpr double DefaultXCoordinateType = 180.0;
+    static constexpr double DefaultYCoordinateType = 85.0;
+    static constexpr double DefaultXGeoServiceType = 128.0;
+    static constexpr double DefaultYGeoServiceType = 128.0;
+    static constexpr double DefaultDeviceZValue = 3000.0;
+
+    double m_xSimpleType = DefaultXSimpleType;
+    double m_ySimpleType = DefaultYSimpleType;
+    double m_xCoordinateType = DefaultXCoordinateType;
+    double m_yCoordinateType = DefaultYCoordinateType;
+    double m_xGeoServiceType = DefaultXGeoServiceType;
+    double m_yGeoServiceType = DefaultYGeoServiceType;
     quint8 m_placementPending = 0;
     qint32 m_iconIndex = -1;
-    double m_deviceZValue = 3000.0;
+    qint32 m_typeIconIndex = TypeIconUnknown;
+    double m_deviceZValue = DefaultDeviceZValue;
     bool m_showChannelsRow = false;
     bool m_showDeviceRow = false;
 };
@@ -94,6 +113,11 @@ public:
         return m_singleTrendsChartStateHolder;
     }
     void setDisplaySingleTrendsChartStateHolder(COXTFrontDisplaySingleTrendsChartStateHolder *holder);
+
+    // Holds something an operator set (a place, an icon, a row flag, a chart
+    // layout): a record without is made again, the same, at the next load,
+    // and its file need not keep it.
+    bool holdsOperatorState() const;
 
 private:
     COXTBaseFrontGraphicsState *m_graphicsState = nullptr;
@@ -174,6 +198,24 @@ private:
     quint8 m_zoomSimpleGraphics = 0;
     quint8 m_zoomCoordinateGraphics = 0;
     quint8 m_zoomGeoServiceGraphics = 0;
+};
+
+// While it lives, the front system's holder lists only the records that
+// hold something an operator set, as its file keeps them (see
+// COXTFrontDevice::holdsOperatorState); the others are back when it goes.
+// The file of 100 000 devices no operator had touched was 286 MB. For the
+// thread that owns the front system, which does nothing else meanwhile.
+class CStoredFrontDevices
+{
+public:
+    explicit CStoredFrontDevices(const COXTFrontSystem *frontSystem);
+    ~CStoredFrontDevices();
+    CStoredFrontDevices(const CStoredFrontDevices &) = delete;
+    CStoredFrontDevices &operator=(const CStoredFrontDevices &) = delete;
+
+private:
+    COXTFrontDeviceHolder *m_holder = nullptr;
+    QMap<QUuid, COXTFrontDevice *> m_all;
 };
 
 } // namespace OXTGui

@@ -14,6 +14,7 @@
 #include "model/jsongraph.h"
 #include "model/logger.h"
 #include "model/system.h"
+#include "platform/allocator.h"
 #include "platform/folders.h"
 #include "platform/savefile.h"
 
@@ -32,7 +33,8 @@ class CFrontSystemsRegistry::CWriter
 public:
     struct SDone
     {
-        // Null for a copy: its front system stays in the registry.
+        // Null for a copy (its front system stays in the registry) and for a
+        // dropped one written (the writer freed it).
         COXTFrontSystem *frontSystem = nullptr;
         QUuid systemGuid;
         bool written = false;
@@ -114,7 +116,7 @@ private:
         if (job.frontSystem)
             return writeFrontSystemFile(job.frontSystem);
         // The copy's document is the one the front system gave when copied.
-        return writeFrontSystemDocument(job.systemGuid, job.copy->document().toJson(QJsonDocument::Indented));
+        return writeFrontSystemDocument(job.systemGuid, job.copy->document().toJson(QJsonDocument::Compact));
     }
 
     void run()
@@ -129,8 +131,16 @@ private:
             m_busy = true;
             lock.unlock();
             const bool written = writeJob(job);
-            // A copy is freed here, off the GUI thread, like it was written.
+            // A copy is freed here, off the GUI thread, like it was written,
+            // and so is a dropped link's front system once on disk; the
+            // heap they spread over goes back to the system (a dropped
+            // project of 100 000 devices left a gigabyte resident).
             job.copy.reset();
+            if (written) {
+                delete job.frontSystem;
+                job.frontSystem = nullptr;
+            }
+            OXTPlatform::releaseFreeMemory();
             lock.lock();
             m_busy = false;
             m_done.push_back({job.frontSystem, job.systemGuid, written});
@@ -269,6 +279,7 @@ bool CFrontSystemsRegistry::saveFrontSystemLater(const QUuid &interactionGuid)
     writeUnsavedLater();
     // The values alone, copied in a fraction of the time their document
     // takes to build and write.
+    const CStoredFrontDevices stored(frontSystem);
     m_writer->write(std::make_unique<CJsonGraphSnapshot>(frontSystem), frontSystem->oxtSystemGuid());
     return true;
 }
@@ -364,7 +375,10 @@ COXTFrontSystem *CFrontSystemsRegistry::readStoredFrontSystem(const QString &pat
 
 bool CFrontSystemsRegistry::writeFrontSystemFile(const COXTFrontSystem *frontSystem)
 {
-    return frontSystem && writeFrontSystemDocument(frontSystem->oxtSystemGuid(), objectToJsonIndented(frontSystem));
+    if (!frontSystem)
+        return false;
+    const CStoredFrontDevices stored(frontSystem);
+    return writeFrontSystemDocument(frontSystem->oxtSystemGuid(), objectToJson(frontSystem));
 }
 
 bool CFrontSystemsRegistry::writeFrontSystemDocument(const QUuid &systemGuid, const QByteArray &document)

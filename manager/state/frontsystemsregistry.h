@@ -79,10 +79,12 @@ public:
     // file is missing, unreadable, not JSON or not of a front system.
     static COXTFrontSystem *readFrontSystemFile(const QUuid &systemGuid);
     // Makes the folder and replaces the file of the front system's
-    // OXTSystemGuid atomically. False when nothing was written.
+    // OXTSystemGuid atomically, with the records that hold something an
+    // operator set (CStoredFrontDevices), in compact JSON. False when nothing
+    // was written.
     static bool writeFrontSystemFile(const COXTFrontSystem *frontSystem);
-    // The same for the document of a front system, indented, in the file of
-    // that server system.
+    // The same for the document of a front system, in the file of that
+    // server system.
     static bool writeFrontSystemDocument(const QUuid &systemGuid, const QByteArray &document);
 
 private:

@@ -98,7 +98,7 @@ SChannelSample sampleOf(const COXTBaseChannel *channel)
     sample.value = channel->value();
     sample.defined = channel->isDefinedValue();
     if (const auto *kvt = objectCast<COXTKVT80BaseChannel>(const_cast<COXTBaseChannel *>(channel)))
-        sample.point = kvt->point();
+        sample.point = COXTKVT80BaseChannel::shownDecimals(kvt->point());
     return sample;
 }
 

@@ -35,6 +35,7 @@
 #include "model/geoobjectsholder.h"
 #include "model/kvt80serialnumber.h"
 #include "model/jsongraph.h"
+#include "model/variantcodec.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
 #include "model/states.h"
@@ -157,6 +158,8 @@ private slots:
     void mirrorFollowsAnInstrument();
     void mirrorFollowsPolledChannels();
     void mediaFileArrivesInChunks();
+    void onlyWholeMediaFilesAskedForAreWritten_data();
+    void onlyWholeMediaFilesAskedForAreWritten();
     void mirrorFollowsAVideoUnit();
     void unknownHostIsAFailedConnect();
 
@@ -832,6 +835,111 @@ void tst_ClientConnection::mediaFileArrivesInChunks()
     connection->sendMessage(absent.data());
     OXT_TRY_COMPARE_WITH_TIMEOUT(missing.count(), 1, kWaitMs);
     QCOMPARE(missing.first().at(1).toUInt(), 2u);
+}
+
+namespace {
+
+// The text of a 42 whose bytes are sent as a streamed variant giving a
+// length of declared bytes while it carries the chunk's bytes alone.
+QByteArray chunkTextDeclaring(const COXTMessage &chunk, const QByteArray &bytes, quint32 declared)
+{
+    QByteArray text = chunk.encode();
+    const QByteArray whole = variantToBytes(QVariant(bytes)).toBase64();
+    QByteArray shorter;
+    QDataStream out(&shorter, QIODevice::WriteOnly);
+    out << quint32(QMetaType::QByteArray) << qint8(0) << declared;
+    shorter.append(bytes);
+    if (!text.contains(whole))
+        return QByteArray();
+    return text.replace(whole, shorter.toBase64());
+}
+
+} // namespace
+
+void tst_ClientConnection::onlyWholeMediaFilesAskedForAreWritten_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<quint32>("declared");
+    QTest::addColumn<bool>("written");
+    // The chunk's 10 bytes as they are, then declared longer than they are.
+    QTest::newRow("asked for, whole") << true << 10u << true;
+    QTest::newRow("never asked for") << false << 10u << false;
+    QTest::newRow("asked for, its bytes shorter than they say") << true << 1000u << false;
+}
+
+// A media file reaches the media folder only as the answer to a request
+// the manager sent, and only with every byte each chunk says it carries,
+// whatever the service sends: a file of another request's name is never
+// written over. Each row's answers come before those of a last request,
+// whose file arrives whole: the row's were handled by then.
+void tst_ClientConnection::onlyWholeMediaFilesAskedForAreWritten()
+{
+    QFETCH(bool, asked);
+    QFETCH(quint32, declared);
+    QFETCH(bool, written);
+    m_service->stop();
+    const QByteArray serial = QByteArray::fromHex("123400560007000e");
+    COXTSystem *system = COXTSystem::createDefault();
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    if (!system->stuffHolder()->subdivisions().isEmpty())
+        device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
+    device->afterDeserialize();
+    objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber()->fromByteArray(serial);
+    const QUuid deviceGuid = device->objectGuid();
+    system->deviceHolder()->insertDevice(device);
+    auto *current = new COXTCurrentAccount;
+    current->setLogin(CServiceProcess::adminLogin());
+    current->setAccessTable(COXTAccessTable::createFullAccessTable());
+    QScopedPointer<COXTMessage> answer(
+        OXTServer::createLoginAcceptedMessage(current, new COXTAccountHolder, system, new COXTServerSettings));
+    CScriptedService service;
+    service.setLoginAnswer(objectToJson(answer.data()));
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    QVERIFY(connectAndWait(connection));
+    QSignalSpy got(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionGetMediaFile);
+
+    const QString name = QStringLiteral("v.mp4");
+    const QByteArray bytes("0123456789");
+    const QString folder = OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), QString::fromLatin1(serial.toHex()), 1);
+    const QString path = QDir(folder).filePath(name);
+    const uint requestId = 7;
+    if (asked) {
+        QScopedPointer<COXTMessage> request(createGetMediaFileMessage(requestId, deviceGuid, name, 1));
+        connection->sendMessage(request.data());
+        OXT_TRY_VERIFY_WITH_TIMEOUT(service.receivedCodes().contains(40), kWaitMs);
+    }
+    QScopedPointer<COXTMessage> begin(OXTServer::createMediaFileBeginMessage(requestId, 1));
+    QScopedPointer<COXTMessage> chunk(OXTServer::createMediaFileChunkMessage(requestId, 0, deviceGuid, 1, name, bytes));
+    const QByteArray chunkText = chunkTextDeclaring(*chunk, bytes, declared);
+    QVERIFY(!chunkText.isEmpty());
+    service.send(begin->encode());
+    service.send(chunkText);
+
+    const QString last = QStringLiteral("w.mp4");
+    const uint lastId = 8;
+    QScopedPointer<COXTMessage> lastRequest(createGetMediaFileMessage(lastId, deviceGuid, last, 1));
+    connection->sendMessage(lastRequest.data());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.receivedCodes().count(40), asked ? 2 : 1, kWaitMs);
+    QScopedPointer<COXTMessage> lastBegin(OXTServer::createMediaFileBeginMessage(lastId, 1));
+    QScopedPointer<COXTMessage> lastChunk(
+        OXTServer::createMediaFileChunkMessage(lastId, 0, deviceGuid, 1, last, QByteArray("last")));
+    service.send(lastBegin->encode());
+    service.send(lastChunk->encode());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!got.isEmpty() && got.last().at(1).toUInt() == lastId, kWaitMs);
+    QFile lastFile(QDir(folder).filePath(last));
+    QVERIFY(lastFile.open(QIODevice::ReadOnly));
+    QCOMPARE(lastFile.readAll(), QByteArray("last"));
+
+    QCOMPARE(got.count(), written ? 2 : 1);
+    QCOMPARE(QFile::exists(path), written);
+    if (written) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+    QVERIFY(disconnectAndWait(connection));
 }
 
 // The service polls a video unit 11 and announces its cameras. The unit's

@@ -217,6 +217,8 @@ private slots:
 
 private:
     void deliver(COXTMessage *message);
+    // The manager asks for a media file: only an answer to that is taken.
+    void askMediaFile(uint requestId);
     void login(const QUuid &accountSubdivision = QUuid());
     CClientSharedDataStorage *mirror() const { return CClientSharedDataStorageHolder::instance()->storage(m_interaction); }
     COXTSystem *system() const { return mirror()->system(); }
@@ -262,6 +264,12 @@ void tst_ClientDispatcher::deliver(COXTMessage *message)
     const QByteArray bytes = objectToJson(message);
     delete message;
     m_dispatcher->slotReceivedCommand(m_interaction, bytes);
+}
+
+void tst_ClientDispatcher::askMediaFile(uint requestId)
+{
+    QScopedPointer<COXTMessage> request(createGetMediaFileMessage(requestId, m_p.device, QStringLiteral("asked"), 0));
+    m_dispatcher->sendMessage(request.data(), m_interaction, false);
 }
 
 void tst_ClientDispatcher::login(const QUuid &accountSubdivision)
@@ -1098,6 +1106,7 @@ void tst_ClientDispatcher::mediaFile()
     login();
     QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
     QSignalSpy failed(m_dispatcher, &CClientDispatcher::signalMediaFileFailed);
+    askMediaFile(21);
     deliver(OXTServer::createMediaFileBeginMessage(21, uint(announced)));
     QByteArray expected;
     for (int index : indexes) {
@@ -1134,6 +1143,7 @@ void tst_ClientDispatcher::mediaFileWriteErrorIsReported()
     QVERIFY(QDir().mkpath(QDir(mediaFolder(2)).filePath(QStringLiteral("clip.mp4"))));
     QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
     QSignalSpy failed(m_dispatcher, &CClientDispatcher::signalMediaFileFailed);
+    askMediaFile(22);
     deliver(OXTServer::createMediaFileBeginMessage(22, 2));
     deliver(OXTServer::createMediaFileChunkMessage(22, 0, m_p.device, 2, QStringLiteral("clip.mp4"), "first"));
     deliver(OXTServer::createMediaFileChunkMessage(22, 1, m_p.device, 2, QStringLiteral("clip.mp4"), "second"));
@@ -1151,6 +1161,7 @@ void tst_ClientDispatcher::mediaFileReplacesTheFormer()
 {
     login();
     for (const QByteArray &content : {QByteArray("first file"), QByteArray("second")}) {
+        askMediaFile(3);
         deliver(OXTServer::createMediaFileBeginMessage(3, 1));
         deliver(OXTServer::createMediaFileChunkMessage(3, 0, m_p.device, 0, QStringLiteral("same.jpg"), content));
     }
@@ -1158,10 +1169,12 @@ void tst_ClientDispatcher::mediaFileReplacesTheFormer()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("second"));
     // A name that carries a path is only a name: the file lands in the camera's folder.
+    askMediaFile(4);
     deliver(OXTServer::createMediaFileBeginMessage(4, 1));
     deliver(OXTServer::createMediaFileChunkMessage(4, 0, m_p.device, 0, QStringLiteral("..\\..\\evil.txt"), "x"));
     QVERIFY(QFile::exists(QDir(mediaFolder(0)).filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFile::exists(QDir(OXTPlatform::managerFolder()).filePath(QStringLiteral("MediaArchive/evil.txt"))));
+    askMediaFile(5);
     deliver(OXTServer::createMediaFileBeginMessage(5, 1));
     deliver(OXTServer::createMediaFileChunkMessage(5, 0, m_p.device, 0, QStringLiteral(".."), "x"));
     QCOMPARE(QDir(mediaFolder(0)).entryList(QDir::Files).count(), 2);
@@ -1171,7 +1184,9 @@ void tst_ClientDispatcher::mediaFileOfRequestsApart()
 {
     login();
     QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
+    askMediaFile(1);
     deliver(OXTServer::createMediaFileBeginMessage(1, 2));
+    askMediaFile(2);
     deliver(OXTServer::createMediaFileBeginMessage(2, 2));
     deliver(OXTServer::createMediaFileChunkMessage(1, 0, m_p.device, 1, QStringLiteral("one.mp4"), "1a"));
     deliver(OXTServer::createMediaFileChunkMessage(2, 0, m_p.device, 1, QStringLiteral("two.mp4"), "2a"));
@@ -1187,8 +1202,10 @@ void tst_ClientDispatcher::mediaFileOfRequestsApart()
     QCOMPARE(two.readAll(), QByteArray("2a2b"));
     QVERIFY(!QFile::exists(QDir(mediaFolder(1)).filePath(QStringLiteral("stray.mp4"))));
     // Only a few files are collected at once: the longest-waiting one gives way.
-    for (uint id = 100; id < 109; ++id)
+    for (uint id = 100; id < 109; ++id) {
+        askMediaFile(id);
         deliver(OXTServer::createMediaFileBeginMessage(id, 1));
+    }
     deliver(OXTServer::createMediaFileChunkMessage(100, 0, m_p.device, 1, QStringLiteral("first.mp4"), "f"));
     deliver(OXTServer::createMediaFileChunkMessage(108, 0, m_p.device, 1, QStringLiteral("last.mp4"), "l"));
     QVERIFY(!QFile::exists(QDir(mediaFolder(1)).filePath(QStringLiteral("first.mp4"))));
@@ -1199,6 +1216,7 @@ void tst_ClientDispatcher::mediaFileNeedsKvt80State()
 {
     login();
     QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
+    askMediaFile(1);
     deliver(OXTServer::createMediaFileBeginMessage(1, 1));
     deliver(OXTServer::createMediaFileChunkMessage(1, 0, m_p.video, 0, QStringLiteral("v.mp4"), "v"));
     QCOMPARE(spy.count(), 0);

@@ -39,7 +39,9 @@ void fuzzOne(const QByteArray &input)
     const QUuid written = frontSystem->oxtSystemGuid();
     const QByteArray first = OXTFuzz::readFile(CFrontSystemsRegistry::frontSystemFilePath(written));
     QScopedPointer<COXTFrontSystem> back(CFrontSystemsRegistry::readFrontSystemFile(written));
-    if (objectToJsonIndented(back.data()) != first)
+    // The file is the compact document of what it keeps; the tree read
+    // back holds exactly that.
+    if (objectToJson(back.data()) != first)
         OXTFuzz::fail("written front system changed on the way back", input);
     QFile::remove(CFrontSystemsRegistry::frontSystemFilePath(written));
 }

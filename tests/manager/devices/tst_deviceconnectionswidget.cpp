@@ -331,6 +331,8 @@ private slots:
     void listing();
     void videoUnitRows();
     void rowsFollowTheService();
+    void deletedDevicesLeaveTheOthersWhole_data();
+    void deletedDevicesLeaveTheOthersWhole();
     void droppedRowsGoAtOnceTheirCellsLater();
     void connectionListedWholeIsOneInsertion();
     void ctrlEndAndCtrlHomeAskAPageOfRows();
@@ -699,6 +701,115 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
     OXT_TRY_VERIFY_WITH_TIMEOUT(!cell(widget, added, W::ColumnDevice), kWaitMs);
     QCOMPARE(widget.model()->rowCount(), before);
     QCOMPARE(widget.model()->rowCount() % 2, 0);
+}
+
+void tst_DeviceConnectionsWidget::deletedDevicesLeaveTheOthersWhole_data()
+{
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<QList<int>>("deleted");
+    QTest::newRow("the first of five") << 5 << QList<int>{0};
+    QTest::newRow("one in the middle") << 5 << QList<int>{2};
+    QTest::newRow("the last") << 5 << QList<int>{4};
+    QList<int> everyOther;
+    for (int i = 0; i < 80; i += 2)
+        everyOther << i;
+    QTest::newRow("every other of 80") << 80 << everyOther;
+    QTest::newRow("every other of 80, then the rest") << 80 << QList<int>();
+}
+
+// A burst of deletions leaves each remaining device's two rows whole and
+// its own, findable, shown once, with the operator's selection and current
+// cell still on the device they were on, whichever rows moved meanwhile.
+void tst_DeviceConnectionsWidget::deletedDevicesLeaveTheOthersWhole()
+{
+    QFETCH(int, devices);
+    QFETCH(QList<int>, deleted);
+    QList<QUuid> guids;
+    QMap<QUuid, QString> names;
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        COXTSystem *system = mirror.storage()->system();
+        for (int i = 0; i < devices; ++i) {
+            auto *device = new COXTDevice;
+            device->setDeviceType(DeviceTypeKvt80Model14);
+            device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
+            device->setDeviceName(QStringLiteral("Burst %1").arg(i, 3, 10, QLatin1Char('0')));
+            device->afterDeserialize();
+            guids << device->objectGuid();
+            names.insert(device->objectGuid(), device->deviceName());
+            system->deviceHolder()->insertDevice(device);
+        }
+        frontSystemOf(m_connection)->synchronizeDevices(system);
+    }
+    const auto cleanUp = qScopeGuard([&] {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        for (const QUuid &guid : qAsConst(guids))
+            delete mirror.storage()->system()->deviceHolder()->takeDevice(guid);
+        frontSystemOf(m_connection)->synchronizeDevices(mirror.storage()->system());
+    });
+    W widget;
+    QVERIFY(showFitted(widget));
+    QSet<QUuid> gone;
+    const auto deleteBurst = [&](const QList<int> &indexes) {
+        for (int i : indexes) {
+            gone.insert(guids.at(i));
+            widget.slotConnectionDeletedDevice(m_connection->guid(), guids.at(i));
+        }
+    };
+    // The last device left, whose rows move if any do, is the operator's.
+    int chosenIndex = devices - 1;
+    while (deleted.contains(chosenIndex))
+        --chosenIndex;
+    const QUuid chosen = guids.at(chosenIndex);
+    QTreeView *view = widget.treeView();
+    const QModelIndex shown =
+        widget.proxy()->mapFromSource(widget.model()->indexFromItem(cell(widget, chosen, W::ColumnDevice)));
+    QVERIFY(shown.isValid());
+    view->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (deleted.isEmpty()) {
+        QList<int> first;
+        QList<int> rest;
+        for (int i = 0; i < devices - 1; ++i)
+            (i % 2 ? rest : first) << i;
+        deleteBurst(first);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(!cell(widget, guids.at(first.last()), W::ColumnDevice), kWaitMs);
+        deleteBurst(rest);
+    } else {
+        deleteBurst(deleted);
+    }
+    OXT_TRY_VERIFY_WITH_TIMEOUT(std::none_of(gone.cbegin(), gone.cend(),
+                                             [&](const QUuid &guid) { return cell(widget, guid, W::ColumnDevice); }),
+                                kWaitMs);
+    int listed = 0;
+    for (int row = 0; row < widget.model()->rowCount(); row += 2) {
+        const QStandardItem *key = widget.model()->item(row, W::ColumnChannels);
+        const QStandardItem *below = widget.model()->item(row + 1, W::ColumnChannels);
+        QVERIFY(key && below);
+        QCOMPARE(below->data(W::DeviceGuidRole).toUuid(), key->data(W::DeviceGuidRole).toUuid());
+        const QUuid device = key->data(W::DeviceGuidRole).toUuid();
+        if (!names.contains(device))
+            continue;
+        ++listed;
+        QVERIFY(!gone.contains(device));
+        QCOMPARE(cell(widget, device, W::ColumnChannels), key);
+        QVERIFY2(widget.model()->item(row, W::ColumnDevice)->text().contains(names.value(device)),
+                 qPrintable(names.value(device)));
+    }
+    QCOMPARE(listed, devices - gone.size());
+    // Shown as often as listed: each device row once in the view.
+    int shownRows = 0;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        shownRows += names.contains(view->model()->index(row, 0).data(W::DeviceGuidRole).toUuid())
+                     && !view->model()->index(row, W::ColumnDevice).data().toString().isEmpty();
+    QCOMPARE(shownRows, listed);
+    const QModelIndexList selected = view->selectionModel()->selectedRows(W::ColumnChannels);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().data(W::DeviceGuidRole).toUuid(), chosen);
+    QVERIFY(view->selectionModel()->currentIndex().sibling(view->selectionModel()->currentIndex().row(), 0)
+                .data(W::DeviceGuidRole)
+                .toUuid()
+            == chosen);
+    QCOMPARE(view->selectionModel()->currentIndex().column(), int(W::ColumnDevice));
 }
 
 // A dropped connection's rows are gone at once and its reconnect's rows come

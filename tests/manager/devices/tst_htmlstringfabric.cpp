@@ -370,6 +370,13 @@ void tst_HtmlStringFabric::channelNumbers_data()
     QTest::newRow("Russian, one decimal") << 16.0 << 1 << "16,0" << true;
     QTest::newRow("Russian, two decimals, no group separator") << 1234.5678 << 2 << "1234,57" << true;
     QTest::newRow("Russian, 16 integer digits") << 1e15 << 1 << "1,0e+15" << true;
+    // A Point no instrument sends is shown within 0 to 7 decimals.
+    QTest::newRow("Point 7") << 1.5 << 7 << "1.5000000" << false;
+    QTest::newRow("Point 8") << 1.5 << 8 << "1.5000000" << false;
+    QTest::newRow("Point 32767") << 1.5 << 32767 << "1.5000000" << false;
+    QTest::newRow("Point 32767, 16 integer digits") << 1e15 << 32767 << "1.0000000e+15" << false;
+    QTest::newRow("Point -1") << 120.0 << -1 << "120" << false;
+    QTest::newRow("Point -32768") << 42.4 << -32768 << "42" << false;
 }
 
 // A value the size of 1e308 is no 309-digit text.
@@ -405,6 +412,13 @@ void tst_HtmlStringFabric::channelToolTip_data()
     QTest::newRow("model 7, undefined") << make(model7(1, 50, 80, 6.5, false))
                                         << weight + "-<br/><b>Limit value:</b> 5.0<br/>" + kOrangeExcess + "1.5</font>";
     QTest::newRow("model 7, NaN") << make(model7(1, 50, 80, double(NAN), false)) << weight + "-";
+    // Thresholds of 50 and 80 in units of 10^-32767 are 0: the alarm's line,
+    // all with 7 decimals.
+    QTest::newRow("model 7, Point 32767")
+        << make(model7(32767, 50, 80, 4.0, true))
+        << weight + "4.0000000<br/><b>Alarm value:</b> 0.0000000<br/>" + kRedExcess + "4.0000000</font>";
+    // Thresholds 500 and 800.
+    QTest::newRow("model 7, Point -1") << make(model7(-1, 50, 80, 400.0, true)) << weight + "400";
     const QString pressure = QStringLiteral("<b>Channel:</b> P&lt;1&gt;<br/><b>Value:</b> ");
     QTest::newRow("model 14, high alarm") << make(model14("P<1>", 70))
                                           << pressure + "70<br/><b>Alarm value:</b> 62<br/>" + kRedExcess + "8</font>";

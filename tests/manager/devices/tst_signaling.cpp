@@ -57,6 +57,8 @@ private slots:
     void iconPaths();
     void deviceStateIsTheGreatest();
     void channelRecords();
+    void channelRecordDecimals_data();
+    void channelRecordDecimals();
 };
 
 void tst_Signaling::model7Thresholds_data()
@@ -265,6 +267,33 @@ void tst_Signaling::channelRecords()
     QCOMPARE(list.at(2).name, kept);
     QCOMPARE(list.at(2).symbol, kept);
     QCOMPARE(list.at(2).measure, kept);
+}
+
+void tst_Signaling::channelRecordDecimals_data()
+{
+    QTest::addColumn<int>("point");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Point 2") << 2 << "6.25";
+    QTest::newRow("Point 7") << 7 << "6.2500000";
+    QTest::newRow("Point 32767") << 32767 << "6.2500000";
+    QTest::newRow("Point -1") << -1 << "6";
+    QTest::newRow("Point -32768") << -32768 << "6";
+}
+
+// The chip's value of a live update: a Point no instrument sends is shown
+// with 0 to 7 decimals, not as a text of 32 767 digits.
+void tst_Signaling::channelRecordDecimals()
+{
+    QFETCH(int, point);
+    QFETCH(QString, expected);
+    COXTChannelHolder holder;
+    COXTKVT80Model7Channel *channel = model7(point, 50, 80, 6.25);
+    channel->setCode(0x0101);
+    holder.insertChannel(channel);
+    CChannelsItemDelegate::SChannelInfoList list;
+    makeChannelInfoList(&holder, list);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().value, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Signaling)

@@ -21,6 +21,7 @@
 #include "hangbound.h"
 #include "testfiles.h"
 
+#include <functional>
 #include <memory>
 
 using namespace OXTCore;
@@ -67,6 +68,9 @@ private slots:
     void loadWithoutFile();
     void loadWithoutSystem();
     void writeThenReadTwoDevices();
+    void onlyWhatAnOperatorSetIsStored_data();
+    void onlyWhatAnOperatorSetIsStored();
+    void fileOfEveryRecordStillLoads();
     void unreadableFileGivesFreshFrontSystem_data();
     void unreadableFileGivesFreshFrontSystem();
     void fileOfOtherSystemIsLoadedUntouched();
@@ -213,14 +217,16 @@ void tst_FrontSystemsRegistry::writeThenReadTwoDevices()
     const QByteArray written = readFile(systemFile(system->objectGuid()));
     QVERIFY(written.contains("\"\xEF\xBF\xBDhartsTableSize\""));
     QVERIFY(QJsonDocument::fromJson(written).isArray());
-    // Indented form: one key per line.
-    QVERIFY(written.count('\n') > 50);
+    // Compact form: one line.
+    QVERIFY(written.count('\n') <= 1);
 
     std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
     QVERIFY(read);
     QCOMPARE(read->objectGuid(), frontSystem->objectGuid());
     QCOMPARE(read->zoomCoordinateGraphics(), quint8(12));
-    QCOMPARE(read->frontDeviceHolder()->devices().keys(), frontSystem->frontDeviceHolder()->devices().keys());
+    // The second device's record holds nothing an operator set: the file
+    // leaves it out, and the next load makes it again.
+    QCOMPARE(read->frontDeviceHolder()->devices().keys(), QList<QUuid>{first->objectGuid()});
     const COXTFrontDevice *readRecord = read->frontDevice(first->objectGuid());
     QCOMPARE(readRecord->graphicsState()->xGeoServiceType(), 99.5);
     QCOMPARE(readRecord->graphicsState()->iconIndex(), 2);
@@ -230,11 +236,140 @@ void tst_FrontSystemsRegistry::writeThenReadTwoDevices()
                  ->displayChannelState(QStringLiteral("Channel 1"))
                  ->color(),
              QColor(1, 2, 3));
-    QCOMPARE(read->frontDevice(second->objectGuid())->graphicsState()->iconIndex(), 0);
-    QVERIFY(!read->frontDevice(second->objectGuid())->graphicsState()->placementPending());
-    // Writing the tree read back gives the same document.
+    // Writing the tree read back gives the same document: the system, its
+    // holder, one record of four objects, its chart and splitter, the curve.
     QCOMPARE(entriesByGuid(objectToJsonIndented(read.get())), entriesByGuid(written));
-    QCOMPARE(entriesByGuid(written).size(), 1 + 1 + 2 * 4 + 2 * 2 + 1);
+    QCOMPARE(entriesByGuid(written).size(), 1 + 1 + 4 + 2 + 1);
+    registry->removeFrontSystem(link);
+    COXTFrontSystem *loaded = registry->loadFrontSystem(QUuid::createUuid(), system.get());
+    QCOMPARE(loaded->frontDeviceHolder()->devices().size(), 2);
+    QCOMPARE(loaded->frontDevice(first->objectGuid())->graphicsState()->xGeoServiceType(), 99.5);
+    QCOMPARE(loaded->frontDevice(second->objectGuid())->graphicsState()->iconIndex(), 0);
+    QVERIFY(loaded->frontDevice(second->objectGuid())->graphicsState()->placementPending());
+}
+
+using RecordChange = std::function<void(COXTFrontDevice *)>;
+Q_DECLARE_METATYPE(RecordChange)
+
+void tst_FrontSystemsRegistry::onlyWhatAnOperatorSetIsStored_data()
+{
+    QTest::addColumn<RecordChange>("change");
+    QTest::addColumn<bool>("stored");
+    const auto graphics = [](const std::function<void(COXTBaseFrontGraphicsState *)> &set) {
+        return RecordChange([set](COXTFrontDevice *record) { set(record->graphicsState()); });
+    };
+    QTest::newRow("nothing") << RecordChange([](COXTFrontDevice *) {}) << false;
+    QTest::newRow("placed by the map at the defaults")
+        << graphics([](COXTBaseFrontGraphicsState *state) { state->setPlacementPending(false); }) << false;
+    QTest::newRow("moved while still to be placed")
+        << graphics([](COXTBaseFrontGraphicsState *state) { state->setXSimpleType(10); }) << false;
+    QTest::newRow("placed on the simple map") << graphics([](COXTBaseFrontGraphicsState *state) {
+        state->setPlacementPending(false);
+        state->setYSimpleType(10);
+    }) << true;
+    QTest::newRow("placed on the web map") << graphics([](COXTBaseFrontGraphicsState *state) {
+        state->setPlacementPending(false);
+        state->setXGeoServiceType(10);
+    }) << true;
+    // Type 1's icon is 0.
+    QTest::newRow("its type's icon") << graphics([](COXTBaseFrontGraphicsState *state) { state->setIconIndex(0); })
+                                     << false;
+    QTest::newRow("an icon chosen") << graphics([](COXTBaseFrontGraphicsState *state) { state->setIconIndex(5); })
+                                    << true;
+    QTest::newRow("no icon") << graphics([](COXTBaseFrontGraphicsState *state) { state->setIconIndex(-1); }) << true;
+    QTest::newRow("brought to the front")
+        << graphics([](COXTBaseFrontGraphicsState *state) { state->setDeviceZValue(3001); }) << true;
+    QTest::newRow("channels row shown")
+        << graphics([](COXTBaseFrontGraphicsState *state) { state->setShowChannelsRow(true); }) << true;
+    QTest::newRow("device row flag")
+        << graphics([](COXTBaseFrontGraphicsState *state) { state->setShowDeviceRow(true); }) << true;
+    QTest::newRow("archive grid") << RecordChange([](COXTFrontDevice *record) {
+        record->displayArchiveChartStateHolder()->setChartsTableSize(QPoint(1, 2));
+    }) << true;
+    QTest::newRow("archive curve") << RecordChange([](COXTFrontDevice *record) {
+        auto *curve = new COXTFrontDisplayChannelState;
+        curve->setTitle(QStringLiteral("Weight"));
+        record->displayArchiveChartStateHolder()->getDisplayChartState(0)->addDisplayChannelState(curve);
+    }) << true;
+    QTest::newRow("archive legend hidden") << RecordChange([](COXTFrontDevice *record) {
+        record->displayArchiveChartStateHolder()->getDisplayChartState(0)->setLegendVisible(false);
+    }) << true;
+    QTest::newRow("archive splitter moved") << RecordChange([](COXTFrontDevice *record) {
+        auto *splitter = new COXTFrontDisplayArchiveSplitterState;
+        splitter->setSizeFactors({0.5, 0.5});
+        record->displayArchiveChartStateHolder()->setDisplayArchiveVerticalSplitterState(splitter);
+    }) << true;
+    QTest::newRow("single trends grid") << RecordChange([](COXTFrontDevice *record) {
+        record->displaySingleTrendsChartStateHolder()->setChartsTableSize(QPoint(1, 1));
+    }) << true;
+    QTest::newRow("single trends period") << RecordChange([](COXTFrontDevice *record) {
+        record->displaySingleTrendsChartStateHolder()->setMainTimeout(2000);
+    }) << true;
+}
+
+// A record is kept in the file when it holds something an operator set, and
+// only then; whatever it holds reads back, and a record left out is made
+// again at the next load as for a device seen for the first time.
+void tst_FrontSystemsRegistry::onlyWhatAnOperatorSetIsStored()
+{
+    QFETCH(RecordChange, change);
+    QFETCH(bool, stored);
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const QUuid device = addServerDevice(system.get(), 1)->objectGuid();
+    const QUuid untouched = addServerDevice(system.get(), 1)->objectGuid();
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    const QUuid link = QUuid::createUuid();
+    COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
+    change(frontSystem->frontDevice(device));
+    const QByteArray record = objectToJson(frontSystem->frontDevice(device));
+    dropLink(link);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(registry->writesInProgress(), 0, OXTTest::kHangMs);
+
+    std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QCOMPARE(read->frontDeviceHolder()->devices().keys(), stored ? QList<QUuid>{device} : QList<QUuid>());
+    if (stored) {
+        // The record's objects as they were, the pending placement aside.
+        QMap<QString, QJsonObject> expected = entriesByGuid(record);
+        QCOMPARE(entriesByGuid(objectToJson(read->frontDevice(device))), expected);
+    }
+    COXTFrontSystem *loaded = registry->loadFrontSystem(QUuid::createUuid(), system.get());
+    QCOMPARE(loaded->frontDeviceHolder()->devices().size(), 2);
+    QVERIFY(loaded->frontDevice(untouched)->graphicsState()->placementPending());
+    QCOMPARE(loaded->frontDevice(untouched)->graphicsState()->iconIndex(), 0);
+    QCOMPARE(loaded->frontDevice(device)->graphicsState()->placementPending(), !stored);
+}
+
+// A file of an earlier version, indented and with a record for every
+// device, loads whole; its next write keeps what an operator set.
+void tst_FrontSystemsRegistry::fileOfEveryRecordStillLoads()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    QList<QUuid> devices;
+    for (int i = 0; i < 4; ++i)
+        devices << addServerDevice(system.get(), 1)->objectGuid();
+    std::unique_ptr<COXTFrontSystem> old(COXTFrontSystem::create(system->objectGuid()));
+    for (const QUuid &device : qAsConst(devices)) {
+        COXTFrontDevice *record = COXTFrontDevice::create(device);
+        record->graphicsState()->setIconIndex(0);
+        old->addFrontDevice(record);
+    }
+    old->frontDevice(devices.at(2))->graphicsState()->setXCoordinateType(42.0);
+    writeFile(systemFile(system->objectGuid()), objectToJsonIndented(old.get()));
+
+    CFrontSystemsRegistry *registry = CFrontSystemsRegistry::instance();
+    const QUuid link = QUuid::createUuid();
+    COXTFrontSystem *loaded = registry->loadFrontSystem(link, system.get());
+    QCOMPARE(loaded->objectGuid(), old->objectGuid());
+    QCOMPARE(loaded->frontDeviceHolder()->devices().size(), 4);
+    for (const QUuid &device : qAsConst(devices)) {
+        QCOMPARE(loaded->frontDevice(device)->objectGuid(), old->frontDevice(device)->objectGuid());
+        QVERIFY(!loaded->frontDevice(device)->graphicsState()->placementPending());
+    }
+    QCOMPARE(loaded->frontDevice(devices.at(2))->graphicsState()->xCoordinateType(), 42.0);
+    QVERIFY(registry->saveFrontSystem(link, true));
+    std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
+    QCOMPARE(read->frontDeviceHolder()->devices().keys(), QList<QUuid>{devices.at(2)});
+    QCOMPARE(read->frontDevice(devices.at(2))->graphicsState()->xCoordinateType(), 42.0);
 }
 
 void tst_FrontSystemsRegistry::unreadableFileGivesFreshFrontSystem_data()
@@ -265,6 +400,7 @@ void tst_FrontSystemsRegistry::unreadableFileGivesFreshFrontSystem()
     QVERIFY(frontSystem->frontDevice(device->objectGuid())->graphicsState()->placementPending());
 
     // The bad file is replaced at the next save.
+    frontSystem->frontDevice(device->objectGuid())->graphicsState()->setShowChannelsRow(true);
     QVERIFY(CFrontSystemsRegistry::instance()->saveFrontSystem(link, true));
     QVERIFY(!CFrontSystemsRegistry::instance()->contains(link));
     std::unique_ptr<COXTFrontSystem> read(CFrontSystemsRegistry::readFrontSystemFile(system->objectGuid()));
@@ -401,7 +537,7 @@ void tst_FrontSystemsRegistry::saveReplacesFileWhole()
     COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
     QVERIFY(registry->saveFrontSystem(link, false));
     const QByteArray written = readFile(path);
-    QCOMPARE(written, objectToJsonIndented(frontSystem));
+    QCOMPARE(written, objectToJson(frontSystem));
 }
 
 // A dropped link's front system leaves the entries at once; the GUI thread
@@ -417,7 +553,7 @@ void tst_FrontSystemsRegistry::droppedLinkIsWrittenLaterWhole()
     COXTFrontSystem *frontSystem = registry->loadFrontSystem(link, system.get());
     for (int i = 0; i < devices.size(); ++i)
         frontSystem->frontDevice(devices.at(i))->graphicsState()->setDeviceZValue(i + 0.5);
-    const QByteArray expected = objectToJsonIndented(frontSystem);
+    const QByteArray expected = objectToJson(frontSystem);
     const QString path = systemFile(system->objectGuid());
     writeFile(path, QByteArray(500000, 'x'));
 
@@ -536,7 +672,7 @@ void tst_FrontSystemsRegistry::keptLinkIsCopiedThenWrittenWhole()
             charts->setChartsTableSize(QPoint(2, 1 + i % 3));
         }
     }
-    const QByteArray expected = objectToJsonIndented(frontSystem);
+    const QByteArray expected = objectToJson(frontSystem);
     const QString path = systemFile(system->objectGuid());
     writeFile(path, QByteArray(500000, 'x'));
 
