@@ -72,6 +72,38 @@ void SAnalysisProductivityUi::setupUi(QDialog *dialog)
     pushButtonCancel->setObjectName(QStringLiteral("pushButtonCancel"));
     pushButtonCancel->setGeometry(200, 110, 75, 23);
     retranslateUi(dialog);
+    fitToTexts(dialog);
+}
+
+// The form is drawn for the English texts; longer ones (Russian) widen the
+// labels, the rows and the dialog, and the buttons keep their place at the
+// right under the rows.
+void SAnalysisProductivityUi::fitToTexts(QDialog *dialog)
+{
+    // Both units as wide as the wider one, so that the two edits stay aligned.
+    const int unitWidth = qMax(20, qMax(label_4->sizeHint().width(), label_5->sizeHint().width()));
+    for (QLabel *unit : {label_4, label_5}) {
+        unit->setMinimumWidth(unitWidth);
+        unit->setMaximumWidth(unitWidth);
+    }
+    const QSize labelHint = label->sizeHint();
+    label->resize(qMax(271, labelHint.width()), qMax(16, labelHint.height()));
+    const QSize rowsHint = layoutWidget->sizeHint();
+    const int contentWidth = qMax(label->width(), rowsHint.width());
+    layoutWidget->setGeometry(10, qMax(40, label->geometry().bottom() + 1 + 8), contentWidth,
+                              qMax(52, rowsHint.height()));
+    const int right = 10 + contentWidth;
+    const int buttonsTop = qMax(110, layoutWidget->geometry().bottom() + 1 + 18);
+    const int cancelWidth = qMax(75, pushButtonCancel->sizeHint().width());
+    const int okWidth = qMax(75, pushButtonOk->sizeHint().width());
+    pushButtonCancel->setGeometry(right - 6 - cancelWidth, buttonsTop, cancelWidth, 23);
+    pushButtonOk->setGeometry(pushButtonCancel->x() - 15 - okWidth, buttonsTop, okWidth, 23);
+    const QSize needed(qMax(293, right + 12), qMax(144, buttonsTop + 23 + 11));
+    if (needed == QSize(293, 144))
+        return;
+    dialog->setMaximumSize(dialog->maximumSize().expandedTo(needed));
+    dialog->setMinimumSize(dialog->minimumSize().expandedTo(needed));
+    dialog->resize(needed);
 }
 
 void SAnalysisProductivityUi::retranslateUi(QDialog *dialog)

@@ -30,6 +30,8 @@ struct SAnalysisProductivityUi
 
     void setupUi(QDialog *dialog);
     void retranslateUi(QDialog *dialog);
+    // Grows the form from its drawn size to what its texts need.
+    void fitToTexts(QDialog *dialog);
 };
 
 // The two thresholds of the productivity analysis: runs of channel 0 below

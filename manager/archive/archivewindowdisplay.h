@@ -72,6 +72,7 @@ struct SArchiveDisplayWidgets
     QTreeView *eventsView = nullptr;
     QTreeView *worksView = nullptr;
     QTreeView *timeView = nullptr;
+    QTreeView *analysisView = nullptr;
     // The header: date, brigade, work, field, cluster, well.
     QList<QLabel *> headerLabels;
     // The marker buttons: date, work, geo, grid, hour, warning.

@@ -192,6 +192,8 @@ void CArchiveWindowDisplay::fillAnalysisTable(quint64 total, quint64 unproductiv
         m_printReport.analysisValues.append(value);
         m_analysisModel->appendRow({cell(row.first), cell(value)});
     }
+    // The parameter names are longer than the column's 200 pixels in some languages.
+    fitArchiveDateColumns(m_widgets.analysisView, {0});
 }
 
 } // namespace OXTGui

@@ -1,5 +1,6 @@
 #include "graphicswidget.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QAction>
@@ -452,9 +453,10 @@ void CGraphicsWidget::placeNewDevice(COXTBaseFrontGraphicsState *state, const QP
 }
 
 // The automatic arrangement. A device with a place stands there on the
-// built-in picture; the others stand in columns of 36-pixel rows down the
-// visible area, each card whole inside it.
-void CGraphicsWidget::arrangeDevice(COXTBaseFrontGraphicsState *state, const QPointF &location, const QSizeF &card)
+// built-in picture; the others stand in columns down the visible area,
+// each card whole inside it and the rows at least a card's height apart.
+void CGraphicsWidget::arrangeDevice(COXTBaseFrontGraphicsState *state, const QPointF &location, const QSizeF &card,
+                                    int index)
 {
     CGraphicsSingleton *map = CGraphicsSingleton::instance();
     const bool located = isLocated(location);
@@ -466,14 +468,16 @@ void CGraphicsWidget::arrangeDevice(COXTBaseFrontGraphicsState *state, const QPo
     }
     const int z = map->zoom(SimpleType);
     const QSize visible = visibleSize();
-    const int rows = int(m_view->mapToScene(QRect(QPoint(0, 0), visible)).boundingRect().height() / RowHeight);
-    if (rows < 1)
-        return;
-    const int i = m_placedCount;
+    const double height = m_view->mapToScene(QRect(QPoint(0, 0), visible)).boundingRect().height();
     // Cards stand on their centres: half a card from the area's edges.
     const double left = qMax(60.0, card.width() / 2 + CardMargin);
     const double top = qMax(24.0, card.height() / 2 + CardMargin);
-    const double y = (i % rows) * RowHeight * std::pow(2.0, z - 2) + top;
+    const double step = qMax(RowHeight * std::pow(2.0, z - 2), card.height() + CardMargin);
+    if (height < 2 * top)
+        return;
+    const int rows = int((height - 2 * top) / step) + 1;
+    const int i = index;
+    const double y = (i % rows) * step + top;
     const double w = qMin(double(rows) / (m_brigadeDeviceCount + 10), 0.12);
     const double d = (i / rows) * w;
     const QPointF origin = simpleVisibleTopLeft();
@@ -486,6 +490,40 @@ void CGraphicsWidget::arrangeDevice(COXTBaseFrontGraphicsState *state, const QPo
         state->setXGeoServiceType(x);
         state->setYGeoServiceType(y);
     }
+}
+
+// The cards arranged while the view was hidden are arranged again where
+// its first showing looks.
+void CGraphicsWidget::arrangeUnseenCards()
+{
+    const QVector<SUnseenCard> cards = m_unseenCards;
+    m_unseenCards.clear();
+    for (const SUnseenCard &unseen : cards) {
+        SConnectionGraphicsItems *record = m_connectionItems.value(unseen.connectionGuid, nullptr);
+        SDeviceGraphicsItems *items = record ? record->items.value(unseen.deviceGuid, nullptr) : nullptr;
+        if (!items)
+            continue;
+        CMapMirror mirror(unseen.connectionGuid, true);
+        if (!mirror.isValid())
+            continue;
+        const COXTDevice *device = mirror.system()->device(unseen.deviceGuid);
+        COXTBaseFrontGraphicsState *graphics = frontGraphicsState(mirror.frontSystem(), unseen.deviceGuid);
+        if (!device || !device->geoState() || !graphics)
+            continue;
+        const QPointF location = device->geoState()->location();
+        arrangeDevice(graphics, location, items->deviceItem->boundingRect().size(), unseen.index);
+        positionItems(items, graphics, location);
+    }
+}
+
+void CGraphicsWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_viewShown)
+        return;
+    m_viewShown = true;
+    // After the view's pending centre and layout.
+    QTimer::singleShot(0, this, &CGraphicsWidget::arrangeUnseenCards);
 }
 
 // The top-left corner of what the view shows of the simple scene; its own
@@ -537,8 +575,11 @@ void CGraphicsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, con
 
     const int z = CGraphicsSingleton::instance()->zoom(SimpleType);
     const double centre = 300 * std::pow(2.0, z - 1);
-    if (m_redrawAll || (graphics->xSimpleType() == centre && graphics->ySimpleType() == centre))
-        arrangeDevice(graphics, location, card->boundingRect().size());
+    if (m_redrawAll || (graphics->xSimpleType() == centre && graphics->ySimpleType() == centre)) {
+        arrangeDevice(graphics, location, card->boundingRect().size(), m_placedCount);
+        if (!m_viewShown)
+            m_unseenCards.append({connectionGuid, deviceGuid, m_placedCount});
+    }
     ++m_placedCount;
 
     positionItems(items, graphics, location);
@@ -671,6 +712,9 @@ void CGraphicsWidget::slotConnectionSystemDeinitialized(const QUuid &connectionG
         --m_placedCount;
     }
     record->items.clear();
+    m_unseenCards.erase(std::remove_if(m_unseenCards.begin(), m_unseenCards.end(),
+                                       [&](const SUnseenCard &card) { return card.connectionGuid == connectionGuid; }),
+                        m_unseenCards.end());
     m_brigadeDeviceCount = 1;
 }
 

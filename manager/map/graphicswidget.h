@@ -8,6 +8,7 @@
 #include <QPolygonF>
 #include <QUuid>
 #include <QVariant>
+#include <QVector>
 #include <QWidget>
 
 #include "state/graphicssingleton.h"
@@ -128,6 +129,7 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     enum EAction {
@@ -157,7 +159,8 @@ private:
 
     void positionItems(SDeviceGraphicsItems *record, COXTBaseFrontGraphicsState *state, const QPointF &location);
     void placeNewDevice(COXTBaseFrontGraphicsState *state, const QPointF &location) const;
-    void arrangeDevice(COXTBaseFrontGraphicsState *state, const QPointF &location, const QSizeF &card);
+    void arrangeDevice(COXTBaseFrontGraphicsState *state, const QPointF &location, const QSizeF &card, int index);
+    void arrangeUnseenCards();
     QPointF simpleVisibleTopLeft() const;
     void raiseOrLowerDevice(bool raise);
     void refreshBrigadeNames(const OXTCore::COXTSystem *system, SConnectionGraphicsItems *record,
@@ -187,6 +190,16 @@ private:
     bool m_redrawAll = false;
     bool m_cardsIntoViewPending = false;
     bool m_showAllDevices = false;
+    // Cards arranged before the view was first shown, with their places in
+    // the arrangement: the hidden view's area is not what the operator sees.
+    struct SUnseenCard
+    {
+        QUuid connectionGuid;
+        QUuid deviceGuid;
+        int index;
+    };
+    QVector<SUnseenCard> m_unseenCards;
+    bool m_viewShown = false;
 };
 
 } // namespace OXTGui

@@ -148,6 +148,8 @@ private slots:
     void damagedDayEndsOnlyItself();
     void staleAnswersAreDropped();
     void thresholdsDialogRebuildsTheAnalysis();
+    void analysisNamesShowWhole_data();
+    void analysisNamesShowWhole();
     void mediaFilesBecomeCameraLists();
     void displayStateIsKept();
     void look();
@@ -927,6 +929,48 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
     // is unproductive now.
     QCOMPARE(rowTexts(window.display().analysisModel()), QStringList({"Total time | 15:49:59", "Productive time | 00:00:00",
                                                           "Unproductive time | 15:49:59"}));
+}
+
+void tst_FormArchiveDisplay::analysisNamesShowWhole_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("English") << false;
+    QTest::newRow("Russian") << true;
+}
+
+// The Analysis table's parameter names have the room their texts need in
+// the view's font, within the style's text margins.
+void tst_FormArchiveDisplay::analysisNamesShowWhole()
+{
+    QFETCH(bool, russian);
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto removeTranslator = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    CFormArchive window;
+    window.show();
+    request(window, m_model14, {kDay});
+    auto *tabs = child<QTabWidget>(&window, "tabWidgetEvents");
+    tabs->setCurrentWidget(child<QWidget>(&window, "tabAnalysis"));
+    auto *view = child<QTreeView>(&window, "treeViewAnalysis");
+    QVERIFY(view->isVisible());
+    QStandardItemModel *model = window.display().analysisModel();
+    QCOMPARE(model->rowCount(), 3);
+    if (russian)
+        QCOMPARE(model->item(2, 0)->text(), QStringLiteral("Непроизводительное время"));
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    QStringList cut;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const int needed = int(std::ceil(QFontMetricsF(view->font()).horizontalAdvance(index.data().toString())));
+        const int room = view->visualRect(index).width() - 2 * margin;
+        if (needed > room)
+            cut << QStringLiteral("%1 (%2 in %3)").arg(index.data().toString()).arg(needed).arg(room);
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    OXTTest::keepPicture(&window, QStringLiteral("archive-analysis-") + QLatin1String(russian ? "ru" : "en"));
 }
 
 void tst_FormArchiveDisplay::mediaFilesBecomeCameraLists()

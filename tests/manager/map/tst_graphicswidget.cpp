@@ -193,6 +193,8 @@ private slots:
     void newCardsAreArrangedInColumns();
     void tooSmallAreaArrangesNothing();
     void newCardsStandWholeInsideTheView();
+    void firstShowOfTheTabShowsEveryCardApart_data();
+    void firstShowOfTheTabShowsEveryCardApart();
     void locatedDeviceStandsOnItsPlace_data();
     void locatedDeviceStandsOnItsPlace();
     void menusFollowTheDevice();
@@ -311,9 +313,11 @@ void tst_GraphicsWidget::oneCardPerSubdivisionAndBrigadeCode()
 }
 
 // Eleven devices added while the tab is open, visible height 360 at the
-// simple zoom 2: ten rows of 36 pixels, the eleventh card in row 0 of
-// column 1; the first column 60 pixels in from the visible left edge, so
-// that the short cards stand whole inside the view.
+// simple zoom 2: a card is 40 pixels high and 42 with its outline, so the
+// rows stand 42 + 3 = 45 pixels apart (not the 36 of the zoom, which would
+// lay the cards over each other); seven rows fit whole (24 + 6 * 45 + 24 =
+// 318 <= 360, an eighth would need 363), the eighth card in row 0 of column
+// 1; the first column 60 pixels in from the visible left edge.
 void tst_GraphicsWidget::newCardsAreArrangedInColumns()
 {
     CGraphicsWidget widget;
@@ -326,13 +330,15 @@ void tst_GraphicsWidget::newCardsAreArrangedInColumns()
     const QUuid connectionGuid = m_connection->guid();
     OXT_TRY_COMPARE_WITH_TIMEOUT(widget.connectionItems().value(connectionGuid)->items.size(), 11, WaitMs);
     QCOMPARE(itemsOf(widget, connectionGuid, devices.at(0))->deviceItem->pos(), QPointF(60, 24));
-    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(1))->deviceItem->pos(), QPointF(60, 60));
-    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(9))->deviceItem->pos(), QPointF(60, 9 * 36 + 24));
+    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(1))->deviceItem->pos(), QPointF(60, 69));
+    QCOMPARE(itemsOf(widget, connectionGuid, devices.at(6))->deviceItem->pos(), QPointF(60, 6 * 45 + 24));
+    const QPointF eighth = itemsOf(widget, connectionGuid, devices.at(7))->deviceItem->pos();
+    QCOMPARE(eighth.y(), 24.0);
+    QVERIFY(qAbs(eighth.x() - (60 + 4 * 0.12 * 300)) < 1e-9);
     const QPointF eleventh = itemsOf(widget, connectionGuid, devices.at(10))->deviceItem->pos();
-    QCOMPARE(eleventh.y(), 24.0);
-    QVERIFY(qAbs(eleventh.x() - (60 + 4 * 0.12 * 300)) < 1e-9);
+    QCOMPARE(eleventh.y(), 3 * 45 + 24.0);
     // Kept in the front system.
-    QCOMPARE(graphicsOf(m_connection, devices.at(10))->ySimpleType(), 24.0);
+    QCOMPARE(graphicsOf(m_connection, devices.at(10))->ySimpleType(), 3 * 45 + 24.0);
     QVERIFY(!graphicsOf(m_connection, devices.at(10))->placementPending());
 }
 
@@ -378,6 +384,69 @@ void tst_GraphicsWidget::newCardsStandWholeInsideTheView()
                                 .arg(shown.top())
                                 .arg(shown.width())
                                 .arg(shown.height())));
+    }
+}
+
+void tst_GraphicsWidget::firstShowOfTheTabShowsEveryCardApart_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1600x1000") << QSize(1600, 1000);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+// The map is a tab the operator opens later: devices known while it was
+// never shown get cards that the first view of the tab shows, each whole
+// and none over another.
+void tst_GraphicsWidget::firstShowOfTheTabShowsEveryCardApart()
+{
+    QFETCH(QSize, window);
+    QList<QUuid> devices;
+    for (const QString &code : {QStringLiteral("11"), QStringLiteral("22"), QStringLiteral("33"), QStringLiteral("44")}) {
+        devices << addDevice(m_connection, DeviceTypeKvt80Model14, code);
+        QVERIFY(!devices.last().isNull());
+    }
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("Devices"));
+    auto *widget = new CGraphicsWidget;
+    tabs.addTab(widget, QStringLiteral("Map"));
+    tabs.resize(window);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs, WaitMs));
+    const QUuid connectionGuid = m_connection->guid();
+    QCOMPARE(widget->connectionItems().value(connectionGuid)->items.size(), devices.size());
+    QVERIFY(!widget->isVisible());
+
+    tabs.setCurrentIndex(1);
+    QVERIFY(widget->isVisible());
+    const auto cardRects = [&]() {
+        QList<QRectF> rects;
+        for (const QUuid &device : devices)
+            rects << itemsOf(*widget, connectionGuid, device)->deviceItem->sceneBoundingRect();
+        return rects;
+    };
+    const auto shown = [&]() { return widget->view()->mapToScene(widget->view()->viewport()->rect()).boundingRect(); };
+    const auto allInView = [&]() {
+        for (const QRectF &card : cardRects()) {
+            if (!shown().contains(card))
+                return false;
+        }
+        return true;
+    };
+    const auto describe = [&]() {
+        QString text = QStringLiteral("view %1,%2 %3x%4; cards").arg(shown().left()).arg(shown().top())
+                           .arg(shown().width()).arg(shown().height());
+        for (const QRectF &card : cardRects())
+            text += QStringLiteral(" %1,%2 %3x%4").arg(card.left()).arg(card.top()).arg(card.width()).arg(card.height());
+        return text;
+    };
+    QVERIFY2(OXTTest::waitFor(allInView, WaitMs), qPrintable(describe()));
+    const QString folder = qEnvironmentVariable("OXT_MAP_TAB_SCREENSHOT");
+    if (!folder.isEmpty())
+        tabs.grab().save(folder + QStringLiteral("/map-first-show-%1.png").arg(QTest::currentDataTag()));
+    const QList<QRectF> rects = cardRects();
+    for (int a = 0; a < rects.size(); ++a) {
+        for (int b = a + 1; b < rects.size(); ++b)
+            QVERIFY2(!rects.at(a).intersects(rects.at(b)), qPrintable(describe()));
     }
 }
 
