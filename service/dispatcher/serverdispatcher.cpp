@@ -382,9 +382,26 @@ void CServerDispatcher::sendPerAudience(const TAudienceBuilder &build)
     }
 }
 
+// A device's values are polled far more often than anyone watches them:
+// whether any session sees the device is asked before its text is written.
+namespace {
+bool deviceHasAudience(const QUuid &deviceGuid)
+{
+    const QList<QUuid> scopes = CInteractionAccountRegistry::instance()->subdivisionGuids();
+    if (scopes.isEmpty())
+        return false;
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = projectSystem();
+    const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+    return device && std::any_of(scopes.cbegin(), scopes.cend(), [device](const QUuid &scope) {
+               return CDispatcherHandler::scopeHolds(scope, device->subDivisionGuid());
+           });
+}
+} // namespace
+
 void CServerDispatcher::sendToDeviceAudience(const COXTMessage *message, const QUuid &deviceGuid)
 {
-    if (!message)
+    if (!message || !deviceHasAudience(deviceGuid))
         return;
     const QByteArray bytes = objectToJson(message);
     QMetaObject::invokeMethod(

@@ -68,8 +68,9 @@ public:
     // The account logged in on the interaction; null when none.
     QUuid sessionAccountGuid(const QUuid &interactionGuid) const { return m_sessionAccounts.value(interactionGuid); }
 
-    // Callable from any thread: the message is serialised at once and then,
-    // in the dispatcher's thread, sent to the sessions that see the device.
+    // Callable from any thread: when a session sees the device, the message
+    // is serialised at once and then, in the dispatcher's thread, sent to the
+    // sessions that see it.
     void sendToDeviceAudience(const OXTCore::COXTMessage *message, const QUuid &deviceGuid) override;
 
 signals:
