@@ -82,6 +82,10 @@ struct SJsonWriteContext
 
     QSet<QUuid> written;
     QJsonArray output;
+    // Set to write the entries as compact text straight away, each once it
+    // is built, instead of into output: a large graph is never held as a
+    // whole document beside its text. Holds "[" and the entries so far.
+    QByteArray *text = nullptr;
     // Set by the compact text writer: a long byte value stands in the
     // document as a marker, and its base64 form is written into the text
     // in the marker's place.
@@ -93,6 +97,8 @@ struct SJsonWriteContext
     };
     QVector<SLongBytes> longBytes;
 
+    // Into output, or as text when text is set.
+    void emitEntry(const QJsonObject &entry);
     // The referenced object's GUID text; writes the object's entry the first time.
     QJsonValue writeReference(const COXTObject *object);
     QJsonObject buildEntry(const COXTObject *object, bool root);
@@ -171,6 +177,9 @@ public:
     void copyAside(const COXTObject *object);
 
     QJsonDocument document() const;
+    // document().toJson(QJsonDocument::Compact), written entry by entry:
+    // the whole document is never built, only the text.
+    QByteArray compactText() const;
     int objectCount() const { return int(m_order.size()); }
 
 private:
@@ -186,6 +195,7 @@ private:
     const SClassPlan &planOf(const COXTObject *object);
     SJsonObjectCopy *copyObject(const COXTObject *object, const SClassPlan &plan);
     void copyFrom(const COXTObject *start);
+    const SJsonObjectCopy *writtenRoot(CJsonObjectCopies &made, const CJsonObjectCopies *&copies) const;
     void startTable();
 
     const COXTObject *m_root = nullptr;

@@ -782,12 +782,17 @@ void tst_JsonGraph::snapshotWritesTheSameDocument()
     const CJsonGraphSnapshot snapshot(root.data());
     QCOMPARE(snapshot.objectCount(), 5);
     QCOMPARE(snapshot.document().toJson(), objectToJsonDocument(root.data()).toJson());
+    // Written entry by entry, the compact text is the whole document's.
+    QCOMPARE(snapshot.compactText(), objectToJsonDocument(root.data()).toJson(QJsonDocument::Compact));
 
     QScopedPointer<COXTObject> message(
         messageWith({1u, QUuid::createUuid(), QStringLiteral("clip.mp4"), randomBytes(5000)}));
     QCOMPARE(CJsonGraphSnapshot(message.data()).document().toJson(),
              objectToJsonDocument(message.data()).toJson());
+    QCOMPARE(CJsonGraphSnapshot(message.data()).compactText(),
+             objectToJsonDocument(message.data()).toJson(QJsonDocument::Compact));
     QVERIFY(CJsonGraphSnapshot(nullptr).document().isNull());
+    QVERIFY(CJsonGraphSnapshot(nullptr).compactText().isEmpty());
 }
 
 // What changes after the copy, objects freed too, is not in its document.
@@ -922,8 +927,10 @@ void tst_JsonGraph::snapshotPutsAPropertyAside()
     // Changed after its turn: not in the copy.
     mapped.at(1)->name = QStringLiteral("renamed");
     const QByteArray copied = snapshot.document().toJson();
+    const QByteArray compact = snapshot.compactText();
     mapped.at(1)->name = QStringLiteral("mapped 1");
     QCOMPARE(copied, objectToJsonDocument(&root).toJson());
+    QCOMPARE(compact, objectToJsonDocument(&root).toJson(QJsonDocument::Compact));
 }
 
 // Long byte values go into the text without the document writer, and long
