@@ -1238,11 +1238,6 @@ COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QSt
 
 COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error, SJsonReadReport *report)
 {
-    if (bytes.size() > kMaxJsonDocumentBytes) {
-        if (error)
-            *error = QStringLiteral("the document is larger than %1 bytes").arg(kMaxJsonDocumentBytes);
-        return nullptr;
-    }
     // Long texts (a media chunk's bytes, say) are read straight from the
     // bytes; the parser walks the rest.
     SJsonReadContext ctx;

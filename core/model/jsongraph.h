@@ -18,8 +18,11 @@
 
 namespace OXTCore {
 
-// Bounds on documents read from sockets and files.
-constexpr int kMaxJsonDocumentBytes = 128 * 1024 * 1024;  // the most a Qt 5 document holds
+// Bounds on documents read from sockets and files. A JSON file is read up to
+// kMaxJsonDocumentBytes; a text already in memory (a message, whose size its
+// conversation bounds) is read whatever its size (Qt 5.15's parser takes
+// any byte array), its work bounded by the entries it may hold.
+constexpr int kMaxJsonDocumentBytes = 128 * 1024 * 1024;
 constexpr int kMaxJsonDocumentObjects = 4 * 1000 * 1000;
 constexpr int kMaxJsonReferenceDepth = 200;
 // Byte values at least this long go into a compact text as base64 written

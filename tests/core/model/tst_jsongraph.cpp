@@ -153,6 +153,7 @@ private slots:
     void longBytesWrittenAsBefore();
     void longTextsReadAsBefore_data();
     void longTextsReadAsBefore();
+    void messageAboveTheFileBoundReads();
 };
 
 void tst_JsonGraph::valuesRoundTrip()
@@ -1024,6 +1025,24 @@ void tst_JsonGraph::longTextsReadAsBefore()
     QFETCH(QByteArray, text);
     const QByteArray expected = readThroughDocument(text);
     QVERIFY(readThroughText(text) == expected);
+}
+
+// A message is bounded by the conversation it came in, not by the bound of
+// a file: a large project's login answer is read whole.
+void tst_JsonGraph::messageAboveTheFileBoundReads()
+{
+    const QByteArray bytes(100 * 1024 * 1024, 'x');
+    QByteArray text;
+    {
+        QScopedPointer<COXTObject> message(messageWith({1u, bytes}));
+        text = objectToJson(message.data());
+    }
+    QVERIFY(text.size() > kMaxJsonDocumentBytes);
+    QString error;
+    QScopedPointer<COXTMessage> read(COXTMessage::decode(text, &error));
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->parameterCount(), 2);
+    QVERIFY(read->parameter<QByteArray>(1) == bytes);
 }
 
 // Every length around the blocks of the fast paths, and a chunk's: the text
