@@ -370,7 +370,8 @@ int main(int argc, char **argv)
     int chiefBytes = 0, crewBytes = 0;
     for (int run = 0; run < runs; ++run) {
         text.append(timeProjectText());
-        std::printf("  peak after the compact text: %.1f MB\n", OXTBench::peakResidentMb());
+        if (run == 0)
+            std::printf("peak resident memory after the baseline's text: %.1f MB\n", OXTBench::peakResidentMb());
         const SLoginRun chief = timeLogin(port, QStringLiteral("chief"), other);
         const SLoginRun crew = timeLogin(port, QStringLiteral("crew"), other);
         if (chief.totalNs < 0 || crew.totalNs < 0) {
@@ -401,7 +402,14 @@ int main(int argc, char **argv)
     printRow("subdivision: login answered", crewTotal);
     std::printf("  answer sizes: %.1f MB / %.1f MB (goal: the lock at most 50 ms)\n", chiefBytes / 1e6,
                 crewBytes / 1e6);
-    OXTBench::printPeakResident();
+    OXTBench::printPeakResident("this process, the project and both clients with it");
+    // The goals of a large project's login, from the medians.
+    std::sort(text.begin(), text.end());
+    std::sort(chiefTotal.begin(), chiefTotal.end());
+    std::printf("administrator's login / compact text: %.2f (goal at most 1.5); peak memory / answer: %.1f "
+                "(goal at most 10)\n",
+                double(chiefTotal.at(runs / 2)) / double(text.at(runs / 2)),
+                OXTBench::peakResidentMb() * 1024.0 * 1024.0 / double(qMax(1, chiefBytes)));
     other.stop();
     delete dispatcher;
     CServerSharedDataStorage::destroyInstance();
