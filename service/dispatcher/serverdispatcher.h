@@ -171,6 +171,8 @@ private:
 
     void sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid);
     void sendBytesWithinScopes(const QByteArray &bytes, const QList<QUuid> &subdivisionGuids);
+    // The sessions whose scope holds any of the subdivisions; the caller holds the project's lock.
+    QList<QUuid> sessionsWithinScopes(const QList<QUuid> &subdivisionGuids) const;
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
