@@ -5,9 +5,12 @@
 // its requests meanwhile, and the login's whole time, for the administrator
 // (whose scope prunes nothing) and for an account of a subdivision holding a
 // tenth of the devices. The baseline is one compact text of the project
-// written under the read lock, in the same run.
+// written under the read lock, in the same run. The clients take frames as
+// large as the manager does: at 100 000 devices the administrator's answer is
+// about 600 MB (goals: the login at most 1.5 times the baseline, the
+// process's peak memory at most 10 times the answer, the lock at most 50 ms).
 //
-//   bench_login [devices] [runs]
+//   bench_login [devices] [runs]     (bench_login 100000 1: the large row)
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,6 +45,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "dispatcher/serverreplyfactory.h"
+#include "transport/clientinteractionmanager.h"
 #include "transport/interaction.h"
 
 using namespace OXTCore;
@@ -267,6 +271,8 @@ SLoginRun clientLogin(quint16 port, const QString &login, CAnswerProbe &other)
     SLoginRun run;
     QTcpSocket socket;
     auto *interaction = new CInteraction(&socket, &socket);
+    // As large a frame as the manager takes from its service.
+    interaction->setReceiveLimit(kServiceFrameBytes);
     bool identified = false;
     QObject::connect(interaction, &CInteraction::signalCommandReceived, &socket,
                      [&](const QUuid &, const QByteArray &data) {
@@ -358,10 +364,14 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("bench_login: %d devices of %d channels, %d runs\n", devices, kChannels, runs);
+    const double projectMb = OXTBench::residentMb();
+    std::printf("resident memory with the project loaded: %.1f MB\n", projectMb);
     QVector<qint64> text, chiefLock, chiefWait, chiefTotal, crewLock, crewWait, crewTotal;
     int chiefBytes = 0, crewBytes = 0;
     for (int run = 0; run < runs; ++run) {
         text.append(timeProjectText());
+        if (run == 0)
+            std::printf("peak resident memory after the baseline's text: %.1f MB\n", OXTBench::peakResidentMb());
         const SLoginRun chief = timeLogin(port, QStringLiteral("chief"), other);
         const SLoginRun crew = timeLogin(port, QStringLiteral("crew"), other);
         if (chief.totalNs < 0 || crew.totalNs < 0) {
@@ -392,7 +402,14 @@ int main(int argc, char **argv)
     printRow("subdivision: login answered", crewTotal);
     std::printf("  answer sizes: %.1f MB / %.1f MB (goal: the lock at most 50 ms)\n", chiefBytes / 1e6,
                 crewBytes / 1e6);
-    OXTBench::printPeakResident();
+    OXTBench::printPeakResident("this process, the project and both clients with it");
+    // The goals of a large project's login, from the medians.
+    std::sort(text.begin(), text.end());
+    std::sort(chiefTotal.begin(), chiefTotal.end());
+    std::printf("administrator's login / compact text: %.2f (goal at most 1.5); peak memory / answer: %.1f "
+                "(goal at most 10)\n",
+                double(chiefTotal.at(runs / 2)) / double(text.at(runs / 2)),
+                OXTBench::peakResidentMb() * 1024.0 * 1024.0 / double(qMax(1, chiefBytes)));
     other.stop();
     delete dispatcher;
     CServerSharedDataStorage::destroyInstance();

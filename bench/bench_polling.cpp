@@ -43,6 +43,7 @@
 #include "model/shareddatastorage.h"
 #include "model/states.h"
 #include "model/system.h"
+#include "platform/timezone.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel14.h"
@@ -344,6 +345,8 @@ int main(int argc, char *argv[])
 {
     // The service's own choice of event loop, for every thread.
     CServerService::useQtEventLoops();
+    // And its reading of the local time zone.
+    OXTPlatform::keepLocalTimeZoneRead();
     QCoreApplication app(argc, argv);
     raiseFileLimit();
     QTemporaryDir dataDir;

@@ -18,6 +18,22 @@ inline double peakResidentMb()
     return usage.ru_maxrss / 1024.0;  // kB on Linux
 }
 
+// The resident set now, in MB.
+inline double residentMb()
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    double kb = -1;
+    while (std::fgets(line, sizeof(line), status)) {
+        if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kb < 0 ? -1 : kb / 1024.0;
+}
+
 inline void printPeakResident(const char *what = "this process")
 {
     std::printf("peak resident memory (%s): %.1f MB\n", what, peakResidentMb());

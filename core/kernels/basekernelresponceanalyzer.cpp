@@ -8,6 +8,7 @@
 #include "model/device.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
+#include "model/objectcreation.h"
 #include "model/shareddatastorage.h"
 #include "model/states.h"
 #include "model/system.h"
@@ -102,6 +103,7 @@ void CBaseKernelResponceAnalyzer::moveChangeMessageToEnd(QList<COXTMessage *> &m
 COXTMessage *CBaseKernelResponceAnalyzer::changeMessage(QList<COXTMessage *> &messages)
 {
     if (!m_changeMessageCreated) {
+        SUnregisteredCreationScope unregistered;
         m_changeMessage = createChangeMessage(0, 1);
         messages.prepend(m_changeMessage);
         m_changeMessageCreated = true;
@@ -112,6 +114,7 @@ COXTMessage *CBaseKernelResponceAnalyzer::changeMessage(QList<COXTMessage *> &me
 COXTMessage *CBaseKernelResponceAnalyzer::closingChangeMessage(QList<COXTMessage *> &messages)
 {
     if (!m_changeMessageCreated) {
+        SUnregisteredCreationScope unregistered;
         m_changeMessage = createChangeMessage(0, 1);
         messages.append(m_changeMessage);
         m_changeMessageCreated = true;
@@ -133,6 +136,8 @@ void CBaseKernelResponceAnalyzer::addChange(QList<COXTMessage *> &messages, cons
 void CBaseKernelResponceAnalyzer::addChange(COXTMessage *message, const QUuid &objectGuid, int baseClassId,
                                             int propertyId, const QVariant &value)
 {
+    // The records of an answer are written once and dropped: nothing looks them up.
+    SUnregisteredCreationScope unregistered;
     message->appendObject(new COXTChangeInfo(objectGuid, baseClassId, propertyId, value, m_deviceGuid));
 }
 

@@ -20,6 +20,7 @@
 #include "model/connectioninfo.h"
 #include "model/kvt80serialnumber.h"
 #include "model/logger.h"
+#include "model/objectcreation.h"
 
 namespace OXTCore {
 
@@ -82,10 +83,13 @@ CBaseConnection *authRequestConnection(const COXTAuthRequestConnectionInfo &info
 
 } // namespace
 
+// The copies of a kernel's infos are its own, made at every interview and
+// looked up by nobody: no random GUID, no registry entry.
 CBaseConnection *createConnection(const COXTBaseConnectionInfo *info)
 {
     if (!info)
         return nullptr;
+    SUnregisteredCreationScope unregistered;
     if (const auto *com = objectCast<COXTComConnectionInfo>(info))
         return comConnection(*com);
     if (const auto *kvt80 = objectCast<COXTKVT80TcpConnectionInfo>(info))
@@ -515,7 +519,11 @@ CBaseKernel *createKernel(COXTBaseKernelInfo *info, const QUuid &deviceGuid, EKe
     // Then the caller holds the project's write lock (the info is the project's).
     if (createKernelStoresVersion(info, versionDevice))
         info->setVersionDevice(versionDevice);
-    COXTBaseKernelInfo *copy = row.copyInfo(*info, versionDevice);
+    COXTBaseKernelInfo *copy = nullptr;
+    {
+        SUnregisteredCreationScope unregistered;
+        copy = row.copyInfo(*info, versionDevice);
+    }
     CBaseKernel *kernel = row.newKernel(deviceGuid, kind);
     kernel->setKernelInfo(copy);
     kernel->setConnection(connection);

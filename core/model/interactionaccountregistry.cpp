@@ -72,6 +72,17 @@ QUuid CInteractionAccountRegistry::subdivisionGuid(const QUuid &interactionGuid)
     return account ? account->subdivisionGuid() : QUuid();
 }
 
+QList<QUuid> CInteractionAccountRegistry::subdivisionGuids() const
+{
+    QList<QUuid> guids;
+    QReadLocker locker(&m_lock);
+    for (const COXTCurrentAccount *account : m_accounts) {
+        if (account && !guids.contains(account->subdivisionGuid()))
+            guids.append(account->subdivisionGuid());
+    }
+    return guids;
+}
+
 bool CInteractionAccountRegistry::hasAccess(const QUuid &interactionGuid, int operation) const
 {
     QReadLocker locker(&m_lock);

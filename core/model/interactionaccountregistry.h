@@ -31,6 +31,9 @@ public:
     int accountType(const QUuid &interactionGuid) const;
     // Null without an account.
     QUuid subdivisionGuid(const QUuid &interactionGuid) const;
+    // The subdivisions of every account held, once each (null: an account
+    // that sees everything); empty when no conversation has logged in.
+    QList<QUuid> subdivisionGuids() const;
     // False without an account, without a table or without that operation.
     bool hasAccess(const QUuid &interactionGuid, int operation) const;
 

@@ -617,6 +617,17 @@ QJsonObject SJsonWriteContext::buildEntry(const SJsonObjectCopy &copy, bool root
     return entry;
 }
 
+void SJsonWriteContext::emitEntry(const QJsonObject &entry)
+{
+    if (!text) {
+        output.append(entry);
+        return;
+    }
+    if (text->size() > 1)
+        text->append(',');
+    text->append(QJsonDocument(entry).toJson(QJsonDocument::Compact));
+}
+
 QJsonValue SJsonWriteContext::writeReference(const COXTObject *object)
 {
     // One lookup both asks whether the entry is written and marks it so.
@@ -632,13 +643,13 @@ QJsonValue SJsonWriteContext::writeReference(const COXTObject *object)
         if (!copy)
             return QUuid().toString();
         if (copy->info && insertedNow(copy->guid))
-            output.append(buildEntry(*copy, false));
+            emitEntry(buildEntry(*copy, false));
         return copy->guid.toString();
     }
     const QUuid guid = object->objectGuid();
     if (object->classInfo() && insertedNow(guid)) {
         const_cast<COXTObject *>(object)->beforeSerialize();
-        output.append(buildEntry(object, false));
+        emitEntry(buildEntry(object, false));
     }
     return guid.toString();
 }
@@ -907,22 +918,49 @@ CJsonGraphSnapshot::~CJsonGraphSnapshot()
         copy->~SJsonObjectCopy();
 }
 
-QJsonDocument CJsonGraphSnapshot::document() const
+// The table the writer finds copies in, made here, off the copying thread,
+// when copying needed none; and the root's copy, null when it has none.
+const SJsonObjectCopy *CJsonGraphSnapshot::writtenRoot(CJsonObjectCopies &made,
+                                                       const CJsonObjectCopies *&copies) const
 {
-    // The table the writer finds copies in; made here, off the copying
-    // thread, when copying needed none.
-    CJsonObjectCopies made;
     if (!m_tableStarted)
         addCopies(made, m_order);
-    const CJsonObjectCopies &copies = m_tableStarted ? m_copies : made;
-    const SJsonObjectCopy *root = copies.value(m_root);
-    if (!root || !root->info)
+    copies = m_tableStarted ? &m_copies : &made;
+    const SJsonObjectCopy *root = copies->value(m_root);
+    return root && root->info ? root : nullptr;
+}
+
+QJsonDocument CJsonGraphSnapshot::document() const
+{
+    CJsonObjectCopies made;
+    const CJsonObjectCopies *copies = nullptr;
+    const SJsonObjectCopy *root = writtenRoot(made, copies);
+    if (!root)
         return QJsonDocument();
     SJsonWriteContext ctx;
-    ctx.copies = &copies;
+    ctx.copies = copies;
     ctx.written.insert(root->guid);
     ctx.output.append(ctx.buildEntry(*root, true));
     return QJsonDocument(ctx.output);
+}
+
+QByteArray CJsonGraphSnapshot::compactText() const
+{
+    CJsonObjectCopies made;
+    const CJsonObjectCopies *copies = nullptr;
+    const SJsonObjectCopy *root = writtenRoot(made, copies);
+    if (!root)
+        return QByteArray();
+    QByteArray text(1, '[');
+    SJsonWriteContext ctx;
+    ctx.copies = copies;
+    ctx.text = &text;
+    ctx.written.insert(root->guid);
+    ctx.emitEntry(ctx.buildEntry(*root, true));
+    text.append(']');
+    // A large text may have grown by half again; its tail is given back.
+    text.squeeze();
+    return text;
 }
 
 void visitObjectGraph(const COXTObject *root, const std::function<void(const COXTObject *)> &visit)
@@ -1200,11 +1238,6 @@ COXTObject *objectFromJsonDocument(const QJsonDocument &document, int flags, QSt
 
 COXTObject *objectFromJson(const QByteArray &bytes, int flags, QString *error, SJsonReadReport *report)
 {
-    if (bytes.size() > kMaxJsonDocumentBytes) {
-        if (error)
-            *error = QStringLiteral("the document is larger than %1 bytes").arg(kMaxJsonDocumentBytes);
-        return nullptr;
-    }
     // Long texts (a media chunk's bytes, say) are read straight from the
     // bytes; the parser walks the rest.
     SJsonReadContext ctx;

@@ -18,8 +18,11 @@
 
 namespace OXTCore {
 
-// Bounds on documents read from sockets and files.
-constexpr int kMaxJsonDocumentBytes = 128 * 1024 * 1024;  // the most a Qt 5 document holds
+// Bounds on documents read from sockets and files. A JSON file is read up to
+// kMaxJsonDocumentBytes; a text already in memory (a message, whose size its
+// conversation bounds) is read whatever its size (Qt 5.15's parser takes
+// any byte array), its work bounded by the entries it may hold.
+constexpr int kMaxJsonDocumentBytes = 128 * 1024 * 1024;
 constexpr int kMaxJsonDocumentObjects = 4 * 1000 * 1000;
 constexpr int kMaxJsonReferenceDepth = 200;
 // Byte values at least this long go into a compact text as base64 written
@@ -82,6 +85,10 @@ struct SJsonWriteContext
 
     QSet<QUuid> written;
     QJsonArray output;
+    // Set to write the entries as compact text straight away, each once it
+    // is built, instead of into output: a large graph is never held as a
+    // whole document beside its text. Holds "[" and the entries so far.
+    QByteArray *text = nullptr;
     // Set by the compact text writer: a long byte value stands in the
     // document as a marker, and its base64 form is written into the text
     // in the marker's place.
@@ -93,6 +100,8 @@ struct SJsonWriteContext
     };
     QVector<SLongBytes> longBytes;
 
+    // Into output, or as text when text is set.
+    void emitEntry(const QJsonObject &entry);
     // The referenced object's GUID text; writes the object's entry the first time.
     QJsonValue writeReference(const COXTObject *object);
     QJsonObject buildEntry(const COXTObject *object, bool root);
@@ -171,6 +180,9 @@ public:
     void copyAside(const COXTObject *object);
 
     QJsonDocument document() const;
+    // document().toJson(QJsonDocument::Compact), written entry by entry:
+    // the whole document is never built, only the text.
+    QByteArray compactText() const;
     int objectCount() const { return int(m_order.size()); }
 
 private:
@@ -186,6 +198,7 @@ private:
     const SClassPlan &planOf(const COXTObject *object);
     SJsonObjectCopy *copyObject(const COXTObject *object, const SClassPlan &plan);
     void copyFrom(const COXTObject *start);
+    const SJsonObjectCopy *writtenRoot(CJsonObjectCopies &made, const CJsonObjectCopies *&copies) const;
     void startTable();
 
     const COXTObject *m_root = nullptr;

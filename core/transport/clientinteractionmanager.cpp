@@ -16,7 +16,7 @@ constexpr unsigned long kPauseBeforeConnectMs = 1000;
 // handled; beyond it the service's packets wait in the network, not in our
 // memory.
 constexpr qint64 kDeliveryBoundBytes = 8 * 1024 * 1024;
-}
+} // namespace
 
 CClientInteractionManager::CClientInteractionManager() = default;
 
@@ -120,6 +120,7 @@ void CClientInteractionManager::adoptConnection(QTcpSocket *socket)
     m_interaction->slotSetWaitWriteDataTimeout(uint(m_waitWriteDataTimeout));
     m_interaction->slotSetAttemptsOfResendData(m_attemptsOfResendData);
     m_interaction->setDeliveryBound(kDeliveryBoundBytes);
+    m_interaction->setReceiveLimit(kServiceFrameBytes);
     CLogger::instance()->writeLog(QStringLiteral("CClientInteractionManager::startInternal() _interaction connect"), CLogger::PublicDocuments);
     connectInteraction();
     if (!m_socketThread) {

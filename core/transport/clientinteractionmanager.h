@@ -4,12 +4,19 @@
 
 #include <QPointer>
 
+#include <limits>
+
 class QTcpSocket;
 class QThread;
 
 namespace OXTCore {
 
 class CInteraction;
+
+// The most a frame from the service may hold. Its login answer holds the
+// whole project the account sees, a quarter of a gigabyte at 40 000 devices:
+// it may be as large as any text the service can write, a byte array's most.
+constexpr qint64 kServiceFrameBytes = std::numeric_limits<int>::max() - 1;
 
 // The manager's side of one server connection: connects, retries until it
 // succeeds, then runs exactly one conversation. It does not reconnect by

@@ -498,7 +498,7 @@ bool CInteraction::appendReadableBytes()
         CLogger::instance()->writeLog(QStringLiteral("CInteraction::slotReadComingData() try-catch return"), CLogger::PublicDocuments);
         return false;
     }
-    if (heldBytes() > kMaxReceiveBufferBytes)
+    if (heldBytes() > m_receiveLimit)
         dropOversizedBuffer();
     return true;
 }
@@ -512,12 +512,12 @@ void CInteraction::dropOversizedBuffer()
     m_frame.close();
     CLogger::instance()->writeLog(
         QStringLiteral("CInteraction::slotReadComingData() receive buffer over %1 bytes, %2 bytes from %3 dropped")
-            .arg(kMaxReceiveBufferBytes)
+            .arg(m_receiveLimit)
             .arg(dropped)
             .arg(peer),
         CLogger::PublicDocuments);
     emit signalInteractionError(QStringLiteral("Received frame exceeds %1 bytes; data dropped")
-                                    .arg(kMaxReceiveBufferBytes));
+                                    .arg(m_receiveLimit));
 }
 
 // A frame runs from the first start byte to the first end byte after it.

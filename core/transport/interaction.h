@@ -97,6 +97,9 @@ public:
     // back under half of it; the peer's sending waits meanwhile. 0, the
     // default, leaves reading unbounded. Set before the socket reads.
     void setDeliveryBound(qint64 bytes) { m_deliveryBound = bytes; }
+    // The most bytes kept for a frame in progress (kMaxReceiveBufferBytes by
+    // default); past it they are dropped. Set before the socket reads.
+    void setReceiveLimit(qint64 bytes) { m_receiveLimit = bytes; }
     qint64 deliveryBound() const { return m_deliveryBound; }
     // Thread-safe: the receiver has handled a command of that many bytes.
     void commandHandled(qint64 bytes);
@@ -224,6 +227,7 @@ private:
     // More than the refill mark was outstanding since it was last reported.
     bool m_aboveRefillMark = false;
     qint64 m_deliveryBound = 0;
+    qint64 m_receiveLimit = kMaxReceiveBufferBytes;
     QAtomicInteger<qint64> m_unhandledBytes = 0;
     bool m_readingPaused = false;
     // The frame of the packet at the head of the queue, made ahead.

@@ -1,5 +1,7 @@
 #include "receivedframe.h"
 
+#include <limits>
+
 #include <cstring>
 
 #include "model/corefunctions.h"
@@ -67,8 +69,10 @@ void CReceivedFrame::appendRest(const char *data, int size, bool complete)
     // gets what it needs.
     const int needed = m_restSize + size;
     if (m_rest.size() < needed) {
-        const int grown = qMax(kFirstRestCapacity, m_rest.size() + m_rest.size() / 2);
-        m_rest.resize(complete ? needed : qMax(needed, grown));
+        // A frame of more than a gigabyte grows within what a byte array holds.
+        const qint64 grown = qMin<qint64>(std::numeric_limits<int>::max() - 1,
+                                          qMax<qint64>(kFirstRestCapacity, qint64(m_rest.size()) * 3 / 2));
+        m_rest.resize(complete ? needed : int(qMax<qint64>(needed, grown)));
     }
     char *out = m_rest.data() + m_restSize;
     m_restSize = int(ByteStuffing::writeUnescaped(out, data, size) - m_rest.constData());

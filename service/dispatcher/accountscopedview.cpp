@@ -221,12 +221,19 @@ QByteArray compactEntriesOf(QByteArray text)
     if (text.size() < 2 || at < 0)
         return QByteArray();
     text.replace(at, root.size(), QByteArrayLiteral("\"RootObject\":false"));
-    return text.mid(1, text.size() - 2);
+    // In place: the text of a large project is not held twice.
+    text.chop(1);
+    text.remove(0, 1);
+    return text;
 }
 
-QByteArray CAccountViewCopy::systemEntriesText() const
+QByteArray CAccountViewCopy::takeSystemEntriesText()
 {
-    return m_system ? compactEntriesOf(m_system->document().toJson(QJsonDocument::Compact)) : QByteArray();
+    if (!m_system)
+        return QByteArray();
+    QByteArray text = m_system->compactText();
+    m_system.reset();
+    return compactEntriesOf(std::move(text));
 }
 
 COXTAccountHolder *CAccountViewCopy::buildAccounts() const

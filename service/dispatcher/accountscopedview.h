@@ -63,8 +63,9 @@ public:
     // The compact text of the copied system's entries, its own not marked as
     // the root, without the brackets around them: as they stand in the text
     // of a graph that holds the system, when nothing else of the graph refers
-    // to its objects. Needs no lock.
-    QByteArray systemEntriesText() const;
+    // to its objects. The copy, several times the text's size, is given up
+    // with it: the copy is no longer valid afterwards. Needs no lock.
+    QByteArray takeSystemEntriesText();
     QUuid systemGuid() const { return m_liveGuid; }
     // A new view of the scope's accounts; needs no lock.
     OXTCore::COXTAccountHolder *buildAccounts() const;

@@ -46,10 +46,7 @@ CChangePermissions::CChangePermissions(const QUuid &interactionGuid, const QUuid
 {
     CServerSharedDataStorage *data = CServerSharedDataStorage::instance();
     if (const COXTSystem *system = data->system()) {
-        if (system->deviceHolder()) {
-            for (const COXTDevice *device : system->deviceHolder()->devices())
-                indexTree(device, AreaDevice, device ? device->objectGuid() : QUuid());
-        }
+        m_devices = system->deviceHolder();
         indexTree(system->stuffHolder(), AreaDirectory);
         indexTree(system->geoObjectsHolder(), AreaDirectory);
         m_organisation = organisationPlaces(system->stuffHolder());
@@ -65,16 +62,57 @@ CChangePermissions::CChangePermissions(const QUuid &interactionGuid, const QUuid
 }
 
 // Every object the tree holds, as the configuration file would hold it.
-void CChangePermissions::indexTree(const COXTObject *root, EArea area, const QUuid &deviceGuid)
+void CChangePermissions::indexTree(const COXTObject *root, EArea area, const QUuid &deviceGuid) const
 {
     visitObjectGraph(root, [&](const COXTObject *object) {
         const QUuid guid = object->objectGuid();
         if (guid.isNull())
             return;
-        m_areas.insert(guid, area);
+        // The directories, accounts and settings keep their area.
+        if (area != AreaDevice || !m_areas.contains(guid))
+            m_areas.insert(guid, area);
         if (!deviceGuid.isNull())
             m_owningDevices.insert(guid, deviceGuid);
     });
+}
+
+// The devices' trees are walked only as far as a record needs: a project of
+// thousands of devices is not indexed whole, under the write lock, for every
+// edit. The record's target is a device, or lies in the tree of the device
+// its additional information names (checked by the walk itself), or else
+// in some device's tree, found by walking the others.
+void CChangePermissions::resolve(const QUuid &objectGuid, const QUuid &deviceHint) const
+{
+    if (objectGuid.isNull() || m_areas.contains(objectGuid) || !m_devices || m_allDevicesIndexed)
+        return;
+    for (const QUuid &candidate : {objectGuid, deviceHint}) {
+        if (indexDevice(m_devices->device(candidate)) && m_areas.contains(objectGuid))
+            return;
+    }
+    for (const COXTDevice *device : m_devices->devices())
+        indexDevice(device);
+    m_allDevicesIndexed = true;
+}
+
+bool CChangePermissions::indexDevice(const COXTDevice *device) const
+{
+    if (!device || m_indexedDevices.contains(device->objectGuid()))
+        return false;
+    m_indexedDevices.insert(device->objectGuid());
+    indexTree(device, AreaDevice, device->objectGuid());
+    return true;
+}
+
+CChangePermissions::EArea CChangePermissions::area(const QUuid &objectGuid) const
+{
+    resolve(objectGuid);
+    return m_areas.value(objectGuid, AreaNone);
+}
+
+QUuid CChangePermissions::owningDevice(const QUuid &objectGuid) const
+{
+    resolve(objectGuid);
+    return m_owningDevices.value(objectGuid);
 }
 
 bool CChangePermissions::hasRight(int right) const
@@ -100,6 +138,7 @@ bool CChangePermissions::allows(const COXTChangeInfo *change) const
     const COXTObject *target = CObjectRegistry::instance()->object(change->oxtObjectGuid());
     if (!target || !consistentWithTarget(change, target))
         return false;
+    resolve(change->oxtObjectGuid(), change->additionalInfo().toUuid());
     switch (area(change->oxtObjectGuid())) {
     case AreaDevice:
         return allowsDeviceChange(change, target);

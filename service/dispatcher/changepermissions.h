@@ -34,14 +34,15 @@ class CChangePermissions
 public:
     enum EArea { AreaNone, AreaDevice, AreaDirectory, AreaAccount, AreaSettings };
 
-    // Indexes the live project once. senderAccountGuid: the account logged in
-    // on the sending interaction.
+    // Indexes the live project's directories, accounts and settings; the
+    // devices' trees as the records need them. senderAccountGuid: the
+    // account logged in on the sending interaction.
     CChangePermissions(const QUuid &interactionGuid, const QUuid &senderAccountGuid);
 
     bool allows(const OXTCore::COXTChangeInfo *change) const;
-    EArea area(const QUuid &objectGuid) const { return m_areas.value(objectGuid, AreaNone); }
+    EArea area(const QUuid &objectGuid) const;
     // The device whose tree holds the object; null for other objects.
-    QUuid owningDevice(const QUuid &objectGuid) const { return m_owningDevices.value(objectGuid); }
+    QUuid owningDevice(const QUuid &objectGuid) const;
     // For an object of the organisation tree: true, with the subdivision it
     // lies in (null at the top level); false for the places and the rest.
     bool organisationSubdivision(const QUuid &objectGuid, QUuid &subdivisionGuid) const;
@@ -55,7 +56,9 @@ public:
     static bool isStorageFolderChange(const OXTCore::COXTChangeInfo *change);
 
 private:
-    void indexTree(const OXTCore::COXTObject *root, EArea area, const QUuid &deviceGuid = QUuid());
+    void indexTree(const OXTCore::COXTObject *root, EArea area, const QUuid &deviceGuid = QUuid()) const;
+    void resolve(const QUuid &objectGuid, const QUuid &deviceHint = QUuid()) const;
+    bool indexDevice(const OXTCore::COXTDevice *device) const;
     bool hasRight(int right) const;
     bool consistentWithTarget(const OXTCore::COXTChangeInfo *change, const OXTCore::COXTObject *target) const;
     bool allowsDeviceChange(const OXTCore::COXTChangeInfo *change, const OXTCore::COXTObject *target) const;
@@ -65,8 +68,12 @@ private:
 
     QUuid m_interactionGuid;
     QUuid m_scopeGuid;
-    QHash<QUuid, EArea> m_areas;
-    QHash<QUuid, QUuid> m_owningDevices;
+    // Filled as records are looked at.
+    mutable QHash<QUuid, EArea> m_areas;
+    mutable QHash<QUuid, QUuid> m_owningDevices;
+    const OXTCore::COXTDeviceHolder *m_devices = nullptr;
+    mutable QSet<QUuid> m_indexedDevices;
+    mutable bool m_allDevicesIndexed = false;
     // Objects of the organisation tree -> the subdivision they lie in.
     QHash<QUuid, QUuid> m_organisation;
     CAccountEditRules m_accountRules;

@@ -140,11 +140,19 @@ QJsonObject infoObject(const SDeviceParts &parts)
     return info;
 }
 
+// A model 14 names its channels in the table read after its first
+// interview; until then a channel has no name, and the summary's readers key
+// on it. A model 7's name is the dictionary's, or its code, from the start.
+bool isNamed(const COXTBaseChannel *channel)
+{
+    return !channel->name().isEmpty() || !objectCast<COXTKVT80Model14Channel>(channel);
+}
+
 QJsonObject deviceObject(const SDeviceParts &parts)
 {
     QJsonArray channels;
     for (const COXTBaseChannel *channel : parts.state->channelHolder()->channels()) {
-        if (channel)
+        if (channel && isNamed(channel))
             channels.append(channelObject(channel));
     }
     return QJsonObject{

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWriteLocker>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -203,13 +204,14 @@ QByteArray CLoginHandler::loginAnswerText(SLoginAnswerWork &answer)
 }
 
 // The message's own entry comes from a message that holds a stand-in of the
-// system with its GUID; the system's entries from the copy.
+// system with its GUID; the system's entries from the copy, which is given up
+// once they are written. The small entries go around the system's in place,
+// so that the text of a large project is held once, not twice.
 QByteArray CLoginHandler::joinedAnswerText(SLoginAnswerWork &answer)
 {
-    const QByteArray systemEntries = answer.view->systemEntriesText();
     std::unique_ptr<COXTObject> accounts(answer.view->buildAccounts());
     std::unique_ptr<COXTObject> settings(objectFromJsonDocument(answer.settings->document(), ReadPlain));
-    if (systemEntries.isEmpty() || !accounts || !settings)
+    if (!accounts || !settings)
         return QByteArray();
     auto standIn = std::make_unique<COXTObject>();
     standIn->setObjectGuid(answer.view->systemGuid());
@@ -219,26 +221,24 @@ QByteArray CLoginHandler::joinedAnswerText(SLoginAnswerWork &answer)
     for (int i = accepted->objectCount() - 1; i >= 0; --i)
         accepted->takeObject(i);
     delete accepted;
-    if (entries.isEmpty())
+    const QByteArray current = compactEntriesOf(objectToJson(answer.current.get()));
+    const QByteArray accountEntries = compactEntriesOf(objectToJson(accounts.get()));
+    const QByteArray settingEntries = compactEntriesOf(objectToJson(settings.get()));
+    if (entries.isEmpty() || current.isEmpty() || accountEntries.isEmpty() || settingEntries.isEmpty())
         return QByteArray();
     const QByteArray messageEntry = QJsonDocument(entries.last().toObject()).toJson(QJsonDocument::Compact);
-    QByteArray text;
-    const QByteArray parts[] = {compactEntriesOf(objectToJson(answer.current.get())),
-                                compactEntriesOf(objectToJson(accounts.get())), systemEntries,
-                                compactEntriesOf(objectToJson(settings.get()))};
-    qsizetype size = messageEntry.size() + 2;
-    for (const QByteArray &part : parts)
-        size += part.size() + 1;
-    if (size > std::numeric_limits<int>::max())
+    const QByteArray before = '[' + current + ',' + accountEntries + ',';
+    const QByteArray after = ',' + settingEntries + ',' + messageEntry + ']';
+    QByteArray text = answer.view->takeSystemEntriesText();
+    const qsizetype systemSize = text.size();
+    if (systemSize == 0 || systemSize + before.size() + after.size() > std::numeric_limits<int>::max())
         return QByteArray();
-    text.reserve(int(size));
-    text.append('[');
-    for (const QByteArray &part : parts) {
-        if (part.isEmpty())
-            return QByteArray();
-        text.append(part).append(',');
-    }
-    text.append(messageEntry).append(']');
+    // A large block grows where it lies; the system's entries move once.
+    text.resize(int(systemSize + before.size() + after.size()));
+    char *data = text.data();
+    std::memmove(data + before.size(), data, size_t(systemSize));
+    std::memcpy(data, before.constData(), size_t(before.size()));
+    std::memcpy(data + before.size() + systemSize, after.constData(), size_t(after.size()));
     return text;
 }
 

@@ -371,15 +371,23 @@ void CServerDispatcher::sendBytesWithinScope(const QByteArray &bytes, const QUui
 // Each session once, when its scope holds any of the subdivisions.
 void CServerDispatcher::sendBytesWithinScopes(const QByteArray &bytes, const QList<QUuid> &subdivisionGuids)
 {
+    for (const QUuid &interactionGuid : sessionsWithinScopes(subdivisionGuids))
+        emit signalSend(bytes, interactionGuid, false);
+}
+
+QList<QUuid> CServerDispatcher::sessionsWithinScopes(const QList<QUuid> &subdivisionGuids) const
+{
     CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
+    QList<QUuid> sessions;
     for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
         const QUuid scope = registry->subdivisionGuid(it.key());
         const bool holds = std::any_of(subdivisionGuids.cbegin(), subdivisionGuids.cend(), [&scope](const QUuid &guid) {
             return CDispatcherHandler::scopeHolds(scope, guid);
         });
         if (holds)
-            emit signalSend(bytes, it.key(), false);
+            sessions.append(it.key());
     }
+    return sessions;
 }
 
 void CServerDispatcher::sendPerAudience(const TAudienceBuilder &build)
@@ -403,18 +411,43 @@ void CServerDispatcher::sendPerAudience(const TAudienceBuilder &build)
     }
 }
 
+// A device's values are polled far more often than anyone watches them:
+// whether any session sees the device is asked before its text is written.
+namespace {
+bool deviceHasAudience(const QUuid &deviceGuid)
+{
+    const QList<QUuid> scopes = CInteractionAccountRegistry::instance()->subdivisionGuids();
+    if (scopes.isEmpty())
+        return false;
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = projectSystem();
+    const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
+    return device && std::any_of(scopes.cbegin(), scopes.cend(), [device](const QUuid &scope) {
+               return CDispatcherHandler::scopeHolds(scope, device->subDivisionGuid());
+           });
+}
+} // namespace
+
 void CServerDispatcher::sendToDeviceAudience(const COXTMessage *message, const QUuid &deviceGuid)
 {
-    if (!message)
+    if (!message || !deviceHasAudience(deviceGuid))
         return;
     const QByteArray bytes = objectToJson(message);
     QMetaObject::invokeMethod(
         this,
         [this, bytes, deviceGuid] {
-            QReadLocker locker(CServerSharedDataStorage::lock());
-            const COXTSystem *system = projectSystem();
-            if (const COXTDevice *device = system ? system->device(deviceGuid) : nullptr)
-                sendBytesWithinScope(bytes, device->subDivisionGuid());
+            // Who sees the device is found under the project's lock, and sent
+            // to without it: the kernels' analyses wait for its write lock,
+            // and a message goes to every session at a busy site.
+            QList<QUuid> sessions;
+            {
+                QReadLocker locker(CServerSharedDataStorage::lock());
+                const COXTSystem *system = projectSystem();
+                if (const COXTDevice *device = system ? system->device(deviceGuid) : nullptr)
+                    sessions = sessionsWithinScopes({device->subDivisionGuid()});
+            }
+            for (const QUuid &interactionGuid : qAsConst(sessions))
+                emit signalSend(bytes, interactionGuid, false);
         },
         Qt::QueuedConnection);
 }

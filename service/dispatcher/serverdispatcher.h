@@ -68,8 +68,9 @@ public:
     // The account logged in on the interaction; null when none.
     QUuid sessionAccountGuid(const QUuid &interactionGuid) const { return m_sessionAccounts.value(interactionGuid); }
 
-    // Callable from any thread: the message is serialised at once and then,
-    // in the dispatcher's thread, sent to the sessions that see the device.
+    // Callable from any thread: when a session sees the device, the message
+    // is serialised at once and then, in the dispatcher's thread, sent to the
+    // sessions that see it.
     void sendToDeviceAudience(const OXTCore::COXTMessage *message, const QUuid &deviceGuid) override;
 
 signals:
@@ -176,6 +177,8 @@ private:
 
     void sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid);
     void sendBytesWithinScopes(const QByteArray &bytes, const QList<QUuid> &subdivisionGuids);
+    // The sessions whose scope holds any of the subdivisions; the caller holds the project's lock.
+    QList<QUuid> sessionsWithinScopes(const QList<QUuid> &subdivisionGuids) const;
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;

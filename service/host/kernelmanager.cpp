@@ -19,6 +19,7 @@
 #include "model/shareddatastorage.h"
 #include "model/states.h"
 #include "model/system.h"
+#include "platform/processors.h"
 
 namespace OXTServer {
 
@@ -151,7 +152,9 @@ CKernelManager::CKernelManager()
 {
     qRegisterMetaType<QVector<OXTCore::CKernelResponce *>>("QVector<OXTCore::CKernelResponce*>");
     m_pool->setMaxThreadCount(kDefaultPoolThreads);
-    m_kernelThreadCount = qBound(2, QThread::idealThreadCount(), kMaxSharedKernelThreads);
+    // More shared threads than the cores the process may use only add their
+    // wake-ups and hand-overs to every interview.
+    m_kernelThreadCount = qBound(2, OXTPlatform::usableProcessorCount(), kMaxSharedKernelThreads);
     m_clock.start();
     for (SInterviewers *interviewers : {&m_main, &m_trend}) {
         // Children: they go to the manager's thread with it.

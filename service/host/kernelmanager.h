@@ -117,6 +117,7 @@ public:
     void setSharedKernelThreadCount(int count) { emit signalSetSharedKernelThreadCount(count); }
 
     // Read in the manager's thread (tests).
+    int sharedKernelThreadCount() const { return m_kernelThreadCount; }
     const CDeviceKernelQueue *queue(const QUuid &deviceGuid) const { return m_queues.value(deviceGuid, nullptr); }
     bool hasMainInterviewer(const QUuid &deviceGuid) const { return m_mainSchedule.contains(deviceGuid); }
     bool hasTrendInterviewer(const QUuid &deviceGuid) const { return m_trendSchedule.contains(deviceGuid); }

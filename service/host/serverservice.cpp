@@ -13,6 +13,7 @@
 #include "model/connectioninfo.h"
 #include "model/logger.h"
 #include "platform/folders.h"
+#include "platform/timezone.h"
 #include "platform/translations.h"
 
 namespace OXTServer {
@@ -74,6 +75,7 @@ void CServerService::useQtEventLoops()
 void CServerService::createApplication(int &argc, char **argv)
 {
     useQtEventLoops();
+    OXTPlatform::keepLocalTimeZoneRead();
     new QCoreApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("OXTService"));
     installTranslators();

@@ -153,6 +153,7 @@ private slots:
     void longBytesWrittenAsBefore();
     void longTextsReadAsBefore_data();
     void longTextsReadAsBefore();
+    void messageAboveTheFileBoundReads();
 };
 
 void tst_JsonGraph::valuesRoundTrip()
@@ -782,12 +783,17 @@ void tst_JsonGraph::snapshotWritesTheSameDocument()
     const CJsonGraphSnapshot snapshot(root.data());
     QCOMPARE(snapshot.objectCount(), 5);
     QCOMPARE(snapshot.document().toJson(), objectToJsonDocument(root.data()).toJson());
+    // Written entry by entry, the compact text is the whole document's.
+    QCOMPARE(snapshot.compactText(), objectToJsonDocument(root.data()).toJson(QJsonDocument::Compact));
 
     QScopedPointer<COXTObject> message(
         messageWith({1u, QUuid::createUuid(), QStringLiteral("clip.mp4"), randomBytes(5000)}));
     QCOMPARE(CJsonGraphSnapshot(message.data()).document().toJson(),
              objectToJsonDocument(message.data()).toJson());
+    QCOMPARE(CJsonGraphSnapshot(message.data()).compactText(),
+             objectToJsonDocument(message.data()).toJson(QJsonDocument::Compact));
     QVERIFY(CJsonGraphSnapshot(nullptr).document().isNull());
+    QVERIFY(CJsonGraphSnapshot(nullptr).compactText().isEmpty());
 }
 
 // What changes after the copy, objects freed too, is not in its document.
@@ -922,8 +928,10 @@ void tst_JsonGraph::snapshotPutsAPropertyAside()
     // Changed after its turn: not in the copy.
     mapped.at(1)->name = QStringLiteral("renamed");
     const QByteArray copied = snapshot.document().toJson();
+    const QByteArray compact = snapshot.compactText();
     mapped.at(1)->name = QStringLiteral("mapped 1");
     QCOMPARE(copied, objectToJsonDocument(&root).toJson());
+    QCOMPARE(compact, objectToJsonDocument(&root).toJson(QJsonDocument::Compact));
 }
 
 // Long byte values go into the text without the document writer, and long
@@ -1017,6 +1025,24 @@ void tst_JsonGraph::longTextsReadAsBefore()
     QFETCH(QByteArray, text);
     const QByteArray expected = readThroughDocument(text);
     QVERIFY(readThroughText(text) == expected);
+}
+
+// A message is bounded by the conversation it came in, not by the bound of
+// a file: a large project's login answer is read whole.
+void tst_JsonGraph::messageAboveTheFileBoundReads()
+{
+    const QByteArray bytes(100 * 1024 * 1024, 'x');
+    QByteArray text;
+    {
+        QScopedPointer<COXTObject> message(messageWith({1u, bytes}));
+        text = objectToJson(message.data());
+    }
+    QVERIFY(text.size() > kMaxJsonDocumentBytes);
+    QString error;
+    QScopedPointer<COXTMessage> read(COXTMessage::decode(text, &error));
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->parameterCount(), 2);
+    QVERIFY(read->parameter<QByteArray>(1) == bytes);
 }
 
 // Every length around the blocks of the fast paths, and a chunk's: the text

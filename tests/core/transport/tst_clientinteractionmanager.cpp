@@ -67,6 +67,7 @@ private slots:
     void startAfterStopConnectsAgain();
     void relaysLossAndRestoration();
     void acknowledgesWhileTheManagerIsBusy();
+    void takesAnAnswerAboveTheDefaultBound();
 
 private:
     QTemporaryDir m_dir;
@@ -299,6 +300,28 @@ void tst_ClientInteractionManager::acknowledgesWhileTheManagerIsBusy()
     raw->write(CInteraction::makeDataFrame({1, "first"}));
     OXT_TRY_COMPARE_WITH_TIMEOUT(handled, (QList<QByteArray>{"first", "second"}), kConnectWait);
     QVERIFY(ackedWhileBusy);
+}
+
+// A login answer holds the whole project the account sees: more than the
+// bound every other conversation keeps to, which the manager's own conversation
+// with its service does not.
+void tst_ClientInteractionManager::takesAnAnswerAboveTheDefaultBound()
+{
+    CServiceEnd service;
+    CClientInteractionManager manager;
+    useShortTimeouts(manager);
+    QSignalSpy commands(&manager, &CInteractionManager::signalInteractionCommandReceived);
+    QSignalSpy errors(&manager, &CInteractionManager::signalInteractionError);
+    manager.start(QHostAddress::LocalHost, service.port());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.interactions.size(), 1, kConnectWait);
+    QByteArray answer(kMaxReceiveBufferBytes + 4096, Qt::Uninitialized);
+    for (int i = 0; i < answer.size(); ++i)
+        answer[i] = char('a' + i % 26);
+    service.interactions.at(0)->sendCommand(answer);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(commands.count(), 1, OXTTest::kHangMs);
+    QCOMPARE(commands.at(0).at(1).toByteArray().size(), answer.size());
+    QVERIFY(commands.at(0).at(1).toByteArray() == answer);
+    QCOMPARE(errors.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ClientInteractionManager)

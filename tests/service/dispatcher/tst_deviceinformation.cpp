@@ -110,6 +110,7 @@ private slots:
     void deviceObject();
     void channels_data();
     void channels();
+    void model14ChannelsListedOnceNamed();
     void listedDevices_data();
     void listedDevices();
     void locationOnlyWithGps();
@@ -233,6 +234,34 @@ void tst_DeviceInformation::channels()
     }
     for (const QString &key : absent)
         QVERIFY2(!channel.contains(key), qPrintable(key));
+}
+
+// After a new model 14's first interview its channels are counted and
+// valued, but their names come with the channel table read afterwards.
+void tst_DeviceInformation::model14ChannelsListedOnceNamed()
+{
+    COXTDevice *device = kvt80Device(4, QStringLiteral("12"));
+    auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+    state->channelHolder()->insertChannel(model14Channel(1, 0x320, 0x0203, true));
+    auto *unnamed = new COXTKVT80Model14Channel;
+    unnamed->setIsDefinedValue(true);
+    unnamed->setValue(7.0);
+    state->channelHolder()->insertChannel(unnamed);
+    addDevice(device);
+    QJsonArray channels = ask().first().toObject().value("Channels").toArray();
+    QCOMPARE(channels.size(), 1);
+    QCOMPARE(channels.first().toObject().value("Name").toString(), QStringLiteral("Pressure"));
+    {
+        QWriteLocker locker(data()->lock());
+        unnamed->setName(QStringLiteral("Torque"));
+    }
+    channels = ask().first().toObject().value("Channels").toArray();
+    QCOMPARE(channels.size(), 2);
+    QStringList names;
+    for (const QJsonValue &channel : qAsConst(channels))
+        names.append(channel.toObject().value("Name").toString());
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Pressure"), QStringLiteral("Torque")}));
 }
 
 void tst_DeviceInformation::listedDevices_data()

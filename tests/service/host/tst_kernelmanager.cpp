@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "cpuaffinity.h"
 #include "hangbound.h"
 #include "host/kernelmanager.h"
 #include "kernels/basekernel.h"
@@ -100,6 +101,8 @@ private slots:
     void mainInterviewTypes();
     void nothingIsQueuedForUnknownOrUnpollableDevices();
     void interviewersComeAndGo();
+    void sharedThreadsFollowTheUsableCores_data();
+    void sharedThreadsFollowTheUsableCores();
     void changeWithoutTimerDoesNothing();
     void kernelsAreDeletedOnlyAfterTheirRun();
     void kernelStartsAsSoonAsItsLoopRuns();
@@ -197,6 +200,33 @@ void tst_KernelManager::interviewersComeAndGo()
     manager.slotRemoveDeviceTrendInterviewer(device);
     QVERIFY(!manager.hasMainInterviewer(device));
     QVERIFY(!manager.queue(device));
+}
+
+void tst_KernelManager::sharedThreadsFollowTheUsableCores_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<int>("threads");
+    // Two at least, so that a kernel that waits on a slow link leaves the others a thread.
+    QTest::newRow("one core") << 1 << 2;
+    QTest::newRow("three cores") << 3 << 3;
+    QTest::newRow("four cores") << 4 << 4;
+}
+
+// A process given a slice of the machine (taskset, a cpuset) runs as many
+// shared kernel threads as it has cores there, not as the machine has.
+void tst_KernelManager::sharedThreadsFollowTheUsableCores()
+{
+    QFETCH(int, cores);
+    QFETCH(int, threads);
+    int counted = 0;
+    {
+        OXTTest::CNarrowedAffinity narrowed(cores);
+        if (!narrowed.ok())
+            QSKIP("this process may not run on as many cores as the row needs");
+        CKernelManager manager;
+        counted = manager.sharedKernelThreadCount();
+    }
+    QCOMPARE(counted, threads);
 }
 
 void tst_KernelManager::changeWithoutTimerDoesNothing()
