@@ -550,7 +550,6 @@ void CServerInteractionManager::slotAddInteraction()
     interaction->setAttemptsOfResendData(m_attemptsOfResendData);
     const QUuid guid = interaction->interactionGuid();
     m_interactions.insert(guid, interaction);
-    holdToWithoutLoginBounds(interaction);
     // Read once here: the socket's peer is fixed from the moment it was accepted.
     m_peerAddresses.insert(guid, socket->peerAddress().toString());
     awaitLogin(guid);
@@ -558,8 +557,11 @@ void CServerInteractionManager::slotAddInteraction()
     emit signalInteractionAdded(guid);
 }
 
+// Before the socket reads anything: it is held to the bounds of a connection
+// without a login from its first byte.
 void CServerInteractionManager::connectInteraction(CInteraction *interaction)
 {
+    holdToWithoutLoginBounds(interaction);
     connect(interaction, &CInteraction::signalInteractionStoped, this,
             &CServerInteractionManager::slotRemoveInteraction);
     connect(interaction, &CInteraction::signalInteractionError, this,
