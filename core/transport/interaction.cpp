@@ -1,5 +1,6 @@
 #include "interaction.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutex>
@@ -13,6 +14,7 @@
 
 #include "model/corefunctions.h"
 #include "model/logger.h"
+#include "platform/allocator.h"
 #include "platform/socketsend.h"
 #include "transport/bytestuffing.h"
 #include "transport/receivebudget.h"
@@ -472,6 +474,10 @@ void CInteraction::applyReadBufferSize()
 {
     const qint64 limit = receiveLimit();
     qint64 size = limit < kPausedReadBufferBytes ? limit + 1 : 0;
+    // A connection that may be closed for what it sends is read a slice at
+    // a time, so that what it costs stays with its frame and its bound.
+    if (m_closesPastReceiveBounds && size == 0)
+        size = kPausedReadBufferBytes;
     if (m_readingPaused)
         size = size > 0 ? qMin(size, kPausedReadBufferBytes) : kPausedReadBufferBytes;
     if (!m_socket || size == m_appliedReadBufferSize)
@@ -635,6 +641,26 @@ void logClosedPastBounds(const QString &line)
     CLogger::instance()->writeLog(line + QStringLiteral(" (%1 closed so far)").arg(closed), CLogger::Main);
 }
 
+// The heaps keep what a closed peer's frame took (up to their trim bound
+// each, in every socket thread's heap): given back a moment after the last
+// of a series of closings.
+void releaseHeapsSoon()
+{
+    static QAtomicInt pending = 0;
+    if (!pending.testAndSetOrdered(0, 1))
+        return;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        pending.storeRelease(0);
+        OXTPlatform::releaseFreeMemory();
+        return;
+    }
+    QTimer::singleShot(500, application, [] {
+        pending.storeRelease(0);
+        OXTPlatform::releaseFreeMemory();
+    });
+}
+
 } // namespace
 
 bool CInteraction::passReceiveBound(const QString &reason)
@@ -652,6 +678,8 @@ bool CInteraction::passReceiveBound(const QString &reason)
         m_closedPastBounds = true;
         logClosedPastBounds(QStringLiteral("CInteraction: connection %1 from %2 closed: %3")
                                 .arg(m_interactionGuid.toString(), peer, reason));
+        if (dropped >= kPausedReadBufferBytes)
+            releaseHeapsSoon();
         QPointer<CInteraction> self(this);
         emit signalInteractionError(QStringLiteral("Connection closed: ") + reason);
         if (self && m_socket)

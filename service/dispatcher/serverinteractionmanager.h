@@ -83,7 +83,7 @@ struct SReceiveBounds
     qint64 withoutLoginBytes = 256 * 1024;
     qint64 loggedInFrameBytes = 128 * 1024 * 1024;
     qint64 accountBytes = 128 * 1024 * 1024;
-    qint64 accountBytesWithoutUploads = 16 * 1024 * 1024;
+    qint64 accountBytesWithoutUploads = 8 * 1024 * 1024;
     int frameTimeLimitMs = 120000;
 };
 
