@@ -273,7 +273,9 @@ void tst_ServerInteractionManager::framesInProgressAreBounded_data()
 }
 
 // Each connection sends a frame but for its end byte; those past a bound
-// are closed, and the others' frames arrive once they end.
+// are closed, and the others' frames arrive once they end. Where the
+// connections share a bound, one of them passes it, whichever is read last,
+// and the others then fit.
 void tst_ServerInteractionManager::framesInProgressAreBounded()
 {
     QFETCH(bool, loggedIn);
@@ -317,8 +319,6 @@ void tst_ServerInteractionManager::framesInProgressAreBounded()
     for (auto &client : clients) {
         const QByteArray frame = client->frame(QByteArray(bytes, 'a'));
         client->socket().write(frame.left(frame.size() - 1));
-        // Each is read before the next comes, so that the last is the one past a shared bound.
-        QTest::qWait(50);
     }
     const auto closedNow = [&] {
         return int(std::count_if(clients.cbegin(), clients.cend(), [](const std::unique_ptr<CSlowClient> &client) {
