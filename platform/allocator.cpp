@@ -18,6 +18,15 @@ void tuneAllocator()
 #endif
 }
 
+void boundHeapCount(int heaps)
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, heaps);
+#else
+    Q_UNUSED(heaps)
+#endif
+}
+
 void releaseFreeMemory()
 {
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)

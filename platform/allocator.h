@@ -13,6 +13,11 @@ namespace OXTPlatform {
 // mapped apart and given back when freed. Called first thing in main().
 void tuneAllocator();
 
+// At most that many heaps for all the threads: each keeps what it freed up
+// to its trim bound, and a process whose connections come and go in many
+// threads would keep that many times over. Called after tuneAllocator().
+void boundHeapCount(int heaps);
+
 // Gives the free memory of every heap back to the system (glibc's
 // malloc_trim): after an outsized message, whose parse spread over the heap
 // what the allocator would otherwise keep. Costs a few milliseconds.

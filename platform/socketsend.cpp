@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -21,6 +22,20 @@ qint64 sendWithoutWaiting(qintptr descriptor, const char *data, qint64 size)
             return 0;
         return -1;
     }
+}
+
+bool setListenBacklog(qintptr descriptor, int backlog)
+{
+    // Listening again on a listening socket only changes its queue.
+    return descriptor >= 0 && ::listen(int(descriptor), backlog) == 0;
+}
+
+qint64 unreadBytes(qintptr descriptor)
+{
+    int count = 0;
+    if (descriptor < 0 || ::ioctl(int(descriptor), FIONREAD, &count) != 0)
+        return 0;
+    return count;
 }
 
 } // namespace OXTPlatform

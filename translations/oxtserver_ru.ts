@@ -84,6 +84,11 @@
         <translation>в ней больше %1 байт</translation>
     </message>
     <message>
+        <source>a packet of it holds more than %1 bytes</source>
+        <comment>Upload</comment>
+        <translation>в одном её пакете больше %1 байт</translation>
+    </message>
+    <message>
         <source>it was begun again</source>
         <comment>Upload</comment>
         <translation>она начата заново</translation>

@@ -1,7 +1,11 @@
 #include "interaction.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QMutex>
 #include <QNetworkProxy>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -10,8 +14,10 @@
 
 #include "model/corefunctions.h"
 #include "model/logger.h"
+#include "platform/allocator.h"
 #include "platform/socketsend.h"
 #include "transport/bytestuffing.h"
+#include "transport/receivebudget.h"
 
 namespace OXTCore {
 
@@ -69,6 +75,7 @@ void CInteractionPacketQueue::enqueue(CInteractionPacket *packet, bool highestPr
     if (!packet)
         return;
     m_bytes += packet->data.size();
+    m_answers += packet->answer ? 1 : 0;
     if (highestPriority)
         m_packets.prepend(packet);
     else
@@ -86,6 +93,7 @@ CInteractionPacket *CInteractionPacketQueue::dequeue()
         return nullptr;
     CInteractionPacket *packet = m_packets.takeFirst();
     m_bytes -= packet->data.size();
+    m_answers -= packet->answer ? 1 : 0;
     return packet;
 }
 
@@ -94,6 +102,7 @@ void CInteractionPacketQueue::clear()
     qDeleteAll(m_packets);
     m_packets.clear();
     m_bytes = 0;
+    m_answers = 0;
 }
 
 // ------------------------------------------------------------ frames
@@ -155,6 +164,7 @@ CInteraction::CInteraction(QAbstractSocket *socket, QObject *parent)
     , m_interactionGuid(QUuid::createUuid())
     , m_socket(socket)
     , m_waitAnswerTimer(new QTimer(this))
+    , m_frameTimer(new QTimer(this))
 {
     Q_ASSERT(socket);
     qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
@@ -162,8 +172,11 @@ CInteraction::CInteraction(QAbstractSocket *socket, QObject *parent)
     m_receiveBuffer.reserve(kInitialReceiveCapacity);
     m_waitAnswerTimer->setInterval(kDefaultWaitAnswerTimeout);
     m_waitAnswerTimer->setSingleShot(false);
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &QTimer::timeout, this, &CInteraction::slotFrameTimeout);
 
     connect(this, &CInteraction::signalSendCommand, this, &CInteraction::slotQueueCommand);
+    connect(this, &CInteraction::signalSendAnswer, this, &CInteraction::slotQueueAnswer);
     connect(this, &CInteraction::signalSetWaitAnswerTimeout, this, &CInteraction::slotSetWaitAnswerTimeout);
     connect(this, &CInteraction::signalSetWaitWriteDataTimeout, this, &CInteraction::slotSetWaitWriteDataTimeout);
     connect(this, &CInteraction::signalSetAttemptsOfResendData, this, &CInteraction::slotSetAttemptsOfResendData);
@@ -177,6 +190,8 @@ CInteraction::CInteraction(QAbstractSocket *socket, QObject *parent)
 
 CInteraction::~CInteraction()
 {
+    if (m_receiveBudget)
+        m_receiveBudget->change(m_chargedBytes, 0);
     delete m_pendingPacket;
     m_pendingPacket = nullptr;
     delete m_waitAnswerTimer;
@@ -190,6 +205,13 @@ void CInteraction::sendCommand(const QByteArray &data, bool highestPriority)
     // packet still on its way here for an acknowledged one.
     m_outstandingPackets.ref();
     emit signalSendCommand(data, highestPriority);
+}
+
+void CInteraction::sendAnswer(const QByteArray &data, bool highestPriority)
+{
+    m_outstandingPackets.ref();
+    m_outstandingAnswers.ref();
+    emit signalSendAnswer(data, highestPriority);
 }
 
 void CInteraction::setWaitAnswerTimeout(uint ms)
@@ -275,11 +297,17 @@ void CInteraction::slotQueueCommand(const QByteArray &data, bool highestPriority
     queuePacket(data, highestPriority);
 }
 
-void CInteraction::queuePacket(const QByteArray &data, bool highestPriority)
+void CInteraction::slotQueueAnswer(const QByteArray &data, bool highestPriority)
+{
+    queuePacket(data, highestPriority, true);
+}
+
+void CInteraction::queuePacket(const QByteArray &data, bool highestPriority, bool answer)
 {
     auto *packet = new CInteractionPacket;
     packet->id = ++m_packetCounter;
     packet->data = data;
+    packet->answer = answer;
     m_sendQueue.enqueue(packet, highestPriority);
     const int mark = refillMark();
     if (mark > 0 && outstandingPacketCount() > mark)
@@ -309,6 +337,7 @@ void CInteraction::prepareNextFrame()
 void CInteraction::dropQueuedPackets()
 {
     m_outstandingPackets.fetchAndSubOrdered(m_sendQueue.size());
+    m_outstandingAnswers.fetchAndSubOrdered(m_sendQueue.answers());
     m_sendQueue.clear();
 }
 
@@ -427,8 +456,7 @@ void CInteraction::pauseReading()
     if (m_readingPaused)
         return;
     m_readingPaused = true;
-    if (m_socket)
-        m_socket->setReadBufferSize(kPausedReadBufferBytes);
+    applyReadBufferSize();
 }
 
 void CInteraction::slotResumeReading()
@@ -436,15 +464,103 @@ void CInteraction::slotResumeReading()
     if (!m_readingPaused || deliveryBoundReached())
         return;
     m_readingPaused = false;
-    if (m_socket)
-        m_socket->setReadBufferSize(0);
+    applyReadBufferSize();
     slotReadComingData();
+}
+
+// A small limit keeps the socket's own buffer small too: the bytes past it
+// wait in the system's buffers until this conversation has looked at them.
+void CInteraction::applyReadBufferSize()
+{
+    const qint64 limit = receiveLimit();
+    qint64 size = limit < kPausedReadBufferBytes ? limit + 1 : 0;
+    // A connection that may be closed for what it sends is read a slice at
+    // a time, so that what it costs stays with its frame and its bound.
+    if (m_closesPastReceiveBounds && size == 0)
+        size = kPausedReadBufferBytes;
+    if (m_readingPaused)
+        size = size > 0 ? qMin(size, kPausedReadBufferBytes) : kPausedReadBufferBytes;
+    if (!m_socket || size == m_appliedReadBufferSize)
+        return;
+    m_appliedReadBufferSize = size;
+    m_socket->setReadBufferSize(size);
+}
+
+void CInteraction::setReceiveLimit(qint64 bytes)
+{
+    m_receiveLimit.storeRelease(qMax<qint64>(1, bytes));
+    if (thread() == QThread::currentThread())
+        applyReadBufferSize();
+}
+
+void CInteraction::setReceiveBudget(const std::shared_ptr<CReceiveBudget> &budget)
+{
+    if (thread() == QThread::currentThread()) {
+        applyReceiveBudget(budget);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, budget] { applyReceiveBudget(budget); }, Qt::QueuedConnection);
+}
+
+void CInteraction::applyReceiveBudget(const std::shared_ptr<CReceiveBudget> &budget)
+{
+    if (budget == m_receiveBudget)
+        return;
+    if (m_receiveBudget)
+        m_receiveBudget->change(m_chargedBytes, 0);
+    m_receiveBudget = budget;
+    m_chargedBytes = 0;
+    chargeHeldBytes();
+}
+
+void CInteraction::setFrameTimeLimit(int ms)
+{
+    m_frameTimeLimitMs.storeRelease(qMax(0, ms));
+}
+
+// The frame time counts from the first read that left a frame unended.
+void CInteraction::followFrameTime()
+{
+    const int limit = frameTimeLimit();
+    if (limit <= 0 || !m_frame.isOpen()) {
+        m_frameTimer->stop();
+        return;
+    }
+    if (!m_frameTimer->isActive())
+        m_frameTimer->start(limit);
+}
+
+void CInteraction::slotFrameTimeout()
+{
+    if (!m_frame.isOpen() || frameTimeLimit() <= 0)
+        return;
+    passReceiveBound(QStringLiteral("a frame did not end within %1 s").arg(frameTimeLimit() / 1000.0));
+}
+
+bool CInteraction::chargeHeldBytes()
+{
+    if (m_closedPastBounds)
+        return false;
+    const qint64 held = heldBytes();
+    if (!m_receiveBudget) {
+        m_chargedBytes = held;
+        return true;
+    }
+    if (m_receiveBudget->change(m_chargedBytes, held)) {
+        m_chargedBytes = held;
+        return true;
+    }
+    return passReceiveBound(QStringLiteral("its frame of %1 bytes would pass the %2 bytes its kind of connection "
+                                           "may hold in all")
+                                .arg(held)
+                                .arg(m_receiveBudget->limit()));
 }
 
 void CInteraction::slotReadComingData()
 {
-    if (m_readingPaused)
+    if (m_readingPaused || m_closedPastBounds)
         return;
+    applyReadBufferSize();
     QPointer<CInteraction> self(this);
     do {
         // Frames already read wait in the buffer until reading resumes.
@@ -465,6 +581,9 @@ void CInteraction::slotReadComingData()
             }
         }
         compactReceiveBuffer();
+        if (!chargeHeldBytes())
+            return;
+        followFrameTime();
         // A receiver that ran an event loop of its own may have let bytes in
         // without a readyRead of their own.
     } while (deliveryBoundReached() || (m_socket && m_socket->bytesAvailable() > 0));
@@ -498,26 +617,83 @@ bool CInteraction::appendReadableBytes()
         CLogger::instance()->writeLog(QStringLiteral("CInteraction::slotReadComingData() try-catch return"), CLogger::PublicDocuments);
         return false;
     }
-    if (heldBytes() > m_receiveLimit)
-        dropOversizedBuffer();
+    const qint64 limit = receiveLimit();
+    if (heldBytes() > limit)
+        return passReceiveBound(QStringLiteral("its frame passed %1 bytes").arg(limit));
     return true;
 }
 
-void CInteraction::dropOversizedBuffer()
+namespace {
+
+// At most one line every 10 s for the connections closed past their
+// bounds, with the count: a peer that comes back at once is not a flood of
+// lines.
+void logClosedPastBounds(const QString &line)
+{
+    static QBasicMutex mutex;
+    static QElapsedTimer last;
+    static qint64 closed = 0;
+    QMutexLocker locker(&mutex);
+    ++closed;
+    if (last.isValid() && last.elapsed() < 10000)
+        return;
+    last.start();
+    CLogger::instance()->writeLog(line + QStringLiteral(" (%1 closed so far)").arg(closed), CLogger::Main);
+}
+
+// The heaps keep what a closed peer's frame took (up to their trim bound
+// each, in every socket thread's heap): given back a moment after the last
+// of a series of closings.
+void releaseHeapsSoon()
+{
+    static QAtomicInt pending = 0;
+    if (!pending.testAndSetOrdered(0, 1))
+        return;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        pending.storeRelease(0);
+        OXTPlatform::releaseFreeMemory();
+        return;
+    }
+    QTimer::singleShot(500, application, [] {
+        pending.storeRelease(0);
+        OXTPlatform::releaseFreeMemory();
+    });
+}
+
+} // namespace
+
+bool CInteraction::passReceiveBound(const QString &reason)
 {
     const QString peer = m_socket ? m_socket->peerAddress().toString() : QString();
     const qint64 dropped = heldBytes();
     emptyReceiveBuffer();
     m_readOffset = 0;
     m_frame.close();
+    m_frameTimer->stop();
+    if (m_receiveBudget)
+        m_receiveBudget->change(m_chargedBytes, 0);
+    m_chargedBytes = 0;
+    if (m_closesPastReceiveBounds) {
+        m_closedPastBounds = true;
+        logClosedPastBounds(QStringLiteral("CInteraction: connection %1 from %2 closed: %3")
+                                .arg(m_interactionGuid.toString(), peer, reason));
+        if (dropped >= kPausedReadBufferBytes)
+            releaseHeapsSoon();
+        QPointer<CInteraction> self(this);
+        emit signalInteractionError(QStringLiteral("Connection closed: ") + reason);
+        if (self && m_socket)
+            m_socket->abort();
+        return false;
+    }
     CLogger::instance()->writeLog(
         QStringLiteral("CInteraction::slotReadComingData() receive buffer over %1 bytes, %2 bytes from %3 dropped")
-            .arg(m_receiveLimit)
+            .arg(receiveLimit())
             .arg(dropped)
             .arg(peer),
         CLogger::PublicDocuments);
-    emit signalInteractionError(QStringLiteral("Received frame exceeds %1 bytes; data dropped")
-                                    .arg(m_receiveLimit));
+    emit signalInteractionError(QStringLiteral("Received frame exceeds %1 bytes; data dropped").arg(receiveLimit()));
+    return true;
 }
 
 // A frame runs from the first start byte to the first end byte after it.
@@ -595,6 +771,8 @@ void CInteraction::processAckFrame(QByteArray &frame)
     if (takePacketId(frame) != m_pendingPacket->id)
         return;
     m_waitAnswerTimer->stop();
+    if (m_pendingPacket->answer)
+        m_outstandingAnswers.deref();
     delete m_pendingPacket;
     m_pendingPacket = nullptr;
     m_outstandingPackets.deref();
@@ -621,6 +799,7 @@ bool CInteraction::processDataFrame(CReceivedFrame::SBody &body)
     if (id == m_lastReceivedPacketId)
         return true;
     m_lastReceivedPacketId = id;
+    m_dataFrameReceived.storeRelease(1);
     const QByteArray ack = makeAckFrame(id);
     if (!socketConnected())
         return false;

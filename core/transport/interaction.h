@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <memory>
+
 #include "transport/bytestuffing.h"
 #include "transport/receivedframe.h"
 
@@ -15,8 +17,11 @@ class QTimer;
 
 namespace OXTCore {
 
-// The most bytes a conversation keeps while waiting for a frame to end: the
-// largest payload a Qt 5 JSON document can hold. Past it the bytes are dropped.
+class CReceiveBudget;
+
+// The most bytes a conversation keeps while waiting for a frame to end unless
+// set otherwise (setReceiveLimit): the largest payload a Qt 5 JSON document
+// can hold. Past it the bytes are dropped.
 constexpr int kMaxReceiveBufferBytes = 128 * 1024 * 1024;
 // The most bytes a conversation keeps queued behind its packet in flight
 // while the peer leaves that packet unacknowledged for a whole wait-answer
@@ -31,6 +36,8 @@ struct CInteractionPacket
 {
     quint32 id = 0;
     QByteArray data;
+    // An answer to one of the peer's own requests (see sendAnswer).
+    bool answer = false;
 };
 
 // Packets waiting to be sent; the queue owns them.
@@ -51,10 +58,13 @@ public:
     int size() const { return m_packets.size(); }
     bool isEmpty() const { return m_packets.isEmpty(); }
     qint64 bytes() const { return m_bytes; }
+    // Queued packets marked as answers.
+    int answers() const { return m_answers; }
 
 private:
     QList<CInteractionPacket *> m_packets;
     qint64 m_bytes = 0;
+    int m_answers = 0;
 };
 
 // One conversation over one connected TCP socket: checksummed frames between
@@ -88,6 +98,9 @@ public:
 
     // Thread-safe requests: each only emits the signal of the same name.
     void sendCommand(const QByteArray &data, bool highestPriority = false);
+    // Like sendCommand, but the packet counts among the answers to the
+    // peer's own requests (outstandingAnswerCount) until it is acknowledged.
+    void sendAnswer(const QByteArray &data, bool highestPriority = false);
     void setWaitAnswerTimeout(uint ms);
     void setWaitWriteDataTimeout(uint ms);
     void setAttemptsOfResendData(ushort count);
@@ -97,9 +110,6 @@ public:
     // back under half of it; the peer's sending waits meanwhile. 0, the
     // default, leaves reading unbounded. Set before the socket reads.
     void setDeliveryBound(qint64 bytes) { m_deliveryBound = bytes; }
-    // The most bytes kept for a frame in progress (kMaxReceiveBufferBytes by
-    // default); past it they are dropped. Set before the socket reads.
-    void setReceiveLimit(qint64 bytes) { m_receiveLimit = bytes; }
     qint64 deliveryBound() const { return m_deliveryBound; }
     // Thread-safe: the receiver has handled a command of that many bytes.
     void commandHandled(qint64 bytes);
@@ -116,6 +126,31 @@ public:
     // queued, and those a sendCommand from another thread is still bringing.
     // Thread-safe.
     int outstandingPacketCount() const { return m_outstandingPackets.loadAcquire(); }
+    // Of those, the ones sent with sendAnswer. Thread-safe.
+    int outstandingAnswerCount() const { return m_outstandingAnswers.loadAcquire(); }
+
+    // What the conversation holds of a frame still in progress (with the
+    // bytes read and not yet cut into frames) is bounded by the receive
+    // limit, kMaxReceiveBufferBytes unless set otherwise; past it the bytes
+    // are dropped, or the connection is closed when closesPastReceiveBounds
+    // is set. Thread-safe; the socket reads at most a little more than a
+    // limit below 1 MiB at a time.
+    void setReceiveLimit(qint64 bytes);
+    qint64 receiveLimit() const { return m_receiveLimit.loadAcquire(); }
+    // What it holds after each read also counts against the budget, which
+    // it may share with other conversations (null: none); growth past it is
+    // treated as passing the limit. Thread-safe: the change takes effect in
+    // the conversation's thread, moving what it holds to the new budget.
+    void setReceiveBudget(const std::shared_ptr<CReceiveBudget> &budget);
+    // A frame that has not ended this long after its first piece came
+    // passes the bounds too. 0, the default, sets no time. Thread-safe.
+    void setFrameTimeLimit(int ms);
+    int frameTimeLimit() const { return m_frameTimeLimitMs.loadAcquire(); }
+    // The service's side: passing a bound closes the connection, with one
+    // log line. Set before the socket reads.
+    void setClosesPastReceiveBounds(bool closes) { m_closesPastReceiveBounds = closes; }
+    // Whether a data frame with a valid checksum has come. Thread-safe.
+    bool hasReceivedDataFrame() const { return m_dataFrameReceived.loadAcquire() != 0; }
 
     // State, read in the interaction's thread.
     int waitAnswerTimeout() const;
@@ -169,9 +204,13 @@ private slots:
     void slotResumeReading();
     // sendCommand's request, already counted as outstanding.
     void slotQueueCommand(const QByteArray &data, bool highestPriority);
+    void slotQueueAnswer(const QByteArray &data, bool highestPriority);
+
+signals:
+    void signalSendAnswer(const QByteArray &data, bool highestPriority);
 
 private:
-    void queuePacket(const QByteArray &data, bool highestPriority);
+    void queuePacket(const QByteArray &data, bool highestPriority, bool answer = false);
     void dropQueuedPackets();
     bool deliveryBoundReached() const { return m_deliveryBound > 0 && unhandledBytes() > m_deliveryBound; }
     void pauseReading();
@@ -186,7 +225,17 @@ private:
     bool cutStuckPeer();
 
     bool appendReadableBytes();
-    void dropOversizedBuffer();
+    // The read buffer of the socket that fits the receive limit and the pause.
+    void applyReadBufferSize();
+    // What is held now, told to the budget; false when it passed a bound
+    // and the reading must end.
+    bool chargeHeldBytes();
+    void applyReceiveBudget(const std::shared_ptr<CReceiveBudget> &budget);
+    void followFrameTime();
+    void slotFrameTimeout();
+    // Drops what is held; closes the connection when set to. False when
+    // the reading must end.
+    bool passReceiveBound(const QString &reason);
     // Takes the received bytes into the frame they belong to; true when a
     // frame is complete, then in body.
     bool takeNextFrame(CReceivedFrame::SBody &body);
@@ -227,9 +276,19 @@ private:
     // More than the refill mark was outstanding since it was last reported.
     bool m_aboveRefillMark = false;
     qint64 m_deliveryBound = 0;
-    qint64 m_receiveLimit = kMaxReceiveBufferBytes;
     QAtomicInteger<qint64> m_unhandledBytes = 0;
     bool m_readingPaused = false;
+    QAtomicInt m_outstandingAnswers = 0;
+    QAtomicInteger<qint64> m_receiveLimit = kMaxReceiveBufferBytes;
+    qint64 m_appliedReadBufferSize = 0;
+    std::shared_ptr<CReceiveBudget> m_receiveBudget;
+    // What the budget counts of this conversation.
+    qint64 m_chargedBytes = 0;
+    QAtomicInt m_frameTimeLimitMs = 0;
+    QTimer *m_frameTimer = nullptr;
+    bool m_closesPastReceiveBounds = false;
+    bool m_closedPastBounds = false;
+    QAtomicInt m_dataFrameReceived = 0;
     // The frame of the packet at the head of the queue, made ahead.
     QByteArray m_nextFrame;
     quint32 m_nextFramePacketId = 0;

@@ -44,8 +44,9 @@ QTcpSocket *CKVT80InteractionMultiThreadTcpServer::createSocket()
 
 void CKVT80InteractionMultiThreadTcpServer::incomingConnection(qintptr socketDescriptor)
 {
-    if (m_unidentifiedCount + pendingConnectionCount() < maxPendingConnections()) {
-        CMultiThreadTcpServer::incomingConnection(socketDescriptor);
+    countAccepted();
+    if (m_unidentifiedCount + pendingConnectionCount() < maxPendingConnectionsSet()) {
+        takeConnection(socketDescriptor);
         return;
     }
     QTcpSocket refused;
@@ -153,6 +154,8 @@ void CKVT80TcpInteractionManager::slotStop()
     m_interactionsByNetAddress.clear();
     m_interactionsBySerialNumber.clear();
     m_unidentified.clear();
+    m_strays.clear();
+    m_projectByAddress.clear();
     m_server->setUnidentifiedCount(0);
     m_server->stop();
     m_listeningPort = 0;
@@ -272,6 +275,7 @@ void CKVT80TcpInteractionManager::removeInteraction(CKVT80TcpInteraction *intera
     m_interactionsByGuid.remove(guid);
     m_live.remove(interaction);
     setUnidentified(interaction, false);
+    forgetCounted(interaction);
     m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->socket()));
     emit signalInteractionRemoved(guid);
 }
@@ -290,6 +294,7 @@ void CKVT80TcpInteractionManager::interactionIdentifyFailed(CKVT80TcpInteraction
     m_interactionsByGuid.remove(guid);
     m_live.remove(interaction);
     setUnidentified(interaction, false);
+    forgetCounted(interaction);
     m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->socket()));
     emit signalInteractionIdentifyFailed(guid);
     emit signalInteractionRemoved(guid);
@@ -306,7 +311,7 @@ void CKVT80TcpInteractionManager::interactionIdentifyed(CKVT80TcpInteraction *in
         return;
     const quint64 serialNumber = interaction->serialNumber();
     CKVT80TcpInteraction *previous = m_interactionsBySerialNumber.value(serialNumber);
-    if (!previous && m_interactionsBySerialNumber.size() >= m_maxIdentified) {
+    if (!takesIdentified(interaction, previous)) {
         refuseIdentified(interaction);
         return;
     }
@@ -325,6 +330,53 @@ void CKVT80TcpInteractionManager::interactionIdentifyed(CKVT80TcpInteraction *in
     emit signalInteractionIdentifyed(interaction->interactionGuid(), interaction->netAddress(), serialNumber);
 }
 
+bool CKVT80TcpInteractionManager::projectNames(const CKVT80TcpInteraction *interaction) const
+{
+    return m_project.serialNumbers.contains(interaction->serialNumber())
+        || m_project.netAddresses.contains(interaction->netAddress());
+}
+
+int CKVT80TcpInteractionManager::straySlots() const
+{
+    return qMax(m_maxIdentified - m_project.count, qMin(int(kMinStraySlots), m_maxIdentified));
+}
+
+// An instrument the project names is never refused; the others share what
+// the project leaves of the cap. A second conversation under a network
+// address the project names takes the project's slot from the first, which
+// counts as a stray from then on.
+bool CKVT80TcpInteractionManager::takesIdentified(CKVT80TcpInteraction *interaction, CKVT80TcpInteraction *previous)
+{
+    if (!m_projectSource)
+        return previous || m_interactionsBySerialNumber.size() < m_maxIdentified;
+    if (!projectNames(interaction) && (!m_projectRead.isValid() || m_projectRead.elapsed() >= kProjectRefreshMs)) {
+        m_project = m_projectSource();
+        m_projectRead.start();
+    }
+    if (m_project.serialNumbers.contains(interaction->serialNumber()))
+        return true;
+    const uint address = interaction->netAddress();
+    if (m_project.netAddresses.contains(address)) {
+        CKVT80TcpInteraction *earlier = m_projectByAddress.value(address, nullptr);
+        if (earlier && earlier != interaction)
+            m_strays.insert(earlier);
+        m_projectByAddress.insert(address, interaction);
+        return true;
+    }
+    if (!previous && m_strays.size() >= straySlots())
+        return false;
+    m_strays.insert(interaction);
+    return true;
+}
+
+void CKVT80TcpInteractionManager::forgetCounted(CKVT80TcpInteraction *interaction)
+{
+    m_strays.remove(interaction);
+    const auto found = m_projectByAddress.constFind(interaction->netAddress());
+    if (found != m_projectByAddress.constEnd() && found.value() == interaction)
+        m_projectByAddress.remove(interaction->netAddress());
+}
+
 // Like a failed identification, but the log says why: the instrument is
 // one too many, not silent.
 void CKVT80TcpInteractionManager::refuseIdentified(CKVT80TcpInteraction *interaction)
@@ -337,6 +389,7 @@ void CKVT80TcpInteractionManager::refuseIdentified(CKVT80TcpInteraction *interac
     m_interactionsByGuid.remove(guid);
     m_live.remove(interaction);
     setUnidentified(interaction, false);
+    forgetCounted(interaction);
     m_server->removeSocket(socket);
     ++m_refusedIdentified;
     emit signalInteractionRemoved(guid);
@@ -344,10 +397,15 @@ void CKVT80TcpInteractionManager::refuseIdentified(CKVT80TcpInteraction *interac
     if (m_lastIdentifiedRefusalLog.isValid() && m_lastIdentifiedRefusalLog.elapsed() < 60000)
         return;
     m_lastIdentifiedRefusalLog.start();
-    CLogger::instance()->writeLog(QStringLiteral("CKVT80TcpInteractionManager::slotInteractionIdentifyed: %1 instruments "
-                                                 "are connected, the most served; instrument %2 from %3 closed (%4 "
-                                                 "closed so far)")
-                                      .arg(m_interactionsBySerialNumber.size())
+    const QString connected = m_projectSource
+                                  ? QStringLiteral("%1 instruments the project does not name are connected, the most "
+                                                   "served for them")
+                                        .arg(m_strays.size())
+                                  : QStringLiteral("%1 instruments are connected, the most served")
+                                        .arg(m_interactionsBySerialNumber.size());
+    CLogger::instance()->writeLog(QStringLiteral("CKVT80TcpInteractionManager::slotInteractionIdentifyed: %1; "
+                                                 "instrument %2 from %3 closed (%4 closed so far)")
+                                      .arg(connected)
                                       .arg(serialText(serialNumber), peer)
                                       .arg(m_refusedIdentified));
 }

@@ -19,6 +19,16 @@ namespace OXTCore {
 
 class CKVT80TcpInteraction;
 
+// The instruments the project's devices name: by serial number, and by
+// network address for the devices found by address; count, the devices that
+// dial in.
+struct SProjectInstruments
+{
+    QSet<quint64> serialNumbers;
+    QSet<uint> netAddresses;
+    int count = 0;
+};
+
 // The instrument port's listener: every socket is a CKVT80InteractionTcpSocket.
 class CKVT80InteractionMultiThreadTcpServer : public CMultiThreadTcpServer
 {
@@ -79,6 +89,19 @@ public:
     // conversation is not counted twice). Set before the manager starts.
     void setMaxIdentifiedInteractions(int count) { m_maxIdentified = count; }
     int maxIdentifiedInteractions() const { return m_maxIdentified; }
+    // Once set, the project's instruments are always served, those named
+    // after the start among them, and the cap counts only the others: they
+    // get what the project leaves of it, and at least kMinStraySlots of it.
+    // One conversation per network address the project names counts as the
+    // project's. The source runs in the manager's thread, when an instrument
+    // it did not name at its last run identifies itself, at most every
+    // kProjectRefreshMs. Set before the manager starts.
+    using TProjectInstrumentsSource = std::function<SProjectInstruments()>;
+    void setProjectInstrumentsSource(TProjectInstrumentsSource source) { m_projectSource = std::move(source); }
+    static constexpr int kMinStraySlots = 16;
+    static constexpr int kProjectRefreshMs = 100;
+    // Identified conversations the project does not name.
+    int strayCount() const { return m_strays.size(); }
     CKVT80InteractionMultiThreadTcpServer *server() const { return m_server; }
 
     // What a frame route calls: the sending conversation, its network
@@ -148,6 +171,12 @@ private:
     void setUnidentified(CKVT80TcpInteraction *interaction, bool unidentified);
     // Closes a conversation that identified itself past the cap.
     void refuseIdentified(CKVT80TcpInteraction *interaction);
+    // Whether the conversation is served, filed as the project's or a stray.
+    bool takesIdentified(CKVT80TcpInteraction *interaction, CKVT80TcpInteraction *previous);
+    bool projectNames(const CKVT80TcpInteraction *interaction) const;
+    int straySlots() const;
+    // Forgets how the conversation was counted.
+    void forgetCounted(CKVT80TcpInteraction *interaction);
     // The sending conversation while it is still one of ours, else null.
     CKVT80TcpInteraction *liveSender() const;
     // The conversation while it is still one of ours, else null.
@@ -175,6 +204,12 @@ private:
     QSet<CKVT80TcpInteraction *> m_unidentified;
     std::atomic<quint16> m_listeningPort{0};
     int m_maxIdentified = DefaultMaxIdentified;
+    TProjectInstrumentsSource m_projectSource;
+    SProjectInstruments m_project;
+    QElapsedTimer m_projectRead;
+    QSet<CKVT80TcpInteraction *> m_strays;
+    // The conversation that holds the project's slot of a network address.
+    QHash<uint, CKVT80TcpInteraction *> m_projectByAddress;
     qint64 m_refusedIdentified = 0;
     QElapsedTimer m_lastIdentifiedRefusalLog;
 

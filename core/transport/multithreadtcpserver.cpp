@@ -8,7 +8,9 @@
 namespace OXTCore {
 
 namespace {
-constexpr unsigned long kBusyPollMs = 100;
+// A stop request is one queued call in the socket's thread: looking again
+// soon keeps a listener that closes many connections taking new ones.
+constexpr unsigned long kBusyPollMs = 1;
 }
 
 CMultiThreadTcpServer::CMultiThreadTcpServer(QThread::Priority threadPriority, QObject *parent)
@@ -32,6 +34,30 @@ QTcpSocket *CMultiThreadTcpServer::nextPendingConnection()
     return m_pendingSockets.isEmpty() ? nullptr : m_pendingSockets.takeFirst();
 }
 
+// The base takes connections as long as the system has any. Peers that
+// connect again as soon as they are closed would keep it at that for ever,
+// and the thread's other work (the frames of a login among it) would never
+// run: after a few connections the listener waits for the thread's next turn.
+void CMultiThreadTcpServer::countAccepted()
+{
+    if (++m_acceptedThisTurn < m_acceptedPerTurn || m_turnPaused)
+        return;
+    m_turnPaused = true;
+    m_savedMaxPending = maxPendingConnections();
+    // The base stops taking connections once this many wait in its own list, which stays empty.
+    setMaxPendingConnections(0);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_turnPaused = false;
+            m_acceptedThisTurn = 0;
+            setMaxPendingConnections(m_savedMaxPending);
+            if (isListening())
+                resumeAccepting();
+        },
+        Qt::QueuedConnection);
+}
+
 QTcpSocket *CMultiThreadTcpServer::createSocket()
 {
     return new QTcpSocket;
@@ -44,6 +70,12 @@ bool CMultiThreadTcpServer::admits(const QHostAddress &peer)
 }
 
 void CMultiThreadTcpServer::incomingConnection(qintptr socketDescriptor)
+{
+    countAccepted();
+    takeConnection(socketDescriptor);
+}
+
+void CMultiThreadTcpServer::takeConnection(qintptr socketDescriptor)
 {
     QTcpSocket *socket = createSocket();
     if (!socket)

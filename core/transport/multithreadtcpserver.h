@@ -33,6 +33,8 @@ public:
     // Stops listening and ends every socket thread with its sockets.
     void stop();
 
+    // Connections taken in one turn of the thread's loop at most (32 unless set).
+    void setAcceptedPerTurn(int count) { m_acceptedPerTurn = qMax(1, count); }
     quint8 countForOneThread() const { return m_countForOneThread; }
     void setCountForOneThread(quint8 count) { m_countForOneThread = count; }
     QThread::Priority threadPriority() const { return m_threadPriority; }
@@ -49,6 +51,12 @@ protected:
     // Whether a connection from the peer is taken in; one refused is closed
     // at once, before it costs a socket thread. The base takes every one.
     virtual bool admits(const QHostAddress &peer);
+    // Each connection taken counts against the thread's turn; the
+    // subclasses that take connections of their own call it too.
+    void countAccepted();
+    // What incomingConnection does once the connection is counted.
+    void takeConnection(qintptr socketDescriptor);
+    int maxPendingConnectionsSet() const { return m_turnPaused ? m_savedMaxPending : maxPendingConnections(); }
 
 private:
     CTcpSocketThread *threadWithRoom();
@@ -60,6 +68,10 @@ private:
     QList<QTcpSocket *> m_pendingSockets;
     QThread::Priority m_threadPriority;
     quint8 m_countForOneThread = 2;
+    int m_acceptedPerTurn = 32;
+    int m_acceptedThisTurn = 0;
+    bool m_turnPaused = false;
+    int m_savedMaxPending = 0;
 };
 
 } // namespace OXTCore

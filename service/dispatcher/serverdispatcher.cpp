@@ -24,6 +24,7 @@
 #include "uploads/archivedataloader.h"
 #include "model/device.h"
 #include "model/deviceview.h"
+#include "model/accountoperations.h"
 #include "model/interactionaccountregistry.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
@@ -230,9 +231,14 @@ void CServerDispatcher::runAside(const QUuid &interactionGuid, const std::functi
         QMetaObject::invokeMethod(
             this,
             [this, interactionGuid, then] {
-                then();
-                if (CServerInteractionManager *manager = serverInteractionManager())
-                    manager->releaseCommands(interactionGuid);
+                CServerInteractionManager *manager = serverInteractionManager();
+                if (!manager) {
+                    then();
+                    return;
+                }
+                // What it sends the client answers the client's own request.
+                manager->answerFor(interactionGuid, then);
+                manager->releaseCommands(interactionGuid);
             },
             Qt::QueuedConnection);
     }));
@@ -281,8 +287,12 @@ void CServerDispatcher::releaseSession(const QUuid &interactionGuid, const QVect
     if (!manager)
         return;
     manager->releaseSending(interactionGuid, ahead);
-    if (loggedIn)
+    if (loggedIn) {
+        manager->setSessionAccount(interactionGuid, m_sessionAccounts.value(interactionGuid),
+                                   CInteractionAccountRegistry::instance()->hasAccess(interactionGuid,
+                                                                                      OperationLoadData));
         manager->setLoggedIn(interactionGuid, true);
+    }
     manager->releaseCommands(interactionGuid);
 }
 

@@ -1,5 +1,6 @@
 #include "serverinteractionmanager.h"
 
+#include <limits>
 #include <utility>
 
 #include <QFileInfo>
@@ -9,7 +10,9 @@
 #include "model/logger.h"
 #include "platform/allocator.h"
 #include "platform/folders.h"
+#include "platform/socketsend.h"
 #include "transport/interaction.h"
+#include "transport/receivebudget.h"
 
 namespace OXTServer {
 
@@ -18,6 +21,7 @@ using OXTCore::CLogger;
 
 namespace {
 constexpr int kMaxPendingConnections = 100;
+constexpr int kListenBacklog = 4096;
 // What one client may have handed to the dispatcher and not yet had handled;
 // beyond it the client's packets wait in the network, not in our memory.
 constexpr qint64 kDeliveryBoundBytes = 8 * 1024 * 1024;
@@ -81,6 +85,7 @@ SLoginBounds SLoginBounds::fromSettingsFile(const QString &configurationsFolder)
         return ok && value > 0 ? value : fallback;
     };
     bounds.loginTimeoutMs = qMin(positive("LoginTimeout", bounds.loginTimeoutMs / 1000), 24 * 3600) * 1000;
+    bounds.silentTimeoutMs = qMin(positive("SilentTimeout", bounds.silentTimeoutMs / 1000), 24 * 3600) * 1000;
     bounds.maxWithoutLogin = positive("MaxWithoutLogin", bounds.maxWithoutLogin);
     bounds.maxWithoutLoginPerAddress = positive("MaxWithoutLoginPerAddress", bounds.maxWithoutLoginPerAddress);
     return bounds;
@@ -89,6 +94,7 @@ SLoginBounds SLoginBounds::fromSettingsFile(const QString &configurationsFolder)
 QTcpSocket *CInteractionMultiThreadTcpServer::createSocket()
 {
     auto *socket = new CInteractionTcpSocket;
+    socket->interaction()->setClosesPastReceiveBounds(true);
     if (auto *manager = qobject_cast<CServerInteractionManager *>(parent()))
         manager->connectInteraction(socket->interaction());
     return socket;
@@ -99,8 +105,13 @@ QTcpSocket *CInteractionMultiThreadTcpServer::createSocket()
 CServerInteractionManager::CServerInteractionManager(QObject *parent)
     : OXTCore::CInteractionManager(parent)
     , m_server(new CInteractionMultiThreadTcpServer(this))
+    , m_waitTimer(new QTimer(this))
+    , m_withoutLoginBudget(std::make_shared<OXTCore::CReceiveBudget>(m_receiveBounds.withoutLoginBytes))
 {
     m_server->setMaxPendingConnections(kMaxPendingConnections);
+    m_waitTimer->setSingleShot(true);
+    m_waitTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_waitTimer, &QTimer::timeout, this, &CServerInteractionManager::closeWaitsPast);
     connect(m_server, &CInteractionMultiThreadTcpServer::newConnection, this,
             &CServerInteractionManager::slotAddInteraction);
 }
@@ -136,6 +147,67 @@ void CServerInteractionManager::setAttemptsOfResendData(quint16 count)
         interaction->setAttemptsOfResendData(count);
 }
 
+void CServerInteractionManager::setReceiveBounds(const SReceiveBounds &bounds)
+{
+    m_receiveBounds = bounds;
+    m_withoutLoginBudget = std::make_shared<OXTCore::CReceiveBudget>(bounds.withoutLoginBytes);
+}
+
+void CServerInteractionManager::holdToWithoutLoginBounds(CInteraction *interaction)
+{
+    interaction->setReceiveLimit(m_receiveBounds.withoutLoginFrameBytes);
+    interaction->setReceiveBudget(m_withoutLoginBudget);
+    interaction->setFrameTimeLimit(0);
+}
+
+void CServerInteractionManager::setSessionAccount(const QUuid &interactionGuid, const QUuid &accountGuid,
+                                                  bool mayUpload)
+{
+    CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
+    if (!interaction)
+        return;
+    const TBudgetKey key(accountGuid, mayUpload);
+    std::shared_ptr<OXTCore::CReceiveBudget> &budget = m_accountBudgets[key];
+    if (!budget) {
+        budget = std::make_shared<OXTCore::CReceiveBudget>(mayUpload ? m_receiveBounds.accountBytes
+                                                                     : m_receiveBounds.accountBytesWithoutUploads);
+    }
+    m_sessionBudgets.insert(interactionGuid, key);
+    interaction->setReceiveLimit(qMin(m_receiveBounds.loggedInFrameBytes, budget->limit()));
+    interaction->setReceiveBudget(budget);
+    interaction->setFrameTimeLimit(m_receiveBounds.frameTimeLimitMs);
+}
+
+// An account's bound is dropped once no conversation holds it any more (one
+// that goes away still holds it until its socket is deleted in its thread).
+void CServerInteractionManager::forgetSessionBudget(const QUuid &interactionGuid)
+{
+    const auto session = m_sessionBudgets.constFind(interactionGuid);
+    if (session == m_sessionBudgets.constEnd())
+        return;
+    const TBudgetKey key = session.value();
+    m_sessionBudgets.erase(session);
+    const auto found = m_accountBudgets.constFind(key);
+    if (found != m_accountBudgets.constEnd() && found.value().use_count() == 1)
+        m_accountBudgets.remove(key);
+}
+
+void CServerInteractionManager::answerFor(const QUuid &interactionGuid, const std::function<void()> &work)
+{
+    const QUuid previous = std::exchange(m_answering, interactionGuid);
+    work();
+    m_answering = previous;
+}
+
+void CServerInteractionManager::sendTo(CInteraction *interaction, const QUuid &interactionGuid,
+                                       const QByteArray &data, bool highestPriority)
+{
+    if (interactionGuid == m_answering)
+        interaction->sendAnswer(data, highestPriority);
+    else
+        interaction->sendCommand(data, highestPriority);
+}
+
 void CServerInteractionManager::setCountForOneThread(quint8 count)
 {
     m_server->setCountForOneThread(count);
@@ -149,12 +221,19 @@ void CServerInteractionManager::start(const QHostAddress &address, quint16 port)
     m_port = port;
     m_restartCount = 0;
     m_state = Starting;
+    // Half the slots at most are taken in one turn, not yet announced: the
+    // others may make room for them.
+    m_server->setAcceptedPerTurn(qBound(1, m_loginBounds.maxWithoutLogin / 2, 32));
     tryListen();
 }
 
 void CServerInteractionManager::tryListen()
 {
     if (m_server->listen(m_address, m_port)) {
+        // The listener's own queue of 50 would be held full by peers that
+        // connect again and again, and a manager's connection would wait in
+        // the system for a place; in a longer one it waits its turn.
+        OXTPlatform::setListenBacklog(m_server->socketDescriptor(), kListenBacklog);
         m_state = Started;
         emit signalStarted(m_server->serverPort());
         return;
@@ -184,8 +263,11 @@ void CServerInteractionManager::stop()
     m_interactions.clear();
     m_peerAddresses.clear();
     m_awaitedLogins.clear();
+    m_waitTimer->stop();
     m_sessions.clear();
     m_turns.clear();
+    m_sessionBudgets.clear();
+    m_accountBudgets.clear();
     m_server->stop();
     m_state = Stopped;
     emit signalStopped();
@@ -201,7 +283,7 @@ void CServerInteractionManager::send(const QByteArray &data, const QUuid &intera
     }
     CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
     if (interaction && !data.isEmpty() && sendsNow(interactionGuid, data, highestPriority))
-        interaction->sendCommand(data, highestPriority);
+        sendTo(interaction, interactionGuid, data, highestPriority);
 }
 
 // A session answered aside is not logged in yet, but what goes to every
@@ -215,7 +297,7 @@ void CServerInteractionManager::sendAll(const QByteArray &data, bool highestPrio
         if (!sendsNow(it.key(), data, highestPriority))
             continue;
         if (it.value()->isAuthorized())
-            it.value()->sendCommand(data, highestPriority);
+            sendTo(it.value(), it.key(), data, highestPriority);
     }
 }
 
@@ -224,7 +306,7 @@ bool CServerInteractionManager::sendsNow(const QUuid &interactionGuid, const QBy
     const auto session = m_sessions.find(interactionGuid);
     if (session == m_sessions.end() || !session->sendingHeld)
         return true;
-    session->heldSends.append(SHeldSend{data, highestPriority});
+    session->heldSends.append(SHeldSend{data, highestPriority, interactionGuid == m_answering});
     return false;
 }
 
@@ -246,12 +328,17 @@ void CServerInteractionManager::releaseSending(const QUuid &interactionGuid, con
     session->sendingHeld = false;
     if (m_state != Started)
         return;
+    // What goes ahead answers the session's own login.
     for (const QByteArray &data : ahead) {
         if (!data.isEmpty())
-            interaction->sendCommand(data, false);
+            interaction->sendAnswer(data, false);
     }
-    for (const SHeldSend &send : held)
-        interaction->sendCommand(send.data, send.highestPriority);
+    for (const SHeldSend &send : held) {
+        if (send.answer)
+            interaction->sendAnswer(send.data, send.highestPriority);
+        else
+            interaction->sendCommand(send.data, send.highestPriority);
+    }
 }
 
 // A connection logged out (its account removed) waits for a login again.
@@ -261,14 +348,19 @@ void CServerInteractionManager::setLoggedIn(const QUuid &interactionGuid, bool l
     if (!interaction)
         return;
     interaction->setAuthorized(loggedIn);
-    if (loggedIn)
+    if (loggedIn) {
         m_awaitedLogins.remove(interactionGuid);
-    else
-        awaitLogin(interactionGuid);
+        return;
+    }
+    holdToWithoutLoginBounds(interaction);
+    forgetSessionBudget(interactionGuid);
+    awaitLogin(interactionGuid);
 }
 
 // The connections announced and those accepted but not yet announced count
-// against the caps.
+// against the caps. Silent connections are the cheapest to make: while the
+// caps are reached, the oldest of them makes room for the new one, so that
+// peers that connect and send nothing never shut a login out.
 bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
 {
     const QString address = plainAddress(peer);
@@ -277,21 +369,87 @@ bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
         if (awaited.address == address)
             ++fromAddress;
     }
+    if (fromAddress >= m_loginBounds.maxWithoutLoginPerAddress
+        && !makeRoom(address, address,
+                     QStringLiteral("connection from %1 closed: %2 connections from that address wait for their "
+                                    "login, the most allowed")
+                         .arg(address)
+                         .arg(fromAddress)))
+        return false;
     const int waiting = m_awaitedLogins.size() + m_server->pendingConnectionCount();
-    if (waiting >= m_loginBounds.maxWithoutLogin) {
-        logRefusal(QStringLiteral("connection from %1 closed: %2 connections wait for their login, the most allowed")
-                       .arg(address)
-                       .arg(waiting));
+    if (waiting >= m_loginBounds.maxWithoutLogin
+        && !makeRoom(QString(), address,
+                     QStringLiteral("connection from %1 closed: %2 connections wait for their login, the most "
+                                    "allowed")
+                         .arg(address)
+                         .arg(waiting)))
         return false;
-    }
-    if (fromAddress >= m_loginBounds.maxWithoutLoginPerAddress) {
-        logRefusal(QStringLiteral("connection from %1 closed: %2 connections from that address wait for their "
-                                  "login, the most allowed")
-                       .arg(address)
-                       .arg(fromAddress));
-        return false;
-    }
     return true;
+}
+
+// Of all addresses, the connection is taken from one that holds the most
+// silent connections: peers that fill the slots from a few addresses make
+// room among themselves, and a newcomer of another address is not the next
+// to go before its first frame has been read.
+QUuid CServerInteractionManager::oldestSilent(const QString &address, const QString &newcomer) const
+{
+    struct SAddressSilent
+    {
+        int count = 0;
+        QUuid oldest;
+        qint64 oldestSince = 0;
+    };
+    QHash<QString, SAddressSilent> silent;
+    for (auto it = m_awaitedLogins.cbegin(); it != m_awaitedLogins.cend(); ++it) {
+        if (!address.isEmpty() && it->address != address)
+            continue;
+        const CInteraction *interaction = m_interactions.value(it.key(), nullptr);
+        if (!interaction || interaction->hasReceivedDataFrame() || OXTPlatform::unreadBytes(it->descriptor) > 0)
+            continue;
+        SAddressSilent &of = silent[it->address];
+        ++of.count;
+        const qint64 since = it->since.msecsSinceReference();
+        if (of.oldest.isNull() || since < of.oldestSince) {
+            of.oldest = it.key();
+            of.oldestSince = since;
+        }
+    }
+    // The newcomer's own address counts it as well.
+    const auto weight = [&newcomer](const QString &of, int count) { return count + (of == newcomer ? 1 : 0); };
+    QUuid chosen;
+    int chosenWeight = 0;
+    qint64 chosenSince = 0;
+    for (auto it = silent.cbegin(); it != silent.cend(); ++it) {
+        const int w = weight(it.key(), it->count);
+        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && it->oldestSince < chosenSince)) {
+            chosen = it->oldest;
+            chosenWeight = w;
+            chosenSince = it->oldestSince;
+        }
+    }
+    return chosen;
+}
+
+bool CServerInteractionManager::makeRoom(const QString &among, const QString &newcomer, const QString &refusal)
+{
+    const QUuid oldest = oldestSilent(among, newcomer);
+    if (oldest.isNull()) {
+        logRefusal(refusal);
+        return false;
+    }
+    closeForNewcomer(oldest, newcomer);
+    return true;
+}
+
+void CServerInteractionManager::closeForNewcomer(const QUuid &interactionGuid, const QString &newcomer)
+{
+    CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
+    if (!interaction)
+        return;
+    logRefusal(QStringLiteral("connection %1 from %2 closed: the oldest of those that sent nothing, for a new one "
+                              "from %3")
+                   .arg(interactionGuid.toString(), m_awaitedLogins.value(interactionGuid).address, newcomer));
+    removeInteraction(interactionGuid, interaction);
 }
 
 // One line a minute at most, however fast the peers come.
@@ -311,31 +469,57 @@ void CServerInteractionManager::awaitLogin(const QUuid &interactionGuid)
     SAwaitedLogin &awaited = m_awaitedLogins[interactionGuid];
     awaited.since.start();
     awaited.address = plainAddress(QHostAddress(m_peerAddresses.value(interactionGuid)));
-    QTimer::singleShot(m_loginBounds.loginTimeoutMs, this,
-                       [this, interactionGuid] { closeIfNotLoggedIn(interactionGuid); });
+    const CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
+    scheduleWaitCheck(waitBoundMs(interaction));
 }
 
-// A later wait of the same connection has its own timer.
-void CServerInteractionManager::closeIfNotLoggedIn(const QUuid &interactionGuid)
+// A connection that has sent nothing valid yet waits the shorter time; its
+// first frame gives it the rest of the login's time.
+int CServerInteractionManager::waitBoundMs(const CInteraction *interaction) const
 {
-    const auto awaited = m_awaitedLogins.constFind(interactionGuid);
-    if (awaited == m_awaitedLogins.constEnd())
+    if (interaction && interaction->hasReceivedDataFrame())
+        return m_loginBounds.loginTimeoutMs;
+    return qMin(m_loginBounds.silentTimeoutMs, m_loginBounds.loginTimeoutMs);
+}
+
+void CServerInteractionManager::scheduleWaitCheck(qint64 inMs)
+{
+    const int ms = int(qBound<qint64>(0, inMs, std::numeric_limits<int>::max()));
+    if (m_waitTimer->isActive() && m_waitTimer->remainingTime() <= ms)
         return;
-    const qint64 left = m_loginBounds.loginTimeoutMs - awaited->since.elapsed();
-    if (left > 0) {
-        // A coarse timer may come a little early.
-        QTimer::singleShot(int(left), Qt::PreciseTimer, this,
-                           [this, interactionGuid] { closeIfNotLoggedIn(interactionGuid); });
-        return;
+    m_waitTimer->start(ms);
+}
+
+// One timer for all the waits, set for the nearest end: a flood of short
+// connections leaves no timers behind.
+void CServerInteractionManager::closeWaitsPast()
+{
+    QList<QPair<QUuid, QString>> past;
+    qint64 next = -1;
+    for (auto it = m_awaitedLogins.cbegin(); it != m_awaitedLogins.cend(); ++it) {
+        const CInteraction *interaction = m_interactions.value(it.key(), nullptr);
+        const int bound = waitBoundMs(interaction);
+        const qint64 left = bound - it->since.elapsed();
+        if (left > 0) {
+            next = next < 0 ? left : qMin(next, left);
+            continue;
+        }
+        const QString reason = interaction && interaction->hasReceivedDataFrame()
+                                   ? QStringLiteral("no login within %1 s").arg(bound / 1000)
+                                   : QStringLiteral("no frame within %1 s").arg(bound / 1000);
+        past.append({it.key(), reason});
     }
-    CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
-    if (!interaction)
-        return;
-    CLogger::instance()->writeLog(QStringLiteral("CServerInteractionManager: connection %1 from %2 closed: no login "
-                                                 "within %3 s")
-                                      .arg(interactionGuid.toString(), awaited->address)
-                                      .arg(m_loginBounds.loginTimeoutMs / 1000));
-    removeInteraction(interactionGuid, interaction);
+    for (const auto &closing : qAsConst(past)) {
+        CInteraction *interaction = m_interactions.value(closing.first, nullptr);
+        if (!interaction)
+            continue;
+        CLogger::instance()->writeLog(QStringLiteral("CServerInteractionManager: connection %1 from %2 closed: %3")
+                                          .arg(closing.first.toString(),
+                                               m_awaitedLogins.value(closing.first).address, closing.second));
+        removeInteraction(closing.first, interaction);
+    }
+    if (next >= 0)
+        scheduleWaitCheck(next);
 }
 
 bool CServerInteractionManager::isLoggedIn(const QUuid &interactionGuid) const
@@ -369,11 +553,15 @@ void CServerInteractionManager::slotAddInteraction()
     // Read once here: the socket's peer is fixed from the moment it was accepted.
     m_peerAddresses.insert(guid, socket->peerAddress().toString());
     awaitLogin(guid);
+    m_awaitedLogins[guid].descriptor = socket->socketDescriptor();
     emit signalInteractionAdded(guid);
 }
 
+// Before the socket reads anything: it is held to the bounds of a connection
+// without a login from its first byte.
 void CServerInteractionManager::connectInteraction(CInteraction *interaction)
 {
+    holdToWithoutLoginBounds(interaction);
     connect(interaction, &CInteraction::signalInteractionStoped, this,
             &CServerInteractionManager::slotRemoveInteraction);
     connect(interaction, &CInteraction::signalInteractionError, this,
@@ -459,7 +647,9 @@ void CServerInteractionManager::takeTurn()
 
 void CServerInteractionManager::handOverCommand(const QUuid &interactionGuid, const QByteArray &data)
 {
+    const QUuid previous = std::exchange(m_answering, interactionGuid);
     emit signalInteractionCommandReceived(interactionGuid, data);
+    m_answering = previous;
     // Looked up again: handling the message may have ended the conversation.
     if (CInteraction *interaction = m_interactions.value(interactionGuid, nullptr))
         interaction->commandHandled(data.size());
@@ -470,7 +660,7 @@ void CServerInteractionManager::handOverCommand(const QUuid &interactionGuid, co
 bool CServerInteractionManager::answersBackedUp(const QUuid &interactionGuid) const
 {
     const CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
-    return interaction && interaction->outstandingPacketCount() > kAnswerBacklogPackets;
+    return interaction && interaction->outstandingAnswerCount() > kAnswerBacklogPackets;
 }
 
 void CServerInteractionManager::park(const QUuid &interactionGuid, SSessionFrames &session)
@@ -545,6 +735,7 @@ void CServerInteractionManager::removeInteraction(const QUuid &interactionGuid, 
     m_peerAddresses.remove(interactionGuid);
     m_awaitedLogins.remove(interactionGuid);
     m_sessions.remove(interactionGuid);
+    forgetSessionBudget(interactionGuid);
     m_server->removeSocket(qobject_cast<QTcpSocket *>(interaction->parent()));
     emit signalInteractionRemoved(interactionGuid);
 }

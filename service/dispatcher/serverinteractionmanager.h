@@ -9,11 +9,17 @@
 #include <QUuid>
 #include <QVector>
 
+#include <functional>
+#include <memory>
+
 #include "transport/interactionmanager.h"
 #include "transport/multithreadtcpserver.h"
 
+class QTimer;
+
 namespace OXTCore {
 class CInteraction;
+class CReceiveBudget;
 }
 
 namespace OXTServer {
@@ -52,15 +58,33 @@ protected:
 
 // How long, and how many, connections of the clients port may stay without
 // a login: the group "Clients" of "Listeners.ini" in the configurations
-// folder, keys "LoginTimeout" (seconds), "MaxWithoutLogin" and
+// folder, keys "LoginTimeout" (seconds), "SilentTimeout" (seconds, for a
+// connection that has sent no valid frame yet), "MaxWithoutLogin" and
 // "MaxWithoutLoginPerAddress".
 struct SLoginBounds
 {
     int loginTimeoutMs = 30000;
+    int silentTimeoutMs = 5000;
     int maxWithoutLogin = 64;
     int maxWithoutLoginPerAddress = 16;
 
     static SLoginBounds fromSettingsFile(const QString &configurationsFolder);
+};
+
+// What the clients' frames still in progress may hold. A connection without
+// a login holds no more than a login needs, and all of them together a small
+// total; a logged-in one up to the transport's limit, all the connections of
+// one account together the account's bound (smaller for an account that may
+// not upload files, whose frames are never large), and a frame must end
+// within the time. Past any of them the connection is closed.
+struct SReceiveBounds
+{
+    qint64 withoutLoginFrameBytes = 16 * 1024;
+    qint64 withoutLoginBytes = 256 * 1024;
+    qint64 loggedInFrameBytes = 128 * 1024 * 1024;
+    qint64 accountBytes = 128 * 1024 * 1024;
+    qint64 accountBytesWithoutUploads = 8 * 1024 * 1024;
+    int frameTimeLimitMs = 120000;
 };
 
 // The service's listener for manager clients. It lives in the dispatcher's
@@ -90,11 +114,25 @@ public:
     // once; each closing is logged with its reason.
     void setLoginBounds(const SLoginBounds &bounds) { m_loginBounds = bounds; }
     const SLoginBounds &loginBounds() const { return m_loginBounds; }
+    // Set before the listener starts.
+    void setReceiveBounds(const SReceiveBounds &bounds);
+    const SReceiveBounds &receiveBounds() const { return m_receiveBounds; }
+    // While the caps are reached, the oldest connection that has sent no
+    // valid frame makes room for the new one; without such a connection the
+    // new one is refused.
     bool admitsConnectionFrom(const QHostAddress &peer);
     bool containsInteraction(const QUuid &interactionGuid) const { return m_interactions.contains(interactionGuid); }
     QList<QUuid> interactionGuids() const { return m_interactions.keys(); }
-    // The logged-in mark decides who receives broadcasts.
+    // The logged-in mark decides who receives broadcasts. A connection
+    // logged out is held to the bounds of one without a login again.
     void setLoggedIn(const QUuid &interactionGuid, bool loggedIn);
+    // The account logged in on the connection: its frames count against
+    // that account's bound from now on.
+    void setSessionAccount(const QUuid &interactionGuid, const QUuid &accountGuid, bool mayUpload);
+    // What is sent to the client while the work runs counts among the
+    // answers to its own requests, which hold its next requests back while
+    // more than a few wait for it (broadcasts do not count).
+    void answerFor(const QUuid &interactionGuid, const std::function<void()> &work);
     bool isLoggedIn(const QUuid &interactionGuid) const;
     // Connects the conversation's signals as soon as its socket exists, so
     // that no frame arriving before the socket is announced is lost.
@@ -134,8 +172,25 @@ private:
     // The conversation is forgotten and its socket closed.
     void removeInteraction(const QUuid &interactionGuid, OXTCore::CInteraction *interaction);
     void awaitLogin(const QUuid &interactionGuid);
-    void closeIfNotLoggedIn(const QUuid &interactionGuid);
+    // Closes the connections past their wait for a login and sets the timer
+    // for the next.
+    void closeWaitsPast();
+    void scheduleWaitCheck(qint64 inMs);
+    // The longer wait once a valid frame has come.
+    int waitBoundMs(const OXTCore::CInteraction *interaction) const;
+    // The oldest connection without a login that has sent no valid frame,
+    // of that address (all when empty), for a newcomer of the other; null
+    // when none.
+    QUuid oldestSilent(const QString &address, const QString &newcomer) const;
+    void closeForNewcomer(const QUuid &interactionGuid, const QString &newcomer);
+    // Closes the oldest silent connection of that address (all when empty);
+    // false, with the refusal logged, when there is none.
+    bool makeRoom(const QString &among, const QString &newcomer, const QString &refusal);
     void logRefusal(const QString &reason);
+    void holdToWithoutLoginBounds(OXTCore::CInteraction *interaction);
+    void forgetSessionBudget(const QUuid &interactionGuid);
+    void sendTo(OXTCore::CInteraction *interaction, const QUuid &interactionGuid, const QByteArray &data,
+                bool highestPriority);
     QUuid senderGuid() const;
     // The frames waiting for a session's turn; held while its last request
     // is worked on aside, parked while its answers wait to be taken.
@@ -143,6 +198,7 @@ private:
     {
         QByteArray data;
         bool highestPriority = false;
+        bool answer = false;
     };
     struct SSessionFrames
     {
@@ -176,8 +232,21 @@ private:
     {
         QElapsedTimer since;
         QString address;
+        // The socket's descriptor: bytes the system holds for it unread
+        // may be the first frame.
+        qintptr descriptor = -1;
     };
     QHash<QUuid, SAwaitedLogin> m_awaitedLogins;
+    QTimer *m_waitTimer = nullptr;
+    SReceiveBounds m_receiveBounds;
+    std::shared_ptr<OXTCore::CReceiveBudget> m_withoutLoginBudget;
+    // Per account and upload right; each session's key, so that a budget no
+    // session uses any more is dropped.
+    using TBudgetKey = QPair<QUuid, bool>;
+    QHash<TBudgetKey, std::shared_ptr<OXTCore::CReceiveBudget>> m_accountBudgets;
+    QHash<QUuid, TBudgetKey> m_sessionBudgets;
+    // The session whose request is being handled: what goes to it is an answer.
+    QUuid m_answering;
     qint64 m_refusedConnections = 0;
     QElapsedTimer m_lastRefusalLog;
     // Sessions with frames waiting, in the order of their turns.

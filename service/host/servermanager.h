@@ -19,6 +19,7 @@ class QTimer;
 
 namespace OXTCore {
 class CKVT80TcpInteractionManager;
+struct SProjectInstruments;
 class COXTDeviceHolder;
 class COXTKVT80ArchiveData;
 }
@@ -191,6 +192,7 @@ private:
     void connectListenerReport(OXTCore::CKVT80TcpInteractionManager *instruments, uint retryMs);
     static int maxIdentifiedInstruments();
     static int configuredInstruments();
+    static OXTCore::SProjectInstruments projectInstruments();
     void startTimerThread(QTimer *timer, void (CServerManager::*slot)(), bool startNow = true);
 
     // Stop steps.

@@ -382,9 +382,12 @@ void CServerManager::startKVT80TcpInteractionManager()
     connectListenerReport(instruments, values.tryStartTimeout);
     const int served = maxIdentifiedInstruments();
     instruments->setMaxIdentifiedInteractions(served);
-    log(QStringLiteral("Instruments served at most: %1 (%2 in the project, descriptors: %3)")
-            .arg(served)
-            .arg(configuredInstruments())
+    instruments->setProjectInstrumentsSource(&CServerManager::projectInstruments);
+    const int configured = configuredInstruments();
+    log(QStringLiteral("Instruments the project does not name served at most: %1 (%2 in the project, always served; "
+                       "descriptors: %3)")
+            .arg(qMax(served - configured, qMin(int(OXTCore::CKVT80TcpInteractionManager::kMinStraySlots), served)))
+            .arg(configured)
             .arg(OXTPlatform::openDescriptorLimit() > 0 ? QString::number(OXTPlatform::openDescriptorLimit())
                                                         : QStringLiteral("unlimited")));
     m_kvt80TcpThread = startWorkerThread(instruments, QStringLiteral("KVT80TcpInteractionManagerThread"));
@@ -424,27 +427,41 @@ void CServerManager::connectListenerReport(CKVT80TcpInteractionManager *instrume
 // descriptors: a third of the process's descriptors at most go to them, the
 // rest stays for the instruments being identified, the clients, the
 // databases, the logs and the media files. Every instrument the project
-// names is served all the same.
+// names is served all the same, and the others share what it leaves.
 int CServerManager::maxIdentifiedInstruments()
 {
     const int limit = OXTPlatform::openDescriptorLimit();
     const int fixed = OXTCore::CKVT80TcpInteractionManager::DefaultMaxIdentified;
-    const int byDescriptors = limit > 0 ? qBound(1, limit / 3, fixed) : fixed;
-    return qMax(byDescriptors, configuredInstruments());
+    return limit > 0 ? qBound(1, limit / 3, fixed) : fixed;
 }
 
 // The devices of the project that dial in to the instruments' listener.
 int CServerManager::configuredInstruments()
 {
+    return projectInstruments().count;
+}
+
+// Read in the instruments' listener's thread, whenever an instrument it does
+// not know identifies itself: the devices added since the start count too.
+OXTCore::SProjectInstruments CServerManager::projectInstruments()
+{
+    OXTCore::SProjectInstruments project;
     QReadLocker locker(CServerSharedDataStorage::lock());
     const COXTSystem *system = storage()->system();
     const COXTDeviceHolder *holder = system ? system->deviceHolder() : nullptr;
-    int count = 0;
-    if (holder) {
-        for (const COXTDevice *device : holder->devices())
-            count += device && objectCast<COXTKVT80TcpConnectionInfo>(device->connectionInfo()) ? 1 : 0;
+    if (!holder)
+        return project;
+    for (const COXTDevice *device : holder->devices()) {
+        const auto *info = device ? objectCast<COXTKVT80TcpConnectionInfo>(device->connectionInfo()) : nullptr;
+        if (!info)
+            continue;
+        ++project.count;
+        if (!info->useSerialNumber())
+            project.netAddresses.insert(info->netAddress());
+        else if (info->serialNumber())
+            project.serialNumbers.insert(info->serialNumber()->toUInt64());
     }
-    return count;
+    return project;
 }
 
 // The store still lives in this thread, so its settings and the database

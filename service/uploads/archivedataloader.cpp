@@ -498,10 +498,22 @@ void CArchiveDataLoaderHelper::restartIdleTimer()
         m_idleTimer->start();
 }
 
-bool CArchiveDataLoaderHelper::acceptPacket(uint packetIndex, const QByteArray &data)
+bool CArchiveDataLoaderHelper::acceptPacket(uint packetIndex, const QByteArray &data, bool wholeFile)
 {
     if (m_finished || m_stopped || packetIndex >= m_packetCount)
         return false;
+    // The manager cuts files into packets of this size; only a JSON file
+    // travels whole.
+    if (!wholeFile && data.size() > UploadPacketBytes) {
+        CLogger::instance()->writeLog(QStringLiteral("CArchiveDataLoaderHelper. Upload ") + QString::number(m_uploadId)
+                                          + QStringLiteral(": packet ") + QString::number(packetIndex)
+                                          + QStringLiteral(" holds ") + QString::number(data.size())
+                                          + QStringLiteral(" bytes, more than ") + QString::number(UploadPacketBytes)
+                                          + QStringLiteral("; it is stopped"),
+                                      CLogger::Main);
+        stop(QObject::tr("a packet of it holds more than %1 bytes", "Upload").arg(UploadPacketBytes));
+        return false;
+    }
     m_receivedBytes += data.size();
     if (m_receivedBytes > UploadMaxTotalBytes) {
         CLogger::instance()->writeLog(QStringLiteral("CArchiveDataLoaderHelper. Upload ") + QString::number(m_uploadId)
@@ -532,7 +544,7 @@ void CArchiveDataLoaderHelper::addOxt3Packet(uint packetIndex, const QByteArray 
 
 void CArchiveDataLoaderHelper::addPacket(EFormat format, uint packetIndex, const QByteArray &data)
 {
-    if (!acceptPacket(packetIndex, data))
+    if (!acceptPacket(packetIndex, data, format == FormatJson))
         return;
     if (m_pendingBytes > 0 && m_pendingBytes + data.size() > UploadMaxPendingBytes) {
         CLogger::instance()->writeLog(QStringLiteral("CArchiveDataLoaderHelper. Upload ") + QString::number(m_uploadId)
@@ -631,7 +643,7 @@ void CArchiveDataLoaderHelper::slotProcessDataEndedVideo()
 void CArchiveDataLoaderHelper::addVideoPacket(uint packetIndex, const QString &fileName, const QByteArray &data,
                                               const QByteArray &deviceId, quint8 cameraNumber)
 {
-    if (!acceptPacket(packetIndex, data) || packetIndex < m_nextVideoIndex)
+    if (!acceptPacket(packetIndex, data, false) || packetIndex < m_nextVideoIndex)
         return;
     if (m_pendingVideoBytes > 0 && m_pendingVideoBytes + data.size() > UploadMaxHeldBytes) {
         CLogger::instance()->writeLog(QStringLiteral("CArchiveDataLoaderHelper. Upload ") + QString::number(m_uploadId)

@@ -43,7 +43,8 @@ constexpr qint64 UploadMaxPendingBytes = qint64(16) * 1024 * 1024;
 constexpr int UploadIdleTimeoutMs = 10 * 60 * 1000;
 // The packet size the manager uploads in (the last packet of a file is
 // shorter): a begin whose packets would hold more than UploadMaxTotalBytes
-// at that size is refused at once.
+// at that size is refused at once, and an upload that sends a longer packet
+// (of any format but JSON, whose files travel whole) is stopped.
 constexpr qint64 UploadPacketBytes = 102400;
 constexpr quint32 UploadMaxPackets = quint32((UploadMaxTotalBytes + UploadPacketBytes - 1) / UploadPacketBytes);
 // A decompressed .oxt3 day may not claim more than this, nor more than zlib
@@ -308,7 +309,8 @@ private:
     enum EFormat { FormatNone, FormatArc, FormatJson, FormatOxt3 };
 
     // False (and the upload ended) when the packet may not be taken.
-    bool acceptPacket(uint packetIndex, const QByteArray &data);
+    // wholeFile: a JSON file, which is not cut into packets.
+    bool acceptPacket(uint packetIndex, const QByteArray &data, bool wholeFile);
     void addPacket(EFormat format, uint packetIndex, const QByteArray &data);
     void feedNext(EFormat format);
     void emitProcess(EFormat format);

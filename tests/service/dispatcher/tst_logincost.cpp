@@ -535,7 +535,8 @@ void tst_LoginCost::identificationBeforeLoginWritesNothing()
     const QString stranger = QStringLiteral("stranger-") + QUuid::createUuid().toString(QUuid::Id128);
     CClientConversation *client = connect();
     QVERIFY(client->isConnected());
-    client->send(createClientIdentificationMessage(stranger + QString(100000, QLatin1Char('x')), "10.0.0.7"));
+    // Long, but within what a frame may hold before a login (16 KiB): a longer one closes the connection.
+    client->send(createClientIdentificationMessage(stranger + QString(4000, QLatin1Char('x')), "10.0.0.7"));
     QTest::qWait(kQuietMs);
     QVERIFY(!journalText().contains(stranger));
 

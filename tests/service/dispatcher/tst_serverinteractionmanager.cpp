@@ -4,6 +4,12 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtEndian>
+
+#include <memory>
+
 #include "hangbound.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "transport/interaction.h"
@@ -37,6 +43,58 @@ private:
     CInteraction *m_interaction = nullptr;
 };
 
+// A client end on a bare socket: it writes what the test gives it and
+// acknowledges each packet it receives only after a pause, one at a time, as
+// a manager on a slow link does.
+class CSlowClient : public QObject
+{
+public:
+    CSlowClient(quint16 port, int ackDelayMs)
+        : m_ackDelayMs(ackDelayMs)
+    {
+        connect(&m_socket, &QIODevice::readyRead, this, [this] { read(); });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        m_socket.waitForConnected(OXTTest::kHangMs);
+    }
+    ~CSlowClient() override { m_socket.abort(); }
+    void send(const QByteArray &data) { m_socket.write(frame(data)); }
+    // The next packet's frame.
+    QByteArray frame(const QByteArray &data)
+    {
+        CInteractionPacket packet;
+        packet.id = ++m_sent;
+        packet.data = data;
+        return CInteraction::makeDataFrame(packet);
+    }
+    QTcpSocket &socket() { return m_socket; }
+
+    int received = 0;
+
+private:
+    void read()
+    {
+        m_buffer += m_socket.readAll();
+        for (;;) {
+            const int start = m_buffer.indexOf(char(CInteraction::FrameStart));
+            const int end = m_buffer.indexOf(char(CInteraction::FrameEnd), start + 1);
+            if (start < 0 || end < 0)
+                return;
+            const QByteArray body = CInteraction::unescapeData(m_buffer.mid(start + 1, end - start - 1));
+            m_buffer.remove(0, end + 1);
+            if (body.size() <= CInteraction::AckBodySize)
+                continue;
+            ++received;
+            const quint32 id = qFromBigEndian<quint32>(body.constData() + 2);
+            QTimer::singleShot(m_ackDelayMs, this, [this, id] { m_socket.write(CInteraction::makeAckFrame(id)); });
+        }
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    quint32 m_sent = 0;
+    int m_ackDelayMs = 0;
+};
+
 } // namespace
 
 class tst_ServerInteractionManager : public QObject
@@ -52,6 +110,9 @@ private slots:
     void broadcastsReachOnlyLoggedInClients();
     void startTwiceAndStopTwice();
     void failedListenIsRetried();
+    void framesInProgressAreBounded_data();
+    void framesInProgressAreBounded();
+    void broadcastsDoNotHoldASessionsRequestsBack();
 
 private:
     QList<CClient *> connectClients(int count);
@@ -191,6 +252,136 @@ void tst_ServerInteractionManager::failedListenIsRetried()
     QCOMPARE(restarting.at(1).at(0).toInt(), 2);
     manager.stop();
     QCOMPARE(manager.state(), int(CInteractionManager::Stopped));
+}
+
+void tst_ServerInteractionManager::framesInProgressAreBounded_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("mayUpload");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<int>("frameTimeLimitMs");
+    // Bounds of the rows: 16 KiB a frame and 40 KiB in all without a login,
+    // 1 MiB for an account that may not upload, 8 MiB for one that may.
+    QTest::newRow("a login's size before login") << false << false << 15 * 1024 << 1 << 0 << 0;
+    QTest::newRow("more before login") << false << false << 17 * 1024 << 1 << 1 << 0;
+    QTest::newRow("all without login together") << false << false << 15 * 1024 << 3 << 1 << 0;
+    QTest::newRow("one account together") << true << false << 600 * 1024 << 2 << 1 << 0;
+    QTest::newRow("an account that uploads") << true << true << 600 * 1024 << 2 << 0 << 0;
+    QTest::newRow("a frame past its time") << true << true << 1024 << 1 << 1 << 300;
+}
+
+// Each connection sends a frame but for its end byte; those past a bound
+// are closed, and the others' frames arrive once they end. Where the
+// connections share a bound, one of them passes it, whichever is read last,
+// and the others then fit.
+void tst_ServerInteractionManager::framesInProgressAreBounded()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(bool, mayUpload);
+    QFETCH(int, bytes);
+    QFETCH(int, connections);
+    QFETCH(int, closed);
+    QFETCH(int, frameTimeLimitMs);
+    delete m_manager;
+    m_manager = new CServerInteractionManager;
+    SReceiveBounds bounds;
+    bounds.withoutLoginBytes = 40 * 1024;
+    bounds.accountBytesWithoutUploads = 1024 * 1024;
+    bounds.accountBytes = 8 * 1024 * 1024;
+    if (frameTimeLimitMs > 0)
+        bounds.frameTimeLimitMs = frameTimeLimitMs;
+    m_manager->setReceiveBounds(bounds);
+    // Only the frames' bounds close connections here, not the wait for a login.
+    SLoginBounds waits;
+    waits.loginTimeoutMs = waits.silentTimeoutMs = 10 * OXTTest::kHangMs;
+    m_manager->setLoginBounds(waits);
+    m_manager->start(QHostAddress::LocalHost, 0);
+    QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
+    QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
+    std::vector<std::unique_ptr<CSlowClient>> clients;
+    for (int i = 0; i < connections; ++i)
+        clients.push_back(std::make_unique<CSlowClient>(m_manager->server()->serverPort(), 0));
+    QVERIFY(OXTTest::waitFor([&] { return added.count() == connections; }, OXTTest::kHangMs));
+    const QUuid account = QUuid::createUuid();
+    if (loggedIn) {
+        for (const QUuid &guid : m_manager->interactionGuids()) {
+            m_manager->setSessionAccount(guid, account, mayUpload);
+            m_manager->setLoggedIn(guid, true);
+        }
+        // A small frame first: the bounds are in force in the sockets' threads once it came.
+        for (auto &client : clients)
+            client->send("first");
+        QVERIFY(OXTTest::waitFor([&] { return received.count() == connections; }, OXTTest::kHangMs));
+        received.clear();
+    }
+    for (auto &client : clients) {
+        const QByteArray frame = client->frame(QByteArray(bytes, 'a'));
+        client->socket().write(frame.left(frame.size() - 1));
+    }
+    const auto closedNow = [&] {
+        return int(std::count_if(clients.cbegin(), clients.cend(), [](const std::unique_ptr<CSlowClient> &client) {
+            return client->socket().state() != QAbstractSocket::ConnectedState;
+        }));
+    };
+    if (closed > 0)
+        QVERIFY(OXTTest::waitFor([&] { return closedNow() == closed; }, OXTTest::kHangMs));
+    else
+        QTest::qWait(300);
+    QCOMPARE(closedNow(), closed);
+    for (auto &client : clients) {
+        if (client->socket().state() == QAbstractSocket::ConnectedState)
+            client->socket().write(QByteArray(1, char(CInteraction::FrameEnd)));
+    }
+    QVERIFY(OXTTest::waitFor([&] { return received.count() == connections - closed; }, OXTTest::kHangMs));
+    if (frameTimeLimitMs > 0)
+        return;
+    QTest::qWait(100);
+    QCOMPARE(received.count(), connections - closed);
+}
+
+// A session acknowledges a packet every 100 ms; another session's 200
+// changes are broadcast to it meanwhile. Its own request, sent once more
+// than 64 of those wait for it, is still handed over at once: only the
+// answers to its own requests hold it back.
+void tst_ServerInteractionManager::broadcastsDoNotHoldASessionsRequestsBack()
+{
+    constexpr int kChanges = 200;
+    constexpr int kFairnessMs = 2000;
+    const quint16 port = m_manager->server()->serverPort();
+    QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
+    CSlowClient slow(port, 100);
+    QVERIFY(OXTTest::waitFor([&] { return added.count() == 1; }, OXTTest::kHangMs));
+    const QUuid slowGuid = m_manager->interactionGuids().first();
+    m_manager->setLoggedIn(slowGuid, true);
+    CClient busy(port);
+    QVERIFY(OXTTest::waitFor([&] { return added.count() == 2; }, OXTTest::kHangMs));
+    QElapsedTimer sinceAsked;
+    qint64 handedAfter = -1;
+    // The dispatcher's part: a change goes to every logged-in session, a
+    // request is answered to its sender.
+    connect(m_manager, &CServerInteractionManager::signalInteractionCommandReceived, this,
+            [&](const QUuid &guid, const QByteArray &data) {
+                if (guid != slowGuid) {
+                    m_manager->sendAll(data, false);
+                    return;
+                }
+                if (data == "29") {
+                    handedAfter = sinceAsked.elapsed();
+                    m_manager->send("answer of 29", slowGuid, false);
+                }
+            });
+    for (int i = 0; i < kChanges; ++i)
+        busy.send("change " + QByteArray::number(i));
+    QVERIFY(OXTTest::waitFor([&] { return m_manager->outstandingPacketCount(slowGuid) > 64; }, OXTTest::kHangMs));
+    sinceAsked.start();
+    slow.send("29");
+    QVERIFY(OXTTest::waitFor([&] { return handedAfter >= 0; }, OXTTest::kHangMs));
+    qInfo("the request was handed over after %lld ms, %d packets waiting for the session", handedAfter,
+          m_manager->outstandingPacketCount(slowGuid));
+    QVERIFY2(handedAfter < kFairnessMs, qPrintable(QString::number(handedAfter)));
+    disconnect(m_manager, &CServerInteractionManager::signalInteractionCommandReceived, this, nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerInteractionManager)

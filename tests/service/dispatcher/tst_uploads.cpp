@@ -84,6 +84,8 @@ private slots:
     void truncatedFileEndsWithItsAnswer();
     void videoIsWrittenIntoTheDevicesFolder();
     void pathLikeVideoNameIsRefused();
+    void packetsAboveThePacketSizeAreRefused_data();
+    void packetsAboveThePacketSizeAreRefused();
     void mediaFolderIsStoredCleaned();
     void beginningAnIdAgainEndsTheFirstUpload();
     void sameIdFromTwoClientsStaysApart();
@@ -311,6 +313,36 @@ void tst_Uploads::pathLikeVideoNameIsRefused()
              qPrintable(m_client->first(64)->parameter<QString>(0)));
     QCOMPARE(m_client->countOf(52), 0);
     QVERIFY(filesBelow(m_root.path()).filter(QStringLiteral("escape")).isEmpty());
+}
+
+void tst_Uploads::packetsAboveThePacketSizeAreRefused_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("arc") << 44 << QStringLiteral("big.arc");
+    QTest::newRow("oxt3") << 50 << QStringLiteral("big.oxt3");
+    QTest::newRow("video") << 47 << kVideoName;
+}
+
+// The manager sends 102 400 bytes a packet: one byte more ends the upload
+// with the note, and nothing of it is stored.
+void tst_Uploads::packetsAboveThePacketSizeAreRefused()
+{
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    const QByteArray oversized(kPacketSize + 1, 'x');
+    m_client->send(createUploadBeginMessage(12, 3, m_device, name));
+    if (code == 47)
+        m_client->send(createUploadVideoPacketMessage(12, 0, name, oversized,
+                                                      QByteArray::fromHex(kSerialHex.toLatin1()), 3));
+    else
+        upload(code, 12, {oversized});
+    QVERIFY(m_client->waitFor(64, kWaitMs));
+    const QString note = m_client->first(64)->parameter<QString>(0);
+    QCOMPARE(note, QStringLiteral("The upload of %1 was stopped: a packet of it holds more than 102400 bytes.").arg(name));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_client->countOf(52), 0);
+    QCOMPARE(m_client->countOf(64), 1);
 }
 
 // An administrator sets the media archive to "<root>//x/./../y", "x" not

@@ -82,7 +82,7 @@ bool setRetryPauses(const QString &configuration, int ms)
 // the test's time.
 struct SDialling
 {
-    SDialling(quint16 port, int count, int firstAddress, quint16 run)
+    SDialling(quint16 port, int count, int firstAddress, quint16 run, int redialMs = 10 * kHangMs)
     {
         for (int i = 0; i < count; ++i) {
             auto instrument = std::make_unique<OXTSim::CSimInstrument>();
@@ -90,7 +90,7 @@ struct SDialling
             instrument->setSerialNumber({14, 7, quint16(i), run});
             auto link =
                 std::make_unique<OXTSim::CSimTcpClientLink>(instrument.get(), QStringLiteral("127.0.0.1"), port);
-            link->setRedialInterval(10 * kHangMs);
+            link->setRedialInterval(redialMs);
             QObject::connect(link.get(), &OXTSim::CSimTcpClientLink::disconnected, [this] { ++closed; });
             link->start();
             instruments.push_back(std::move(instrument));
@@ -103,6 +103,21 @@ struct SDialling
     std::vector<std::unique_ptr<OXTSim::CSimInstrument>> instruments;
     std::vector<std::unique_ptr<OXTSim::CSimTcpClientLink>> links;
 };
+
+// A model 14 of the subdivision that dials in with that network address.
+OXTCore::COXTDevice *dialingDevice(const QUuid &subdivision, quint32 netAddress)
+{
+    using namespace OXTCore;
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    auto *connection = new COXTKVT80TcpConnectionInfo;
+    connection->afterDeserialize();
+    connection->setNetAddress(netAddress);
+    device->setConnectionInfo(connection);
+    return device;
+}
 
 // The lines of the service's own log about this port, in order.
 QStringList mainLogLines(const CServiceProcess &service, const QString &about)
@@ -136,7 +151,8 @@ private slots:
     void portZeroTakesAFreePortAndNamesIt();
     void instrumentsPastTheCapAreClosed();
     void connectionsWithoutLoginAreBounded();
-    void everyConfiguredInstrumentIsServed();
+    void aLoginGetsInPastAThousandSilentPeers();
+    void projectInstrumentsKeepTheirSlots();
 };
 
 void tst_Listeners::portsHeldByOthersAreRetriedAndReported_data()
@@ -245,7 +261,8 @@ void tst_Listeners::instrumentsPastTheCapAreClosed()
     QCOMPARE(manager.countOf(34), kHeld);
     const QString serialPart = QStringLiteral("%1").arg(run, 4, 16, QLatin1Char('0'));
     OXT_TRY_VERIFY_WITH_TIMEOUT(
-        !mainLogLines(service, QStringLiteral("%1 instruments are connected, the most served; instrument %2")
+        !mainLogLines(service, QStringLiteral("%1 instruments the project does not name are connected, the most "
+                                              "served for them; instrument %2")
                                    .arg(kHeld)
                                    .arg(serialPart))
              .isEmpty(),
@@ -258,35 +275,30 @@ void tst_Listeners::instrumentsPastTheCapAreClosed()
     QCOMPARE(service.stop(), 0);
 }
 
-// The descriptors would serve 70, but the project names 100 instruments: all
-// of them are served, and the start's log says how many at most.
-void tst_Listeners::everyConfiguredInstrumentIsServed()
+// The descriptors serve 70 instruments; the project names 60 by address.
+// Strays dialling first get what the project leaves (at least 16), the
+// project's 60 are all served after them, past the descriptors' 70, and so
+// is an instrument whose device is added while the service runs.
+void tst_Listeners::projectInstrumentsKeepTheirSlots()
 {
     constexpr int kDescriptors = 210;
-    constexpr int kConfigured = 100;
-    constexpr int kDialling = kDescriptors / 3 + 8;
+    constexpr int kConfigured = 60;
+    constexpr int kStraySlots = 16;
+    constexpr int kStrays = 30;
     CServiceProcess service;
     QVERIFY2(service.start(), qPrintable(service.log()));
     QCOMPARE(service.stop(), 0);
     const QString configuration = service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
     QVERIFY(OXTServer::loadConfiguration(configuration));
+    QUuid subdivision;
     {
         using namespace OXTCore;
         QWriteLocker locker(CServerSharedDataStorage::lock());
         COXTSystem *system = CServerSharedDataStorage::instance()->system();
         QVERIFY(system && !system->stuffHolder()->subdivisions().isEmpty());
-        const QUuid subdivision = system->stuffHolder()->subdivisions().first()->objectGuid();
-        for (int i = 0; i < kConfigured; ++i) {
-            auto *device = new COXTDevice;
-            device->setDeviceType(DeviceTypeKvt80Model14);
-            device->setSubDivisionGuid(subdivision);
-            device->afterDeserialize();
-            auto *connection = new COXTKVT80TcpConnectionInfo;
-            connection->afterDeserialize();
-            connection->setNetAddress(quint32(1 + i));
-            device->setConnectionInfo(connection);
-            system->deviceHolder()->insertDevice(device);
-        }
+        subdivision = system->stuffHolder()->subdivisions().first()->objectGuid();
+        for (int i = 0; i < kConfigured; ++i)
+            system->deviceHolder()->insertDevice(dialingDevice(subdivision, quint32(1 + i)));
     }
     QVERIFY(OXTServer::saveConfiguration(configuration));
     OXTCore::CServerSharedDataStorage::destroyInstance();
@@ -294,7 +306,9 @@ void tst_Listeners::everyConfiguredInstrumentIsServed()
     service.setLauncher(QStringLiteral("prlimit"), {QStringLiteral("--nofile=%1:%1").arg(kDescriptors)});
     QVERIFY2(service.start(), qPrintable(service.log()));
     OXT_TRY_VERIFY_WITH_TIMEOUT(
-        !mainLogLines(service, QStringLiteral("Instruments served at most: %1 (%1 in the project, descriptors: %2)")
+        !mainLogLines(service, QStringLiteral("Instruments the project does not name served at most: %1 (%2 in the "
+                                              "project, always served; descriptors: %3)")
+                                   .arg(kStraySlots)
                                    .arg(kConfigured)
                                    .arg(kDescriptors))
              .isEmpty(),
@@ -302,13 +316,30 @@ void tst_Listeners::everyConfiguredInstrumentIsServed()
     CClientConversation manager(service.clientsPort());
     manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
     QVERIFY(manager.waitFor(3, kHangMs));
+    // Serials of this run alone, one range for each group.
     const quint16 run = quint16(QRandomGenerator::global()->bounded(0x1000, 0xF000));
-    SDialling dialling(service.kvt80Port(), kDialling, 150, run);
-    // Each is asked who it is and, past the old cap, still held.
-    OXT_TRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kDialling, kHangMs);
+    SDialling strays(service.kvt80Port(), kStrays, 150, run);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(strays.closed, kStrays - kStraySlots, kHangMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kStraySlots, kHangMs);
+    SDialling project(service.kvt80Port(), kConfigured, 1, quint16(run + 1));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kStraySlots + kConfigured, kHangMs);
+
+    // A device added now: its instrument is served too, however many strays wait.
+    manager.send(OXTCore::createAddDeviceMessage(dialingDevice(subdivision, quint32(kConfigured + 1))));
+    QVERIFY(manager.waitFor(OXTCore::MsgAddDevice, kHangMs));
+    SDialling more(service.kvt80Port(), kStrays, 300, quint16(run + 2));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(more.closed, kStrays, kHangMs);
+    // Redials soon: an instrument the listener did not know a moment ago is
+    // looked for in the project again after 0.1 s at most.
+    SDialling added(service.kvt80Port(), 1, kConfigured + 1, quint16(run + 3), 200);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(manager.countOf(34), kStraySlots + kConfigured + 1, kHangMs);
     QTest::qWait(500);
-    QCOMPARE(dialling.closed, 0);
-    dialling.links.clear();
+    QCOMPARE(project.closed, 0);
+    QCOMPARE(manager.countOf(34), kStraySlots + kConfigured + 1);
+    strays.links.clear();
+    project.links.clear();
+    more.links.clear();
+    added.links.clear();
     QCOMPARE(service.stop(), 0);
 }
 
@@ -335,14 +366,18 @@ int connectedCount(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
 
 } // namespace
 
-// With a login bound of 3 s, 12 connections without login in all and 8 per
-// address: the ninth connection of an address and the thirteenth of all are
-// closed at once, a manager from another address logs in meanwhile, and
-// every connection that sent nothing, or a start byte and junk, is closed
-// once its 3 s are over; the log says which and why.
+// With 12 connections without login in all and 8 per address, 2 s for one
+// that has sent nothing valid and 6 s for one logging in: the ninth silent
+// connection of an address closes the oldest of them, a connection past the
+// 12 closes the oldest silent one of any address, and only a connection
+// past the caps while every other has sent a frame is refused. Those that
+// sent nothing, or a start byte and junk, are closed after 2 s, those that
+// sent a frame after 6 s; a manager logs in meanwhile. The log says which
+// and why.
 void tst_Listeners::connectionsWithoutLoginAreBounded()
 {
-    constexpr int kLoginSeconds = 3;
+    constexpr int kLoginSeconds = 6;
+    constexpr int kSilentSeconds = 2;
     constexpr int kPerAddress = 8;
     constexpr int kInAll = 12;
     CServiceProcess service;
@@ -350,6 +385,7 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
     {
         QSettings bounds(service.serviceFolder(QStringLiteral("Configurations/Listeners.ini")), QSettings::IniFormat);
         bounds.setValue(QStringLiteral("Clients/LoginTimeout"), kLoginSeconds);
+        bounds.setValue(QStringLiteral("Clients/SilentTimeout"), kSilentSeconds);
         bounds.setValue(QStringLiteral("Clients/MaxWithoutLogin"), kInAll);
         bounds.setValue(QStringLiteral("Clients/MaxWithoutLoginPerAddress"), kPerAddress);
     }
@@ -359,50 +395,172 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
                             .arg(QRandomGenerator::global()->bounded(1, 255))
                             .arg(QRandomGenerator::global()->bounded(1, 255));
     const QString silent = run + QLatin1Char('1');
+    const QString talking = run + QLatin1Char('2');
     const QString junk = run + QLatin1Char('3');
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    std::vector<std::unique_ptr<QTcpSocket>> refused;
+    std::vector<std::unique_ptr<QTcpSocket>> silentOnes;
     for (int i = 0; i < kPerAddress + 2; ++i) {
         std::unique_ptr<QTcpSocket> socket = connectFrom(silent, service.clientsPort());
         QVERIFY(socket);
-        (i < kPerAddress ? held : refused).push_back(std::move(socket));
+        silentOnes.push_back(std::move(socket));
         // The service has taken each in before the next comes.
-        if (i < kPerAddress)
-            QTest::qWait(20);
+        QTest::qWait(20);
     }
-    OXT_TRY_COMPARE_WITH_TIMEOUT(connectedCount(refused), 0, kHangMs);
-    QElapsedTimer since;
-    since.start();
+    // The two oldest made room for the two newest.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(silentOnes.at(0)->state() == QAbstractSocket::UnconnectedState
+                                    && silentOnes.at(1)->state() == QAbstractSocket::UnconnectedState,
+                                kHangMs);
+    for (std::size_t i = 2; i < silentOnes.size(); ++i)
+        QCOMPARE(silentOnes.at(i)->state(), QAbstractSocket::ConnectedState);
 
+    // Four that send a frame (a login that does not match): they are logging in.
+    std::vector<std::unique_ptr<QTcpSocket>> talkers;
+    std::vector<std::unique_ptr<OXTCore::CInteraction>> talks;
+    const QByteArray wrongLogin = OXTCore::objectToJson(
+        std::unique_ptr<OXTCore::COXTMessage>(
+            OXTCore::createLoginMessage(QStringLiteral("nobody"), OXTCore::sha1Hash(QString())))
+            .get());
+    // A talker that the service acknowledged, when it waits for it.
+    const auto talk = [&](bool acknowledged) {
+        std::unique_ptr<QTcpSocket> socket = connectFrom(talking, service.clientsPort());
+        if (!socket)
+            return false;
+        auto interaction = std::make_unique<OXTCore::CInteraction>(socket.get());
+        interaction->sendCommand(wrongLogin);
+        const bool ok = !acknowledged || OXTTest::waitFor([&] { return !interaction->hasPendingPacket(); }, kHangMs);
+        talkers.push_back(std::move(socket));
+        talks.push_back(std::move(interaction));
+        return ok;
+    };
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(talk(true));
+    QElapsedTimer talkersSince;
+    talkersSince.start();
+    // Twelve wait now: a junk one from a third address closes the oldest silent one.
+    std::unique_ptr<QTcpSocket> junky = connectFrom(junk, service.clientsPort());
+    QVERIFY(junky);
+    junky->write(QByteArray("\xc0 no frame at all"));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(silentOnes.at(2)->state(), QAbstractSocket::UnconnectedState, kHangMs);
+    QTest::qWait(100);
+    QCOMPARE(connectedCount(silentOnes), kPerAddress - 1);
+    QCOMPARE(connectedCount(talkers), 4);
+    QCOMPARE(junky->state(), QAbstractSocket::ConnectedState);
+    // Eight talkers of one address: the fifth of them closes a silent one, the ninth is refused.
+    for (int i = 4; i < kPerAddress + 1; ++i)
+        QVERIFY(talk(i < kPerAddress));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(talkers.back()->state(), QAbstractSocket::UnconnectedState, kHangMs);
+    QCOMPARE(connectedCount(talkers), kPerAddress);
+
+    // The manager gets in past the full caps.
     CClientConversation manager(service.clientsPort());
     manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
     QVERIFY(manager.waitFor(3, kHangMs));
-    for (int i = kPerAddress; i < kInAll; ++i) {
-        std::unique_ptr<QTcpSocket> socket = connectFrom(junk, service.clientsPort());
-        QVERIFY(socket);
-        socket->write(QByteArray("\xc0 no frame at all"));
-        held.push_back(std::move(socket));
-        QTest::qWait(20);
-    }
-    std::unique_ptr<QTcpSocket> oneTooMany = connectFrom(run + QLatin1Char('4'), service.clientsPort());
-    QVERIFY(oneTooMany);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(oneTooMany->state(), QAbstractSocket::UnconnectedState, kHangMs);
-    QCOMPARE(connectedCount(held), kInAll);
 
-    OXT_TRY_COMPARE_WITH_TIMEOUT(connectedCount(held), 0, kHangMs + kLoginSeconds * 1000);
-    QVERIFY2(since.elapsed() >= (kLoginSeconds - 1) * 1000, qPrintable(QString::number(since.elapsed())));
+    // The silent ones and the junk go after 2 s, the talkers after 6.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(connectedCount(silentOnes) == 0 && junky->state() == QAbstractSocket::UnconnectedState,
+                                kHangMs + kSilentSeconds * 1000);
+    QVERIFY2(talkersSince.elapsed() < kLoginSeconds * 1000, qPrintable(QString::number(talkersSince.elapsed())));
+    QCOMPARE(connectedCount(talkers), kPerAddress);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connectedCount(talkers), 0, kHangMs + kLoginSeconds * 1000);
+    QVERIFY2(talkersSince.elapsed() >= (kLoginSeconds - 1) * 1000, qPrintable(QString::number(talkersSince.elapsed())));
+    const QString noFrame = QStringLiteral(" closed: no frame within %1 s").arg(kSilentSeconds);
     const QString noLogin = QStringLiteral(" closed: no login within %1 s").arg(kLoginSeconds);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(mainLogLines(service, QStringLiteral("from %1%2").arg(silent, noLogin)).size(),
-                              kPerAddress, kHangMs);
-    QCOMPARE(mainLogLines(service, QStringLiteral("from %1%2").arg(junk, noLogin)).size(), kInAll - kPerAddress);
-    QVERIFY(!mainLogLines(service, QStringLiteral("connection from %1 closed: %2 connections from that address wait")
-                                       .arg(silent)
-                                       .arg(kPerAddress))
+    OXT_TRY_COMPARE_WITH_TIMEOUT(mainLogLines(service, QStringLiteral("from %1%2").arg(talking, noLogin)).size(),
+                                 kPerAddress, kHangMs);
+    QCOMPARE(mainLogLines(service, QStringLiteral("from %1%2").arg(junk, noFrame)).size(), 1);
+    // Of the silent ones, those not closed for a newcomer: the first was.
+    QVERIFY(!mainLogLines(service, QStringLiteral("from %1 closed: the oldest of those that sent nothing, for a new "
+                                                  "one from %1")
+                                       .arg(silent))
                  .isEmpty());
+    QVERIFY(!mainLogLines(service, QStringLiteral("from %1%2").arg(silent, noFrame)).isEmpty());
 
     // The manager that logged in is still served.
     manager.send(OXTCore::createGetComPortsMessage(QUuid::createUuid()));
     QVERIFY(manager.waitFor(OXTCore::MsgComPorts, kHangMs));
+    QCOMPARE(service.stop(), 0);
+}
+
+namespace {
+
+// Peers that connect from their addresses, send nothing and connect again
+// as soon as they are closed.
+class CSilentPeers : public QObject
+{
+public:
+    CSilentPeers(const QStringList &addresses, int count, quint16 port)
+        : m_port(port)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto *socket = new QTcpSocket(this);
+            const QHostAddress address(addresses.at(i % addresses.size()));
+            connect(socket, &QAbstractSocket::disconnected, this,
+                    [this, socket, address] { QMetaObject::invokeMethod(this, [=] { dial(socket, address); },
+                                                                        Qt::QueuedConnection); });
+            connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket, address] {
+                if (socket->state() == QAbstractSocket::UnconnectedState)
+                    QMetaObject::invokeMethod(this, [=] { dial(socket, address); }, Qt::QueuedConnection);
+            });
+            connect(socket, &QAbstractSocket::connected, this, [this] { ++connects; });
+            dial(socket, address);
+        }
+    }
+    void stop()
+    {
+        m_stopped = true;
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+            socket->abort();
+    }
+
+    qint64 connects = 0;
+
+private:
+    void dial(QTcpSocket *socket, const QHostAddress &address)
+    {
+        if (m_stopped || socket->state() != QAbstractSocket::UnconnectedState)
+            return;
+        socket->bind(address);
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    quint16 m_port = 0;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+// 1 000 peers from 5 addresses connect, send nothing and connect again as
+// soon as they are closed: the slots of connections without a login stay
+// full. A manager's correct login gets in within 5 s all the same.
+void tst_Listeners::aLoginGetsInPastAThousandSilentPeers()
+{
+    constexpr int kPeers = 1000;
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    const QString run = QStringLiteral("127.%1.%2.")
+                            .arg(QRandomGenerator::global()->bounded(1, 255))
+                            .arg(QRandomGenerator::global()->bounded(1, 255));
+    QStringList addresses;
+    for (int i = 1; i <= 5; ++i)
+        addresses.append(run + QString::number(i));
+    CSilentPeers peers(addresses, kPeers, service.clientsPort());
+    // The slots are full and the peers keep coming.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(peers.connects >= 4 * kPeers, 10 * kHangMs);
+    const qint64 before = peers.connects;
+    QElapsedTimer took;
+    took.start();
+    CClientConversation manager(service.clientsPort());
+    QVERIFY(manager.isConnected());
+    const qint64 connectedAfter = took.elapsed();
+    manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    const bool answered = manager.waitFor(3, kHangMs);
+    const qint64 elapsed = took.elapsed();
+    const qint64 meanwhile = peers.connects - before;
+    qInfo("connected after %lld ms, login answered after %lld ms; the peers connected %lld times meanwhile",
+          connectedAfter, elapsed, meanwhile);
+    QVERIFY(answered);
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+    QVERIFY(meanwhile > 0);
+    peers.stop();
     QCOMPARE(service.stop(), 0);
 }
 
