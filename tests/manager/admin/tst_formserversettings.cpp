@@ -21,6 +21,7 @@
 #include "hangbound.h"
 #include "adminconnection.h"
 #include "builtfolders.h"
+#include "programlanguage.h"
 #include <QTranslator>
 #include "admin/adminwindows.h"
 #include "admin/formserversettings.h"
@@ -527,9 +528,7 @@ void tst_FormServerSettings::valueBelowItsMinimumIsRefused()
 
 void tst_FormServerSettings::everyLabelShowsWhole_data()
 {
-    QTest::addColumn<bool>("russian");
-    QTest::newRow("English") << false;
-    QTest::newRow("Russian") << true;
+    OXTTest::addLanguageRows();
 }
 
 // On every page each label has the room its text needs in the label's own
@@ -537,12 +536,8 @@ void tst_FormServerSettings::everyLabelShowsWhole_data()
 void tst_FormServerSettings::everyLabelShowsWhole()
 {
     QFETCH(bool, russian);
-    QTranslator translator;
-    if (russian) {
-        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto removeTranslator = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const OXTTest::CProgramLanguage language(russian);
+    QVERIFY(language.loaded());
     CFormServerSettings form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form, OXTTest::kHangMs));

@@ -8,6 +8,7 @@
 
 #include "archive/analysisproductivity.h"
 #include "builtfolders.h"
+#include "programlanguage.h"
 #include "hangbound.h"
 #include "modalsteps.h"
 
@@ -24,20 +25,14 @@ private slots:
 
 void tst_AnalysisProductivity::everyTextShowsWhole_data()
 {
-    QTest::addColumn<bool>("russian");
-    QTest::newRow("English") << false;
-    QTest::newRow("Russian") << true;
+    OXTTest::addLanguageRows();
 }
 
 void tst_AnalysisProductivity::everyTextShowsWhole()
 {
     QFETCH(bool, russian);
-    QTranslator translator;
-    if (russian) {
-        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto removeTranslator = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const OXTTest::CProgramLanguage language(russian);
+    QVERIFY(language.loaded());
     CAnalysisProductivity dialog(0.5, 1200);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));

@@ -1,4 +1,5 @@
 #include "builtfolders.h"
+#include "programlanguage.h"
 #include "eventwait.h"
 #include <QAbstractButton>
 #include <QAction>
@@ -933,9 +934,7 @@ void tst_FormArchiveDisplay::thresholdsDialogRebuildsTheAnalysis()
 
 void tst_FormArchiveDisplay::analysisNamesShowWhole_data()
 {
-    QTest::addColumn<bool>("russian");
-    QTest::newRow("English") << false;
-    QTest::newRow("Russian") << true;
+    OXTTest::addLanguageRows();
 }
 
 // The Analysis table's parameter names have the room their texts need in
@@ -943,12 +942,8 @@ void tst_FormArchiveDisplay::analysisNamesShowWhole_data()
 void tst_FormArchiveDisplay::analysisNamesShowWhole()
 {
     QFETCH(bool, russian);
-    QTranslator translator;
-    if (russian) {
-        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto removeTranslator = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const OXTTest::CProgramLanguage language(russian);
+    QVERIFY(language.loaded());
     CFormArchive window;
     window.show();
     request(window, m_model14, {kDay});

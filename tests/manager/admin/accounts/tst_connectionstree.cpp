@@ -1,4 +1,5 @@
 #include "builtfolders.h"
+#include "programlanguage.h"
 #include "eventwait.h"
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -275,9 +276,7 @@ void tst_ConnectionsTree::dialogPresets()
 
 void tst_ConnectionsTree::dialogShowsLabelsAndFieldsWhole_data()
 {
-    QTest::addColumn<bool>("russian");
-    QTest::newRow("English") << false;
-    QTest::newRow("Russian") << true;
+    OXTTest::addLanguageRows();
 }
 
 // Every label and check box shows its whole text and every field keeps at
@@ -285,12 +284,8 @@ void tst_ConnectionsTree::dialogShowsLabelsAndFieldsWhole_data()
 void tst_ConnectionsTree::dialogShowsLabelsAndFieldsWhole()
 {
     QFETCH(bool, russian);
-    QTranslator translator;
-    if (russian) {
-        QVERIFY(translator.load(QStringLiteral("oxtmanager_ru"),
-                                OXTTest::builtTranslationsFolder()));
-        QCoreApplication::installTranslator(&translator);
-    }
+    const OXTTest::CProgramLanguage language(russian);
+    QVERIFY(language.loaded());
     {
         CFormAddChangeConnection dialog(true);
         dialog.show();
@@ -310,8 +305,6 @@ void tst_ConnectionsTree::dialogShowsLabelsAndFieldsWhole()
         }
         QVERIFY(checked >= 25);
     }
-    if (russian)
-        QCoreApplication::removeTranslator(&translator);
 }
 
 void tst_ConnectionsTree::dialogHostCheck_data()

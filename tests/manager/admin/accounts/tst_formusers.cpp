@@ -21,6 +21,7 @@
 
 #include "hangbound.h"
 #include "builtfolders.h"
+#include "programlanguage.h"
 #include <QTranslator>
 #include "admin/formaddchangeuser.h"
 #include "admin/formusers.h"
@@ -943,9 +944,7 @@ void tst_FormUsers::headerStatesAreKept()
 
 void tst_FormUsers::operationsShowBothColumnsWhole_data()
 {
-    QTest::addColumn<bool>("russian");
-    QTest::newRow("English") << false;
-    QTest::newRow("Russian") << true;
+    OXTTest::addLanguageRows();
 }
 
 // The operation names shown whole leave "Access" room for its title and its
@@ -953,21 +952,11 @@ void tst_FormUsers::operationsShowBothColumnsWhole_data()
 void tst_FormUsers::operationsShowBothColumnsWhole()
 {
     QFETCH(bool, russian);
-    QTranslator core;
-    QTranslator manager;
-    if (russian) {
-        QVERIFY(core.load(QStringLiteral("oxtcore_ru"), OXTTest::builtTranslationsFolder()));
-        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
-        QCoreApplication::installTranslator(&core);
-        QCoreApplication::installTranslator(&manager);
-    }
+    const OXTTest::CProgramLanguage language(russian, {"oxtcore_ru", "oxtmanager_ru"});
+    QVERIFY(language.loaded());
     // The operation names are translated once, when first asked for.
     OXTCore::COperationHolder::destroyInstance();
-    const auto restore = qScopeGuard([&core, &manager] {
-        QCoreApplication::removeTranslator(&manager);
-        QCoreApplication::removeTranslator(&core);
-        OXTCore::COperationHolder::destroyInstance();
-    });
+    const auto restore = qScopeGuard([] { OXTCore::COperationHolder::destroyInstance(); });
     // A first opening: no column sized by the operator (nor by another case).
     QSettings(CFormUsers::formSettingsPath(QStringLiteral("FormAddChangeUser")), QSettings::IniFormat).clear();
     CClientConnection *connection = connectAdministrator();
