@@ -215,6 +215,9 @@ private:
     void select(CArchiveTabWidget &tab, const QList<QStandardItem *> &items);
     // Selects the rows and waits for the display of the service's answer.
     bool show(CArchiveTabWidget &tab, const QList<QStandardItem *> &items);
+    // The model 14's first day and the week after as one group, the model
+    // 7's days gone, in a tab of that size.
+    bool showModel14Group(CArchiveTabWidget &tab, const QSize &size);
     SChannelCurveData *curve(CArchiveTabWidget &tab, int chart, const QString &name) const;
 
     QTemporaryDir m_appData;
@@ -557,19 +560,33 @@ void tst_ArchiveTabDisplay::modelSevenDayBreaksAndWordsEvents()
              }));
 }
 
+bool tst_ArchiveTabDisplay::showModel14Group(CArchiveTabWidget &tab, const QSize &size)
+{
+    CDbFile file(serviceDatabasePath(*m_service));
+    if (!file.exec(QStringLiteral("DELETE FROM T_CODE WHERE F_ID_DEVICE = (SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?)"),
+                   {m_model7.toString()})) {
+        qWarning("the model 7's days could not be removed");
+        return false;
+    }
+    tab.resize(size);
+    tab.show();
+    if (!QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs)) {
+        qWarning("the tab was never shown");
+        return false;
+    }
+    if (!OXTTest::waitFor([&] { return dayRow(tab, kWeekLater, m_model14) != nullptr; }, kWaitMs)) {
+        qWarning("the week's last day of the model 14 never came");
+        return false;
+    }
+    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
+    return show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)});
+}
+
 void tst_ArchiveTabDisplay::dayRowsShowAGroup()
 {
     // Day rows of one device only: the model 7 device's day goes.
-    CDbFile file(serviceDatabasePath(*m_service));
-    QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CODE WHERE F_ID_DEVICE = (SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?)"),
-                      {m_model7.toString()}));
     CArchiveTabWidget tab;
-    tab.resize(1300, 900);
-    tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
-    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
-    QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
+    QVERIFY(showModel14Group(tab, QSize(1300, 900)));
     QVERIFY(tab.chartArea().groupMode());
     QCOMPARE(tab.chartArea().pendingRequest().request.dates, (QList<QDate>{kFirstDay, kWeekLater}));
     // Works 3, 15 and 3 again were met: each named once.
@@ -909,16 +926,8 @@ void tst_ArchiveTabDisplay::exportIsUploadedAndReadBackEqual()
 void tst_ArchiveTabDisplay::chartFillsItsAreaUnderAWholeHeader()
 {
     // The model 14's days alone, as in dayRowsShowAGroup.
-    CDbFile file(serviceDatabasePath(*m_service));
-    QVERIFY(file.exec(QStringLiteral("DELETE FROM T_CODE WHERE F_ID_DEVICE = (SELECT F_ID FROM T_DEVICE WHERE F_GUID = ?)"),
-                      {m_model7.toString()}));
     CArchiveTabWidget tab;
-    tab.resize(1024, 640);
-    tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab, OXTTest::kHangMs));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(dayRow(tab, kWeekLater, m_model14), kWaitMs);
-    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
-    QVERIFY(show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)}));
+    QVERIFY(showModel14Group(tab, QSize(1024, 640)));
     QVERIFY(tab.chartArea().groupMode());
     auto *area = OXTTest::child<QScrollArea>(&tab, "scrollAreaChartsTable");
     QGroupBox *cell = tab.chartArea().chartCells().value(0);
