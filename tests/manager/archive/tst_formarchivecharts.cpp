@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "standinpdfviewer.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -695,6 +696,10 @@ void tst_FormArchiveCharts::headerColumnsShareTheWidth()
 
 void tst_FormArchiveCharts::exportWritesTheVisibleCurves()
 {
+    // A program that opens CSV files, whatever the machine's desktop has.
+    CStandInPdfViewer desktop;
+    QVERIFY(desktop.ready());
+    QVERIFY(desktop.installViewer());
     CFormArchive window;
     window.show();
     auto *holder = COXTFrontDisplayArchiveChartStateHolder::createDefault();

@@ -220,6 +220,10 @@ void tst_DeviceStatistics::appendsWithinTheSameMinuteInAPrivateFolder()
 
 void tst_DeviceStatistics::exportOpensTheWrittenFile()
 {
+    // A program that opens CSV files, whatever the machine's desktop has.
+    CStandInPdfViewer desktop;
+    QVERIFY(desktop.ready());
+    QVERIFY(desktop.installViewer());
     OXTGui::exportDeviceStatistics(nullptr, {});
     QCOMPARE(m_catcher.urls.size(), 1);
     const QUrl url = m_catcher.urls.first();
