@@ -578,8 +578,44 @@ bool tst_ArchiveTabDisplay::showModel14Group(CArchiveTabWidget &tab, const QSize
         qWarning("the week's last day of the model 14 never came");
         return false;
     }
-    OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
-    return show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)});
+    // The group takes the device of the first day's first row: the tree is
+    // asked again until the model 7's day has left it.
+    tab.codesTree().sendCodesRequest(true);
+    const auto onlyModel14 = [&] {
+        QStandardItem *day = dayRow(tab, kFirstDay, m_model14);
+        for (int r = 0; day && r < day->rowCount(); ++r) {
+            if (day->child(r)->data(kDeviceRole).value<QUuid>() != m_model14)
+                return false;
+        }
+        return day != nullptr;
+    };
+    if (!OXTTest::waitFor(onlyModel14, kWaitMs)) {
+        qWarning("the model 7's day stayed in the tree");
+        return false;
+    }
+    // A codes answer that fills the tree again between finding the rows and
+    // selecting them leaves one of them: the rows are found and selected
+    // again, as an operator would, until the group of both days is asked for.
+    const QList<QDate> both{kFirstDay, kWeekLater};
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0)
+            tab.codesTree().selectionModel()->clearSelection();
+        OXTTest::child<QTreeView>(&tab, "treeViewInfo")->expandAll();
+        if (show(tab, {dayRow(tab, kFirstDay, m_model14), dayRow(tab, kWeekLater, m_model14)})
+            && tab.chartArea().pendingRequest().request.dates == both)
+            return true;
+    }
+    QStringList tree;
+    for (int t = 0; t < tab.codesTree().model()->rowCount(); ++t) {
+        QStandardItem *top = tab.codesTree().model()->item(t);
+        QStringList days;
+        for (int d = 0; top && d < top->rowCount(); ++d)
+            days << top->child(d)->text() + QLatin1Char('/') + QString::number(top->child(d)->rowCount());
+        tree << top->text() + QStringLiteral(": ") + days.join(QLatin1Char(','));
+    }
+    qWarning("the group of both days was never shown: %s; asked %s", qPrintable(tree.join(QStringLiteral(" | "))),
+             qPrintable(QVariant::fromValue(tab.chartArea().pendingRequest().request.dates).toString()));
+    return false;
 }
 
 void tst_ArchiveTabDisplay::dayRowsShowAGroup()
