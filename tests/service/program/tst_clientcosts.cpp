@@ -147,6 +147,12 @@ public:
         m_socket.write(frames);
     }
     // The other conversations go on meanwhile.
+    // Every packet sent through the conversation acknowledged: a flood
+    // written past it then has no packet of the conversation to hold up.
+    bool allAcknowledged(int ms = kWaitMs)
+    {
+        return OXTTest::waitFor([this] { return m_interaction->outstandingPacketCount() == 0; }, ms);
+    }
     bool writtenOut(int ms = kWaitMs)
     {
         return OXTTest::waitFor([this] { return m_socket.bytesToWrite() == 0; }, ms);
@@ -540,6 +546,10 @@ void tst_ClientCosts::longOxt3DayCostsLinearWork()
     QVERIFY(uploader.login());
     const qint64 processorBefore = processorMs(m_pid);
     uploader.send(createUploadBeginMessage(900, kPackets, m_device, name));
+    // On a loaded machine the flood below can hold the begin's
+    // acknowledgement back for longer than the conversation waits for a peer
+    // that takes nothing: it closes itself, and the day never ends.
+    QVERIFY(uploader.allAcknowledged());
     const QByteArray start = oxt3Start(kPackets * kPacketBytes - kOxt3HeaderBytes - 8);
     for (uint i = 0; i < kPackets; ++i) {
         const QByteArray data = i == 0 ? start + filler(kPacketBytes - start.size(), 1) : filler(kPacketBytes, char(i));
