@@ -254,6 +254,18 @@ int dockTitleRoom(const QDockWidget *dock)
     return dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &option, dock).width();
 }
 
+// What keeps the dock's rows and titles from showing whole, once its
+// columns had the time to be fitted; empty when they do.
+QString dockNotWhole(const QTreeView *dock)
+{
+    if (!OXTTest::waitFor([dock] { return rowShowsWhole(dock); }, kWaitMs))
+        return QStringLiteral("the dock's last column ends at %1 of %2")
+            .arg(rightmostColumnEdge(dock))
+            .arg(dock->viewport()->width());
+    const QStringList cut = cutTitles(dock);
+    return cut.isEmpty() ? QString() : QStringLiteral("cut titles: ") + cut.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 // The instrument dock, the selectors that follow the connected services, and
@@ -597,12 +609,8 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
         qInfo("%s: %s", QTest::currentDataTag(), qPrintable(rowEnd));
 
     const QTreeView *dock = window->instrumentTree();
-    OXT_TRY_VERIFY2_WITH_TIMEOUT(rowShowsWhole(dock),
-                              qPrintable(QStringLiteral("the dock's last column ends at %1 of %2")
-                                             .arg(rightmostColumnEdge(dock))
-                                             .arg(dock->viewport()->width())),
-                              kWaitMs);
-    QCOMPARE(cutTitles(dock), QStringList());
+    const QString dockCut = dockNotWhole(dock);
+    QVERIFY2(dockCut.isEmpty(), qPrintable(dockCut));
     auto *label = window->findChild<QLabel *>(QStringLiteral("labelServerConnection"));
     QVERIFY(label);
     QVERIFY2(label->sizeHint().width() <= label->width(),
@@ -655,12 +663,8 @@ void tst_MainFormDock::dockTextsWholeAfterARestart()
     OXT_TRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
     QCoreApplication::processEvents();
     const QTreeView *dock = window->instrumentTree();
-    OXT_TRY_VERIFY2_WITH_TIMEOUT(rowShowsWhole(dock),
-                                 qPrintable(QStringLiteral("the dock's last column ends at %1 of %2")
-                                                .arg(rightmostColumnEdge(dock))
-                                                .arg(dock->viewport()->width())),
-                                 kWaitMs);
-    QCOMPARE(cutTitles(dock), QStringList());
+    const QString dockCut = dockNotWhole(dock);
+    QVERIFY2(dockCut.isEmpty(), qPrintable(dockCut));
     for (int column = 0; column < dock->model()->columnCount(); ++column)
         QVERIFY2(dock->columnWidth(column) >= static_cast<const QAbstractItemView *>(dock)->sizeHintForColumn(column),
                  qPrintable(dock->model()->headerData(column, Qt::Horizontal).toString()));
