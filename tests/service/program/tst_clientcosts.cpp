@@ -515,6 +515,8 @@ void tst_ClientCosts::endlessOxt3UploadsAreCut()
     resetPeak(m_pid);
     m_probe->start();
     uploader.send(createUploadBeginMessage(uploadId, 20000, m_device, name));
+    // As for the long day below: the flood follows the begin's acknowledgement.
+    QVERIFY(uploader.allAcknowledged());
     const QByteArray start = oxt3Start(1500 * 1000 * 1000);
     for (uint i = 0; i < 2000; ++i) {
         if (i == 0 && !firstPacketSent)
