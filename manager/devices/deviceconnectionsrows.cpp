@@ -318,7 +318,6 @@ DeviceRowCells::CListingCells *CDeviceConnectionsWidget::addedCells()
     return m_addedCells.data();
 }
 
-
 // The connection's rows leave in one step, its model taken out whole, and
 // are freed a slice at a time on later turns: a reconnect adds its rows
 // meanwhile. When the current row goes, the view moves the current index
