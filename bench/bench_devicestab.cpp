@@ -471,8 +471,10 @@ struct SBurst
 
 // Each call queued to the widget, as a burst of the connection's notices
 // reaches the GUI thread, then the turns until all ran and the view has laid
-// out and repainted; then the turns that fit the columns to what came, a
-// slice a turn. The GUI thread's CPU time.
+// out and repainted: the notices, the turn that ends the burst (its rows
+// removed or inserted), the view's layout and the repaint it asks for; then
+// the turns that fit the columns to what came, a slice a turn. The GUI
+// thread's CPU time.
 SBurst queuedCalls(CDeviceConnectionsWidget &widget, const QList<QUuid> &devices, const QUuid &connectionGuid,
                    void (CDeviceConnectionsWidget::*slot)(const QUuid &, const QUuid &))
 {
@@ -483,8 +485,8 @@ SBurst queuedCalls(CDeviceConnectionsWidget &widget, const QList<QUuid> &devices
             &widget, [&widget, slot, connectionGuid, device] { (widget.*slot)(connectionGuid, device); },
             Qt::QueuedConnection);
     }
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
     widget.treeView()->viewport()->repaint();
     burst.calls = threadCpuMs() - cpuBefore;
     while (widget.rowsToFit() > 0) {

@@ -5,6 +5,7 @@
 #include "devices/deviceconnectionswidget.h"
 
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -156,8 +157,9 @@ void CDeviceConnectionsWidget::fillConnectedRows()
 void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
 {
     // Rows deleted before go first: a device deleted and added again is
-    // listed again.
+    // listed again. Rows added before join the table before it.
     removeDeletedRows();
+    insertAddedRows();
     const CConnectedMirror mirror(connection);
     if (!mirror.isValid())
         return;
@@ -282,9 +284,38 @@ bool CDeviceConnectionsWidget::isListed(const QUuid &connectionGuid, const QUuid
 QStandardItem *CDeviceConnectionsWidget::findDeviceItem(const QUuid &connectionGuid, const QUuid &deviceGuid,
                                                         int column) const
 {
-    // The key cell knows its row among its connection's rows.
+    // The key cell knows its row among its connection's rows; a row added
+    // in this turn joins the table now, with the rest of its burst.
     const QStandardItem *key = m_rowIndex.value(qMakePair(connectionGuid, deviceGuid), nullptr);
-    return key ? key->model()->item(key->row(), column) : nullptr;
+    if (key && !key->model())
+        insertAddedRows();
+    return key && key->model() ? key->model()->item(key->row(), column) : nullptr;
+}
+
+void CDeviceConnectionsWidget::insertAddedRows() const
+{
+    if (!m_model->holdsRows())
+        return;
+    // One insertion, which the proxy sorts: each cell's sort key is read
+    // once for all of its comparisons.
+    const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
+    m_model->insertHeldRows();
+}
+
+void CDeviceConnectionsWidget::endAddedBurst()
+{
+    insertAddedRows();
+    m_addedCells.reset();
+}
+
+DeviceRowCells::CListingCells *CDeviceConnectionsWidget::addedCells()
+{
+    const QFont font = m_treeView->font();
+    if (!m_addedCells || m_addedCellsFont != font) {
+        m_addedCells.reset(new DeviceRowCells::CListingCells);
+        m_addedCellsFont = font;
+    }
+    return m_addedCells.data();
 }
 
 // The connection's rows leave in one step, its model taken out whole, and
@@ -345,11 +376,19 @@ void CDeviceConnectionsWidget::slotConnectionAddedDevice(const QUuid &connection
     if (!device)
         return;
     const QString name = mirror.connection()->name();
+    // The rows are made now, from the mirror as it is, and join the table
+    // with the rest of the burst; the burst's rows share their cells.
+    m_model->setHolding(true);
+    const auto held = qScopeGuard([this]() {
+        m_model->setHolding(false);
+        if (m_model->holdsRows() && !m_addTimer->isActive())
+            m_addTimer->start();
+    });
     if (isVideoUnit(device)) {
         addVideoUnitRows(device, name, connectionGuid);
     } else if (const COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(deviceGuid)) {
         addDeviceRows(device, frontDevice, mirror.system()->stuffHolder(), mirror.system()->geoObjectsHolder(), name,
-                      connectionGuid);
+                      connectionGuid, addedCells());
     }
 }
 
@@ -361,6 +400,9 @@ void CDeviceConnectionsWidget::slotConnectionDeletedDevice(const QUuid &connecti
     QStandardItem *key = m_rowIndex.value(device, nullptr);
     if (!key)
         return;
+    // A row added in this burst goes the way of a row in the table.
+    if (!key->model())
+        insertAddedRows();
     m_rowsToRemove.insert(device, key);
     if (!m_removalTimer->isActive())
         m_removalTimer->start();
@@ -426,7 +468,7 @@ private:
     QModelIndex indexOf(const SPlace &place, int column) const
     {
         const QStandardItem *key = m_widget->m_rowIndex.value(place.device, nullptr);
-        if (!key || column < 0)
+        if (!key || !key->model() || column < 0)
             return QModelIndex();
         const QStandardItem *cell = key->model()->item(key->row() + (place.channelsRow ? 1 : 0), column);
         return m_widget->m_proxy->mapFromSource(m_widget->m_model->indexFromItem(cell));
@@ -453,6 +495,8 @@ void CDeviceConnectionsWidget::removeDeletedRows()
     m_removalTimer->stop();
     if (m_rowsToRemove.isEmpty())
         return;
+    // Rows added before the deletions join the table first, as they came.
+    insertAddedRows();
     QHash<QStandardItemModel *, QVector<int>> deleted;
     for (auto it = m_rowsToRemove.cbegin(); it != m_rowsToRemove.cend(); ++it) {
         m_rowIndex.remove(it.key());
@@ -556,6 +600,7 @@ void CDeviceConnectionsWidget::dropRowsToRemove(const QStandardItemModel *rows)
 
 void CDeviceConnectionsWidget::slotConnectionChangedName(const QUuid &connectionGuid, const QString &name)
 {
+    insertAddedRows();
     for (int row = 0; row < m_model->rowCount(); row += 2) {
         const QStandardItem *item = m_model->item(row, ColumnChannels);
         if (!item || item->data(ConnectionGuidRole).toUuid() != connectionGuid)

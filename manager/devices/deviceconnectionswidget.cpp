@@ -103,6 +103,10 @@ CDeviceConnectionsWidget::CDeviceConnectionsWidget(QWidget *parent, Qt::WindowFl
     m_removalTimer->setSingleShot(true);
     m_removalTimer->setInterval(0);
     connect(m_removalTimer, &QTimer::timeout, this, &CDeviceConnectionsWidget::removeDeletedRows);
+    m_addTimer = new QTimer(this);
+    m_addTimer->setSingleShot(true);
+    m_addTimer->setInterval(0);
+    connect(m_addTimer, &QTimer::timeout, this, &CDeviceConnectionsWidget::endAddedBurst);
     connectColumnFitting();
     fitAllColumns();
     fillConnectedRows();

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPair>
 #include <QPoint>
+#include <QScopedPointer>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -298,6 +299,16 @@ private:
     // the key cell of its device row, kept as its rows come and go.
     bool isListed(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
     class CKeptSelection;
+    // The rows of the devices added one at a time since the last turn join
+    // the table, each connection's in one insertion (see CDeviceRowsModel):
+    // at the end of the burst of notices they came in, or as soon as the
+    // table changes otherwise or one of them is looked for. Only the model
+    // and the proxy change, so a lookup may make them join.
+    void insertAddedRows() const;
+    void endAddedBurst();
+    // The cells the rows of a burst of added devices share, made in the
+    // view's present font.
+    DeviceRowCells::CListingCells *addedCells();
     void removeDeletedRows();
     void removeDeviceRowsOf(QStandardItemModel *rows, QVector<int> &deviceRows);
     static bool sameRowKind(const QStandardItemModel *rows, int first, int second);
@@ -349,6 +360,9 @@ private:
     // The key cells of the deleted devices whose rows are still to go.
     QHash<QPair<QUuid, QUuid>, QStandardItem *> m_rowsToRemove;
     QTimer *m_removalTimer = nullptr;
+    QTimer *m_addTimer = nullptr;
+    QScopedPointer<DeviceRowCells::CListingCells> m_addedCells;
+    QFont m_addedCellsFont;
     // Rows are moving into others' places: their cells were fitted already.
     bool m_movingRows = false;
 };

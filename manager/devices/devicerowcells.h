@@ -43,8 +43,11 @@ namespace DeviceRowCells {
 // brigade, a place's tool tip, the icon cells), made once for each distinct
 // state among the listing's rows and shared by the rows that show it: making
 // them again for each of tens of thousands of rows was half of a listing's
-// time, and each row held its own copy. One listing's only: the font and the
-// translations it was made with hold still while the listing runs.
+// time, and each row held its own copy. One listing's, or one burst of
+// devices added one at a time, only: the font and the translations it was
+// made with hold still meanwhile (the translations are installed once, at
+// the start; the devices tab makes a burst's anew when the view's font
+// changes).
 class CListingCells
 {
 public:

@@ -1,8 +1,39 @@
 #include "devices/devicerowsmodel.h"
 
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 namespace OXTGui {
+
+namespace {
+
+// A connection's rows: rows appended together reach whoever listens as one
+// insertion.
+class CConnectionRows : public QStandardItemModel
+{
+public:
+    CConnectionRows(int columns, QObject *parent)
+        : QStandardItemModel(0, columns, parent)
+    {
+    }
+    void appendRows(const QVector<QList<QStandardItem *>> &rows)
+    {
+        if (rows.isEmpty())
+            return;
+        const int first = rowCount();
+        beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
+        {
+            // Nobody hears each row's own insertion: they all come after
+            // the present rows, so no index of those moves.
+            const QSignalBlocker quiet(this);
+            for (const QList<QStandardItem *> &row : rows)
+                appendRow(row);
+        }
+        endInsertRows();
+    }
+};
+
+} // namespace
 
 CDeviceRowsModel::CDeviceRowsModel(int columns, QObject *parent)
     : QConcatenateTablesProxyModel(parent)
@@ -17,6 +48,9 @@ CDeviceRowsModel::~CDeviceRowsModel()
     // Whoever still listens is about to hear that this model is gone; the
     // rows leave quietly before their models do.
     blockSignals(true);
+    for (const SHeldRows &held : qAsConst(m_held))
+        deleteHeld(held);
+    m_held.clear();
     for (const SConnectionRows &connection : qAsConst(m_connections)) {
         removeSourceModel(connection.rows);
         delete connection.rows;
@@ -67,29 +101,61 @@ void CDeviceRowsModel::appendRow(const QUuid &connectionGuid, const QList<QStand
         m_filling.rows->appendRow(items);
         return;
     }
-    QStandardItemModel *rows = nullptr;
-    for (const SConnectionRows &connection : qAsConst(m_connections)) {
-        if (connection.guid == connectionGuid) {
-            rows = connection.rows;
-            break;
+    if (m_holding) {
+        for (SHeldRows &held : m_held) {
+            if (held.guid == connectionGuid) {
+                held.rows.append(items);
+                return;
+            }
         }
+        m_held.append({connectionGuid, {items}});
+        return;
     }
-    if (!rows) {
-        rows = new QStandardItemModel(0, m_columns, this);
-        m_connections.append({connectionGuid, rows});
-        addSourceModel(rows);
+    insertHeldRows();
+    rowsOf(connectionGuid)->appendRow(items);
+}
+
+QStandardItemModel *CDeviceRowsModel::rowsOf(const QUuid &connectionGuid)
+{
+    for (const SConnectionRows &connection : qAsConst(m_connections)) {
+        if (connection.guid == connectionGuid)
+            return connection.rows;
     }
-    rows->appendRow(items);
+    QStandardItemModel *rows = new CConnectionRows(m_columns, this);
+    m_connections.append({connectionGuid, rows});
+    addSourceModel(rows);
+    return rows;
+}
+
+void CDeviceRowsModel::insertHeldRows()
+{
+    if (m_held.isEmpty())
+        return;
+    const QVector<SHeldRows> held = std::move(m_held);
+    m_held.clear();
+    // Rows come aloud, also in the middle of a flush whose cell changes
+    // are quiet.
+    const bool quiet = blockSignals(false);
+    for (const SHeldRows &connection : held)
+        static_cast<CConnectionRows *>(rowsOf(connection.guid))->appendRows(connection.rows);
+    blockSignals(quiet);
+}
+
+void CDeviceRowsModel::deleteHeld(const SHeldRows &held)
+{
+    for (const QList<QStandardItem *> &row : held.rows)
+        qDeleteAll(row);
 }
 
 void CDeviceRowsModel::beginConnectionFill(const QUuid &connectionGuid)
 {
     endConnectionFill();
+    insertHeldRows();
     for (const SConnectionRows &connection : qAsConst(m_connections)) {
         if (connection.guid == connectionGuid)
             return;
     }
-    m_filling = {connectionGuid, new QStandardItemModel(0, m_columns, this)};
+    m_filling = {connectionGuid, new CConnectionRows(m_columns, this)};
 }
 
 void CDeviceRowsModel::endConnectionFill()
@@ -108,6 +174,13 @@ void CDeviceRowsModel::endConnectionFill()
 
 QStandardItemModel *CDeviceRowsModel::takeConnectionRows(const QUuid &connectionGuid)
 {
+    for (int i = 0; i < m_held.size(); ++i) {
+        if (m_held.at(i).guid == connectionGuid) {
+            deleteHeld(m_held.at(i));
+            m_held.remove(i);
+            break;
+        }
+    }
     for (int i = 0; i < m_connections.size(); ++i) {
         if (m_connections.at(i).guid != connectionGuid)
             continue;

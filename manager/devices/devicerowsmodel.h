@@ -48,8 +48,20 @@ public:
     void endConnectionFill();
     // The connection's rows leave the table at once. The caller gets the
     // model that held them (no view or proxy listens to it any more) to
-    // free; nullptr when the connection has no rows here.
+    // free; nullptr when the connection has no rows here. Its rows held
+    // back (below) are freed.
     QStandardItemModel *takeConnectionRows(const QUuid &connectionGuid);
+
+    // While holding, the rows appended outside a fill wait out of the table
+    // until insertHeldRows(), which gives each connection its waiting rows
+    // in one insertion, in the order they were appended: a burst of devices
+    // added one at a time, each row sorted into the sort/filter proxy on
+    // its own, cost the proxy a pass over all of its rows for each (tens of
+    // thousands added held the GUI thread for seconds). A held row is in no
+    // model yet. Any other change of the table inserts them first.
+    void setHolding(bool holding) { m_holding = holding; }
+    bool holdsRows() const { return !m_held.isEmpty(); }
+    void insertHeldRows();
 
 private:
     struct SConnectionRows
@@ -57,6 +69,15 @@ private:
         QUuid guid;
         QStandardItemModel *rows = nullptr;
     };
+    struct SHeldRows
+    {
+        QUuid guid;
+        QVector<QList<QStandardItem *>> rows;
+    };
+
+    // The connection's rows, made when it has none.
+    QStandardItemModel *rowsOf(const QUuid &connectionGuid);
+    static void deleteHeld(const SHeldRows &held);
 
     const int m_columns;
     // Holds no rows: the header, and the column count while no connection
@@ -65,6 +86,9 @@ private:
     QVector<SConnectionRows> m_connections;
     // The rows of the connection being filled, not yet in the table.
     SConnectionRows m_filling;
+    // By connection, in the order their first rows were appended.
+    QVector<SHeldRows> m_held;
+    bool m_holding = false;
 };
 
 } // namespace OXTGui

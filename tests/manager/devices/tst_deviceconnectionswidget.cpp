@@ -223,6 +223,39 @@ QStringList columnTexts(const W &widget)
     return texts;
 }
 
+// Model 14s written into the connection's mirror, as its thread would, each
+// named the prefix and its number and shaped by the hook; no notice tells the
+// GUI of them. Their GUIDs, in the order written.
+QList<QUuid> writeModel14s(CClientConnection *connection, int count, const QString &prefix,
+                           QMap<QUuid, QString> &names, const std::function<void(COXTDevice *, int)> &shape = {})
+{
+    QList<QUuid> guids;
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Write);
+    COXTSystem *system = mirror.storage()->system();
+    for (int i = 0; i < count; ++i) {
+        auto *device = new COXTDevice;
+        device->setDeviceType(DeviceTypeKvt80Model14);
+        device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
+        device->setDeviceName(QStringLiteral("%1 %2").arg(prefix).arg(i, 3, 10, QLatin1Char('0')));
+        device->afterDeserialize();
+        if (shape)
+            shape(device, i);
+        guids << device->objectGuid();
+        names.insert(device->objectGuid(), device->deviceName());
+        system->deviceHolder()->insertDevice(device);
+    }
+    frontSystemOf(connection)->synchronizeDevices(system);
+    return guids;
+}
+
+void takeWritten(CClientConnection *connection, const QList<QUuid> &guids)
+{
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Write);
+    for (const QUuid &guid : guids)
+        delete mirror.storage()->system()->deviceHolder()->takeDevice(guid);
+    frontSystemOf(connection)->synchronizeDevices(mirror.storage()->system());
+}
+
 // Whether the channels row lists the first channel with that value.
 bool shows(const QStandardItem *channelsRow, const QString &value)
 {
@@ -333,6 +366,8 @@ private slots:
     void rowsFollowTheService();
     void deletedDevicesLeaveTheOthersWhole_data();
     void deletedDevicesLeaveTheOthersWhole();
+    void addedDevicesJoinWholeInTheirOrder_data();
+    void addedDevicesJoinWholeInTheirOrder();
     void droppedRowsGoAtOnceTheirCellsLater();
     void connectionListedWholeIsOneInsertion();
     void ctrlEndAndCtrlHomeAskAPageOfRows();
@@ -724,29 +759,9 @@ void tst_DeviceConnectionsWidget::deletedDevicesLeaveTheOthersWhole()
 {
     QFETCH(int, devices);
     QFETCH(QList<int>, deleted);
-    QList<QUuid> guids;
     QMap<QUuid, QString> names;
-    {
-        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
-        COXTSystem *system = mirror.storage()->system();
-        for (int i = 0; i < devices; ++i) {
-            auto *device = new COXTDevice;
-            device->setDeviceType(DeviceTypeKvt80Model14);
-            device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
-            device->setDeviceName(QStringLiteral("Burst %1").arg(i, 3, 10, QLatin1Char('0')));
-            device->afterDeserialize();
-            guids << device->objectGuid();
-            names.insert(device->objectGuid(), device->deviceName());
-            system->deviceHolder()->insertDevice(device);
-        }
-        frontSystemOf(m_connection)->synchronizeDevices(system);
-    }
-    const auto cleanUp = qScopeGuard([&] {
-        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
-        for (const QUuid &guid : qAsConst(guids))
-            delete mirror.storage()->system()->deviceHolder()->takeDevice(guid);
-        frontSystemOf(m_connection)->synchronizeDevices(mirror.storage()->system());
-    });
+    const QList<QUuid> guids = writeModel14s(m_connection, devices, QStringLiteral("Burst"), names);
+    const auto cleanUp = qScopeGuard([&] { takeWritten(m_connection, guids); });
     W widget;
     QVERIFY(showFitted(widget));
     QSet<QUuid> gone;
@@ -810,6 +825,160 @@ void tst_DeviceConnectionsWidget::deletedDevicesLeaveTheOthersWhole()
                 .toUuid()
             == chosen);
     QCOMPARE(view->selectionModel()->currentIndex().column(), int(W::ColumnDevice));
+}
+
+void tst_DeviceConnectionsWidget::addedDevicesJoinWholeInTheirOrder_data()
+{
+    QTest::addColumn<int>("devices");
+    // The device looked for right after its notice, and the one deleted
+    // right after the notice of the one after it; -1 for none.
+    QTest::addColumn<int>("lookedUp");
+    QTest::addColumn<int>("deleted");
+    // The device before whose notice the view's font grows; -1 for none.
+    QTest::addColumn<int>("fontFrom");
+    // Counted by hand: a burst joins the table in one insertion, and a row
+    // looked for or deleted makes the rows before it join first.
+    QTest::addColumn<int>("insertions");
+    QTest::newRow("one device") << 1 << -1 << -1 << -1 << 1;
+    QTest::newRow("a burst of 40") << 40 << -1 << -1 << -1 << 1;
+    QTest::newRow("40, the 11th looked for at once") << 40 << 10 << -1 << -1 << 2;
+    QTest::newRow("40, the 21st deleted in the burst") << 40 << -1 << 20 << -1 << 2;
+    QTest::newRow("40, a larger font from the 16th") << 40 << -1 << -1 << 15 << 1;
+}
+
+// Devices added one at a time in one burst of notices: each gets its two
+// rows, whole and the same as a listing shows them, in the order of the
+// notices, shown in the sorted order a listing gives; a device looked for
+// right after its notice is found in the table and the view; the operator's
+// selection and current cell stay where they were.
+void tst_DeviceConnectionsWidget::addedDevicesJoinWholeInTheirOrder()
+{
+    QFETCH(int, devices);
+    QFETCH(int, lookedUp);
+    QFETCH(int, deleted);
+    QFETCH(int, fontFrom);
+    QFETCH(int, insertions);
+    W widget;
+    QVERIFY(showFitted(widget));
+    QMap<QUuid, QString> names;
+    // Serial numbers against the order of the notices: the rows, sorted by
+    // them, are shown the other way round.
+    const QList<QUuid> guids =
+        writeModel14s(m_connection, devices, QStringLiteral("Added"), names, [devices](COXTDevice *device, int i) {
+            const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+            if (state && state->serialNumber())
+                state->serialNumber()->setNumber(quint16(0x7000 + devices - i));
+        });
+    const auto cleanUp = qScopeGuard([&] { takeWritten(m_connection, guids); });
+    QTreeView *view = widget.treeView();
+    const QModelIndex chosen =
+        widget.proxy()->mapFromSource(widget.model()->indexFromItem(cell(widget, m_model7, W::ColumnDevice)));
+    QVERIFY(chosen.isValid());
+    view->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const int before = widget.model()->rowCount();
+    QSignalSpy inserted(widget.model(), &QAbstractItemModel::rowsInserted);
+
+    // The burst: every notice waits in the queue before the first runs.
+    const QUuid connection = m_connection->guid();
+    bool foundAtOnce = false;
+    QFont larger = widget.treeView()->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    for (int i = 0; i < devices; ++i) {
+        const QUuid guid = guids.at(i);
+        if (i == fontFrom) {
+            QMetaObject::invokeMethod(
+                &widget, [&widget, larger]() { widget.treeView()->setFont(larger); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            &widget, [&widget, connection, guid]() { widget.slotConnectionAddedDevice(connection, guid); },
+            Qt::QueuedConnection);
+        if (i == lookedUp) {
+            QMetaObject::invokeMethod(
+                &widget,
+                [&widget, &names, &foundAtOnce, connection, guid]() {
+                    const QStandardItem *item = widget.findDeviceItem(connection, guid, W::ColumnDevice);
+                    const QModelIndex shown = widget.proxy()->mapFromSource(widget.model()->indexFromItem(item));
+                    foundAtOnce = item && item->text().contains(names.value(guid)) && shown.isValid()
+                                  && shown.data().toString() == item->text();
+                },
+                Qt::QueuedConnection);
+        }
+        if (deleted >= 0 && i == deleted + 1) {
+            const QUuid gone = guids.at(deleted);
+            QMetaObject::invokeMethod(
+                &widget, [&widget, connection, gone]() { widget.slotConnectionDeletedDevice(connection, gone); },
+                Qt::QueuedConnection);
+        }
+    }
+    QList<QUuid> listed = guids;
+    if (deleted >= 0)
+        listed.removeAt(deleted);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.model()->rowCount(), before + 2 * listed.size(), kWaitMs);
+    QCOMPARE(inserted.count(), insertions);
+    QCOMPARE(foundAtOnce, lookedUp >= 0);
+
+    // In the order of the notices, after the rows there were, each device
+    // row with its own channels row under it.
+    for (int i = 0; i < listed.size(); ++i) {
+        const QStandardItem *key = widget.model()->item(before + 2 * i, W::ColumnChannels);
+        const QStandardItem *below = widget.model()->item(before + 2 * i + 1, W::ColumnChannels);
+        QVERIFY(key && below);
+        QCOMPARE(key->data(W::DeviceGuidRole).toUuid(), listed.at(i));
+        QCOMPARE(below->data(W::DeviceGuidRole).toUuid(), listed.at(i));
+        QCOMPARE(cell(widget, listed.at(i), W::ColumnChannels), key);
+        QVERIFY2(cell(widget, listed.at(i), W::ColumnDevice)->text().contains(names.value(listed.at(i))),
+                 qPrintable(names.value(listed.at(i))));
+    }
+    // Cell for cell what a listing of the same devices shows, in the font
+    // the view had when their notices came.
+    W listing;
+    listing.refreshTimer()->stop();
+    if (fontFrom >= 0) {
+        listing.treeView()->setFont(larger);
+        listing.rebuildConnectedRows();
+    }
+    for (const QUuid &guid : qAsConst(listed)) {
+        if (guids.indexOf(guid) < fontFrom)
+            continue;
+        for (int column = 0; column < W::ColumnCount; ++column) {
+            const QStandardItem *added = cell(widget, guid, column);
+            const QStandardItem *shown = cell(listing, guid, column);
+            QVERIFY(added && shown);
+            for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(W::SortKeyRole), int(W::SortSuffixRole),
+                             int(W::SignalingStateRole), int(W::AlarmPendingRole), int(W::ConnectionGuidRole)}) {
+                if (column == W::ColumnChannels && role == Qt::DisplayRole)
+                    continue;
+                QVERIFY2(added->data(role) == shown->data(role),
+                         qPrintable(QStringLiteral("column %1, role %2").arg(column).arg(role)));
+            }
+        }
+        const QStandardItem *addedChannels = cell(widget, guid, W::ColumnChannels);
+        const QStandardItem *shownChannels = cell(listing, guid, W::ColumnChannels);
+        using List = CChannelsItemDelegate::SChannelInfoList;
+        QCOMPARE(widget.model()->item(addedChannels->row() + 1, 0)->data(Qt::DisplayRole).value<List>(),
+                 listing.model()->item(shownChannels->row() + 1, 0)->data(Qt::DisplayRole).value<List>());
+    }
+    // Shown in the order a listing sorts them in.
+    const auto shownOrder = [&listed](const QAbstractItemModel *rows) {
+        QList<QUuid> order;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QUuid guid = rows->index(row, 0).data(W::DeviceGuidRole).toUuid();
+            if (listed.contains(guid) && (order.isEmpty() || order.last() != guid))
+                order.append(guid);
+        }
+        return order;
+    };
+    QCOMPARE(shownOrder(widget.proxy()).size(), listed.size());
+    QCOMPARE(shownOrder(widget.proxy()), shownOrder(listing.proxy()));
+    if (listed.size() > 1)
+        QVERIFY(shownOrder(widget.proxy()) != listed);
+    // The operator's row is still the one chosen.
+    const QModelIndexList selected = view->selectionModel()->selectedRows(W::ColumnChannels);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().data(W::DeviceGuidRole).toUuid(), m_model7);
+    const QModelIndex current = view->selectionModel()->currentIndex();
+    QCOMPARE(current.sibling(current.row(), 0).data(W::DeviceGuidRole).toUuid(), m_model7);
+    QCOMPARE(current.column(), int(W::ColumnDevice));
 }
 
 // A dropped connection's rows are gone at once and its reconnect's rows come
