@@ -366,18 +366,19 @@ int connectedCount(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
 
 } // namespace
 
-// With 12 connections without login in all and 8 per address, 2 s for one
-// that has sent nothing valid and 6 s for one logging in: the ninth silent
+// With 12 connections without login in all and 8 per address, 4 s for one
+// that has sent nothing valid and 12 s for one logging in: the ninth silent
 // connection of an address closes the oldest of them, a connection past the
 // 12 closes the oldest silent one of any address, and only a connection
 // past the caps while every other has sent a frame is refused. Those that
-// sent nothing, or a start byte and junk, are closed after 2 s, those that
-// sent a frame after 6 s; a manager logs in meanwhile. The log says which
-// and why.
+// sent nothing, or a start byte and junk, are closed after 4 s, those that
+// sent a frame after 12 s; a manager logs in meanwhile. The log says which
+// and why. The steps up to the silent ones' closing take a good part of a
+// second, and several on a loaded machine: the time-outs leave them room.
 void tst_Listeners::connectionsWithoutLoginAreBounded()
 {
-    constexpr int kLoginSeconds = 6;
-    constexpr int kSilentSeconds = 2;
+    constexpr int kLoginSeconds = 12;
+    constexpr int kSilentSeconds = 4;
     constexpr int kPerAddress = 8;
     constexpr int kInAll = 12;
     CServiceProcess service;
@@ -411,6 +412,11 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
                                 kHangMs);
     for (std::size_t i = 2; i < silentOnes.size(); ++i)
         QCOMPARE(silentOnes.at(i)->state(), QAbstractSocket::ConnectedState);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!mainLogLines(service, QStringLiteral("from %1 closed: the oldest of those that sent "
+                                                                      "nothing, for a new one from %1")
+                                                           .arg(silent))
+                                     .isEmpty(),
+                                kHangMs);
 
     // Four that send a frame (a login that does not match): they are logging in.
     std::vector<std::unique_ptr<QTcpSocket>> talkers;
@@ -455,24 +461,23 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
     manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
     QVERIFY(manager.waitFor(3, kHangMs));
 
-    // The silent ones and the junk go after 2 s, the talkers after 6.
+    // The silent ones and the junk go after 4 s, the talkers after 12. Each
+    // closing's line is read as soon as it is made: the log is shared with
+    // every service the suite runs, and trimmed at its bound while they write.
+    const QString noFrame = QStringLiteral(" closed: no frame within %1 s").arg(kSilentSeconds);
+    const QString noLogin = QStringLiteral(" closed: no login within %1 s").arg(kLoginSeconds);
     OXT_TRY_VERIFY_WITH_TIMEOUT(connectedCount(silentOnes) == 0 && junky->state() == QAbstractSocket::UnconnectedState,
                                 kHangMs + kSilentSeconds * 1000);
     QVERIFY2(talkersSince.elapsed() < kLoginSeconds * 1000, qPrintable(QString::number(talkersSince.elapsed())));
     QCOMPARE(connectedCount(talkers), kPerAddress);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(mainLogLines(service, QStringLiteral("from %1%2").arg(junk, noFrame)).size(), 1,
+                                 kHangMs);
+    // The silent ones not closed for a newcomer went at their time-out.
+    QVERIFY(!mainLogLines(service, QStringLiteral("from %1%2").arg(silent, noFrame)).isEmpty());
     OXT_TRY_COMPARE_WITH_TIMEOUT(connectedCount(talkers), 0, kHangMs + kLoginSeconds * 1000);
     QVERIFY2(talkersSince.elapsed() >= (kLoginSeconds - 1) * 1000, qPrintable(QString::number(talkersSince.elapsed())));
-    const QString noFrame = QStringLiteral(" closed: no frame within %1 s").arg(kSilentSeconds);
-    const QString noLogin = QStringLiteral(" closed: no login within %1 s").arg(kLoginSeconds);
     OXT_TRY_COMPARE_WITH_TIMEOUT(mainLogLines(service, QStringLiteral("from %1%2").arg(talking, noLogin)).size(),
                                  kPerAddress, kHangMs);
-    QCOMPARE(mainLogLines(service, QStringLiteral("from %1%2").arg(junk, noFrame)).size(), 1);
-    // Of the silent ones, those not closed for a newcomer: the first was.
-    QVERIFY(!mainLogLines(service, QStringLiteral("from %1 closed: the oldest of those that sent nothing, for a new "
-                                                  "one from %1")
-                                       .arg(silent))
-                 .isEmpty());
-    QVERIFY(!mainLogLines(service, QStringLiteral("from %1%2").arg(silent, noFrame)).isEmpty());
 
     // The manager that logged in is still served.
     manager.send(OXTCore::createGetComPortsMessage(QUuid::createUuid()));
