@@ -292,7 +292,7 @@ bool CKernelManager::enqueueKernel(const QUuid &deviceGuid, int kernelType, cons
     return true;
 }
 
-void CKernelManager::startNextKernel(const QUuid &deviceGuid, EStart start)
+void CKernelManager::startNextKernel(const QUuid &deviceGuid)
 {
     CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
     if (!queue || queue->running || queue->kernels.isEmpty())
@@ -312,11 +312,8 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid, EStart start)
                               : nullptr) {
         // Among the other kernels of that thread: no thread of its own to
         // wake for each answer. As many run at once as the pool has threads;
-        // the others wait their turn in order, a device's next kernel ahead
-        // of the devices not yet begun. A device runs one kernel at a time,
-        // so the places held by chains are never more than the pool's, and
-        // each chain ends (an analysis queues at most its bound of reads).
-        (start == EStart::FollowsOwn ? m_sharedFollowing : m_sharedWaiting).append({kernel, shared});
+        // the others wait their turn in order.
+        m_sharedWaiting.append({kernel, shared});
         startSharedKernels();
         return;
     }
@@ -326,14 +323,13 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid, EStart start)
     // start or stop has to be posted across, each a wake-up of that thread.
     kernel->moveToThread(nullptr);
     m_runningKernels.fetchAndAddRelaxed(1);
-    m_pool->start(kernel, start == EStart::FollowsOwn ? 1 : 0);
+    m_pool->start(kernel, 0);
 }
 
 void CKernelManager::startSharedKernels()
 {
-    while (m_sharedRunning < m_pool->maxThreadCount()
-           && !(m_sharedFollowing.isEmpty() && m_sharedWaiting.isEmpty())) {
-        const SSharedStart next = (m_sharedFollowing.isEmpty() ? m_sharedWaiting : m_sharedFollowing).takeFirst();
+    while (m_sharedRunning < m_pool->maxThreadCount() && !m_sharedWaiting.isEmpty()) {
+        const SSharedStart next = m_sharedWaiting.takeFirst();
         ++m_sharedRunning;
         m_runningKernels.fetchAndAddRelaxed(1);
         m_finishSink->expectReport();
@@ -370,17 +366,14 @@ void CKernelManager::kernelFinished(CBaseKernel *kernel)
     if (!m_pooledKernels.remove(kernel))
         return;
     m_runningKernels.fetchAndSubRelaxed(1);
-    // The place it leaves is its device's next kernel's first, when the
-    // analysis queues one.
-    const bool shared = kernel->runsShared();
-    if (shared)
+    if (kernel->runsShared()) {
         --m_sharedRunning;
+        startSharedKernels();
+    }
     if (kernel->hasDeliveredResponces())
         interviewerResponces(kernel, kernel->responces());
     else
         kernelLost(kernel);
-    if (shared)
-        startSharedKernels();
     CDeviceKernelQueue *queue = m_queues.value(kernel->deviceGuid(), nullptr);
     if (queue && queue->runningKernel == kernel)
         queue->runningKernel = nullptr;
@@ -399,7 +392,7 @@ void CKernelManager::kernelLost(CBaseKernel *kernel)
     queue->runningKernel = nullptr;
     delete queue->kernels.takeFirst();
     deleteQueueIfIdle(deviceGuid);
-    startNextKernel(deviceGuid, EStart::FollowsOwn);
+    startNextKernel(deviceGuid);
 }
 
 void CKernelManager::slotPerformKernel(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters)
@@ -450,7 +443,7 @@ void CKernelManager::interviewerResponces(CBaseKernel *kernel, const QVector<CKe
     }
     delete finished;
     deleteQueueIfIdle(deviceGuid);
-    startNextKernel(deviceGuid, EStart::FollowsOwn);
+    startNextKernel(deviceGuid);
 }
 
 void CKernelManager::deleteQueueIfIdle(const QUuid &deviceGuid)
@@ -589,7 +582,6 @@ void CKernelManager::shutdown()
     }
     m_pool->clear();
     m_sharedWaiting.clear();
-    m_sharedFollowing.clear();
     qDeleteAll(m_queues);
     m_queues.clear();
     // Each kernel is stopped once, as soon as its loop is seen running; the

@@ -178,13 +178,7 @@ private:
     // storesVersion, where the factory would write to the project.
     CQueuedKernel *createQueuedKernelLocked(const QUuid &deviceGuid, int kernelType, const QVariantList &parameters,
                                             int &deviceType, bool writeLocked, bool &storesVersion);
-    // A kernel that follows its device's own (an archive read's next block,
-    // say) starts ahead of the kernels of devices that have not begun, so
-    // that a device's chain ends soon after it began instead of all the
-    // chains of a burst ending together, each device missing its polls
-    // meanwhile.
-    enum class EStart { Fresh, FollowsOwn };
-    void startNextKernel(const QUuid &deviceGuid, EStart start = EStart::Fresh);
+    void startNextKernel(const QUuid &deviceGuid);
     // The shared kernel thread for the next kernel, started when needed; null
     // when kernels run only in the pool.
     QThread *nextKernelThread();
@@ -229,8 +223,6 @@ private:
         QThread *thread;
     };
     QList<SSharedStart> m_sharedWaiting;
-    // Served first; see startNextKernel.
-    QList<SSharedStart> m_sharedFollowing;
     int m_sharedRunning = 0;
     int m_kernelThreadCount = 0;
     int m_nextKernelThread = 0;

@@ -86,8 +86,6 @@ private slots:
     void cleanup();
     void devicesKeepOneKernelAtATime_data();
     void devicesKeepOneKernelAtATime();
-    void aDevicesChainGoesOnAheadOfOtherDevices_data();
-    void aDevicesChainGoesOnAheadOfOtherDevices();
     void aWaitingConnectLeavesTheOthersPolled();
     void kernelEndsWhenItsConnectionDrops();
     void stopEndsAKernelWaitingForItsAnswer();
@@ -201,58 +199,6 @@ void tst_SharedKernelThreads::devicesKeepOneKernelAtATime()
     }
     QVERIFY(mostAtOnce >= 1);
     QVERIFY2(mostAtOnce <= poolThreads, qPrintable(QString::number(mostAtOnce)));
-}
-
-void tst_SharedKernelThreads::aDevicesChainGoesOnAheadOfOtherDevices_data()
-{
-    QTest::addColumn<int>("sharedThreads");
-    QTest::addColumn<bool>("nextInLineWaits");
-    // The pool hands a freed thread to the next runnable in line before the
-    // device's next kernel is queued: that one goes ahead of the rest only.
-    QTest::newRow("pool alone") << 0 << false;
-    QTest::newRow("one shared thread") << 1 << true;
-}
-
-// One kernel at a time. The first device's interview finds an archive to
-// read and queues the read; the other devices' interviews, asked for while
-// it ran, wait for it. Taken in arrival order, they would run between the
-// interview and the read, and with many devices every device's reading
-// would end only with the last one's.
-void tst_SharedKernelThreads::aDevicesChainGoesOnAheadOfOtherDevices()
-{
-    QFETCH(int, sharedThreads);
-    QFETCH(bool, nextInLineWaits);
-    setUpProject();
-    auto *manager = new CKernelManager;
-    manager->slotSetSharedKernelThreadCount(sharedThreads);
-    manager->slotSetMaxThreadCountInPool(1);
-    std::vector<std::unique_ptr<SSimulatedDevice>> sims;
-    QList<QUuid> guids;
-    // The reads of the first device when each other one was first asked.
-    QVector<int> readsBefore(3, -1);
-    for (quint32 i = 0; i < 3; ++i) {
-        sims.emplace_back(new SSimulatedDevice(50 + i, Start));
-        QVERIFY(sims.back()->link.listen(QHostAddress::LocalHost, 0));
-        sims.back()->onRequest = [&readsBefore, &sims, i] {
-            if (readsBefore[int(i)] < 0)
-                readsBefore[int(i)] = sims.front()->model.readCount();
-        };
-        guids.append(addDevice(50 + i, sims.back()->link.port(), kWaitMs, kWaitMs, 3600000));
-    }
-    manager->slotAddDeviceMainInterviewer(guids.at(0), 3600000);
-    QVERIFY(manager->queue(guids.at(0)) && manager->queue(guids.at(0))->runningKernel);
-    manager->slotAddDeviceMainInterviewer(guids.at(1), 3600000);
-    manager->slotAddDeviceMainInterviewer(guids.at(2), 3600000);
-    OXT_TRY_VERIFY_WITH_TIMEOUT(sims.at(1)->interviews >= 1 && sims.at(2)->interviews >= 1, kWaitMs);
-    const QString reads = QStringLiteral("first device's reads when the others were first asked: %1, %2")
-                              .arg(readsBefore.at(1))
-                              .arg(readsBefore.at(2));
-    QVERIFY2(readsBefore.at(2) > 0, qPrintable(reads));
-    QVERIFY2((readsBefore.at(1) > 0) == nextInLineWaits, qPrintable(reads));
-    QCOMPARE(sims.front()->interviews, 1);
-    for (const QUuid &guid : qAsConst(guids))
-        manager->slotRemoveDeviceMainInterviewer(guid);
-    delete manager;
 }
 
 // A device whose host does not answer the connect keeps its kernel waiting
