@@ -83,8 +83,13 @@ int CKernelPriorityTable::priority(int deviceType, int kernelType) const
 
 bool isMainInterviewKernelType(int kernelType)
 {
-    return kernelType == MainInterview || kernelType == ArchiveBlocksRead || kernelType == ArchiveCrcRead
-        || kernelType == ArchiveSectorRead || kernelType == ChannelsTableRead;
+    return kernelType == MainInterview || isArchiveReadKernelType(kernelType);
+}
+
+bool isArchiveReadKernelType(int kernelType)
+{
+    return kernelType == ArchiveBlocksRead || kernelType == ArchiveCrcRead || kernelType == ArchiveSectorRead
+        || kernelType == ChannelsTableRead;
 }
 
 CQueuedKernel::~CQueuedKernel()
@@ -102,22 +107,35 @@ bool CDeviceKernelQueue::holds(int kernelType) const
     return false;
 }
 
-bool CDeviceKernelQueue::holdsMainInterview() const
+bool CDeviceKernelQueue::holdsWaitingArchiveRead() const
 {
-    for (const CQueuedKernel *queued : kernels) {
-        if (isMainInterviewKernelType(queued->kernelType))
+    for (int i = running ? 1 : 0; i < kernels.size(); ++i) {
+        if (isArchiveReadKernelType(kernels.at(i)->kernelType))
             return true;
     }
     return false;
 }
 
+namespace {
+
+// The priority, doubled, with one more for a main interview of a device
+// type that has priorities: the live values do not wait behind a backlog of
+// archive reads of the same priority, which the interview's own reads join.
+int queueRank(const CKernelPriorityTable *table, int deviceType, int kernelType)
+{
+    const int priority = table->priority(deviceType, kernelType);
+    return 2 * priority + (kernelType == MainInterview && priority > 0 ? 1 : 0);
+}
+
+} // namespace
+
 void CDeviceKernelQueue::insertByPriority(CQueuedKernel *queued)
 {
     const CKernelPriorityTable *table = CKernelPriorityTable::instance();
-    const int priority = table->priority(deviceType, queued->kernelType);
+    const int priority = queueRank(table, deviceType, queued->kernelType);
     const int first = running ? 1 : 0;
     for (int i = kernels.size() - 1; i >= first; --i) {
-        if (table->priority(deviceType, kernels.at(i)->kernelType) >= priority) {
+        if (queueRank(table, deviceType, kernels.at(i)->kernelType) >= priority) {
             kernels.insert(i + 1, queued);
             return;
         }
@@ -436,8 +454,15 @@ void CKernelManager::interviewerResponces(CBaseKernel *kernel, const QVector<CKe
         broadcast(deviceGuid, finished->analyzer->analyzeResponces(responces));
         if (!kernel->drivesItself())
             emit kernel->signalStopWork();
-        for (const SFollowUpKernel &followUp : finished->analyzer->followUpKernels())
-            enqueueKernel(deviceGuid, followUp.kind, followUp.arguments);
+        // A main interview made while the reads an earlier one planned still
+        // wait plans from what has been read, so the same sectors again: its
+        // reads are left to the first interview after those, which plans
+        // from the read map as every interview does.
+        const bool readsWaiting = finished->kernelType == MainInterview && queue->holdsWaitingArchiveRead();
+        for (const SFollowUpKernel &followUp : finished->analyzer->followUpKernels()) {
+            if (!(readsWaiting && isArchiveReadKernelType(followUp.kind)))
+                enqueueKernel(deviceGuid, followUp.kind, followUp.arguments);
+        }
     } else if (!kernel->drivesItself()) {
         emit kernel->signalStopWork();
     }
@@ -461,7 +486,9 @@ void CKernelManager::deleteQueueIfIdle(const QUuid &deviceGuid)
 void CKernelManager::tick(const QUuid &deviceGuid, bool main)
 {
     const CDeviceKernelQueue *queue = m_queues.value(deviceGuid, nullptr);
-    if (queue && (main ? queue->holdsMainInterview() : queue->holds(TrendInterview)))
+    // One main interview at a time, running or waiting; the reads it
+    // planned do not hold the next one back.
+    if (queue && queue->holds(main ? int(MainInterview) : int(TrendInterview)))
         return;
     if (enqueueKernel(deviceGuid, main ? int(MainInterview) : int(TrendInterview), {}))
         startNextKernel(deviceGuid);

@@ -46,6 +46,9 @@ private:
 };
 
 bool isMainInterviewKernelType(int kernelType);
+// The reads a main interview's analysis plans: the main-interview types but
+// the main interview itself.
+bool isArchiveReadKernelType(int kernelType);
 
 // One kernel waiting in (or heading) a device's queue; owns both until the
 // kernel is handed over to run, then the analyzer only.
@@ -72,9 +75,11 @@ struct CDeviceKernelQueue
 
     ~CDeviceKernelQueue() { qDeleteAll(kernels); }
     bool holds(int kernelType) const;
-    bool holdsMainInterview() const;
+    // Waiting, not running: reads still to be made.
+    bool holdsWaitingArchiveRead() const;
     // Inserts by priority: a kernel passes the waiting ones of lower
     // priority, but after ten such jumps in a row one waiting kernel goes first.
+    // A main interview passes the archive reads of its own priority.
     void insertByPriority(CQueuedKernel *queued);
 };
 

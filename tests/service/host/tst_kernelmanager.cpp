@@ -127,6 +127,12 @@ void tst_KernelManager::priorityInsert_data()
     QTest::newRow("memory unit: every kernel at the end")
         << int(DeviceTypePortableMemoryUnit) << false << QList<int>{11, 14} << 2 << QList<int>{11, 14, 2};
     QTest::newRow("empty queue") << int(DeviceTypeKvt80Model7) << false << QList<int>{} << 1 << QList<int>{1};
+    QTest::newRow("model 14: a main interview passes the waiting archive reads")
+        << int(DeviceTypeKvt80Model14) << true << QList<int>{6, 7, 6, 10} << 1 << QList<int>{6, 1, 7, 6, 10};
+    QTest::newRow("model 7: ... but not a setting or a trend interview")
+        << int(DeviceTypeKvt80Model7) << true << QList<int>{6, 9, 3, 8} << 1 << QList<int>{6, 9, 3, 1, 8};
+    QTest::newRow("model 7: a read queued after a main interview waits behind it")
+        << int(DeviceTypeKvt80Model7) << true << QList<int>{7, 1} << 6 << QList<int>{7, 1, 6};
 }
 
 void tst_KernelManager::priorityInsert()
@@ -167,6 +173,10 @@ void tst_KernelManager::mainInterviewTypes()
         QVERIFY(isMainInterviewKernelType(type));
     for (int type : {2, 3, 9, 15})
         QVERIFY(!isMainInterviewKernelType(type));
+    for (int type : {6, 7, 8, 10})
+        QVERIFY(isArchiveReadKernelType(type));
+    for (int type : {1, 2, 3, 9, 15})
+        QVERIFY(!isArchiveReadKernelType(type));
 }
 
 void tst_KernelManager::nothingIsQueuedForUnknownOrUnpollableDevices()

@@ -1,6 +1,7 @@
 #include "eventwait.h"
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QReadLocker>
 #include <QSet>
 #include <QTcpSocket>
@@ -107,6 +108,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void devicesArePolledOnTheirTimers();
+    void pollsGoOnWhileTheArchiveIsRead();
 
 private:
     COXTDevice *addDevice(COXTSystem *system, COXTArchiveStateHolder *holder, quint32 address, quint16 port);
@@ -223,6 +225,85 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     QVERIFY2(second.oneKernelAtATime(), qPrintable(QString::number(second.speakers.size())));
 
     manager->slotRemoveDeviceMainInterviewer(b);
+    delete manager;
+}
+
+// A ring of 1 500 sectors read one sector a kernel, all planned by the first
+// interview: the interviews go on at their interval while those reads wait,
+// and none of them plans the reads again, so every sector is read once (but
+// the current one, which every interview reads, and the one before it, whose
+// CRC each checks). Those made while the reads waited leave even the CRC
+// check to the interviews after: no more reads of that sector come later
+// than interviews.
+void tst_KernelManagerPolling::pollsGoOnWhileTheArchiveIsRead()
+{
+    constexpr quint32 kSectors = 1500;
+    constexpr quint32 kCurrent = kSectors - 1;
+    SSimulatedDevice instrument(5, Start);
+    instrument.model.buildRing(1, kSectors, 512, kCurrent, false, Start);
+    QVERIFY(instrument.link.listen(QHostAddress::LocalHost, 0));
+    QElapsedTimer clock;
+    clock.start();
+    QHash<quint32, int> reads;
+    QList<qint64> previousSectorReads;
+    qint64 firstRead = -1;
+    qint64 lastNewSector = -1;
+    QList<qint64> interviews;
+    connect(&instrument.instrument, &CSimInstrument::requestReceived, this,
+            [&](quint8 command, const QByteArray &data) {
+                if (command == CSimInstrument::CommandGetSerialNumber)
+                    interviews.append(clock.elapsed());
+                if (command != CSimModel7::CommandReadMemory || data.size() < 4)
+                    return;
+                const quint32 sector = quint8(data.at(0)) | quint32(quint8(data.at(1))) << 8
+                                     | quint32(quint8(data.at(2))) << 16 | quint32(quint8(data.at(3))) << 24;
+                if (firstRead < 0)
+                    firstRead = clock.elapsed();
+                if (sector == kCurrent - 1)
+                    previousSectorReads.append(clock.elapsed());
+                if (++reads[sector] == 1)
+                    lastNewSector = clock.elapsed();
+            });
+
+    COXTSystem *system = COXTSystem::createDefault();
+    auto *holder = new COXTArchiveStateHolder;
+    const QUuid device = addDevice(system, holder, 5, instrument.link.port())->objectGuid();
+    CServerSharedDataStorage::instance()->setSystem(system);
+    CServerSharedDataStorage::instance()->setServerSettings(new COXTServerSettings);
+    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+    COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(0x7FFFFFFF);
+    CRecordingAudience audience;
+    auto *manager = new CKernelManager;
+    manager->setDeviceAudience(audience);
+    manager->slotSetMaxArchiveReadBlocksInOneAnalize(quint16(kSectors));
+    manager->slotAddDeviceMainInterviewer(device, kIntervalMs);
+
+    OXT_TRY_COMPARE_WITH_TIMEOUT(quint32(reads.size()), kSectors, kWaitMs * 4);
+    const qint64 reading = lastNewSector - firstRead;
+    int during = 0;
+    for (qint64 at : interviews)
+        during += at > firstRead && at < lastNewSector ? 1 : 0;
+    const QString seen = QStringLiteral("%1 interviews in the %2 ms of the ring's reading").arg(during).arg(reading);
+    qInfo("%s", qPrintable(seen));
+    QVERIFY2(during >= 2 && during >= reading / kIntervalMs / 3, qPrintable(seen));
+    for (auto it = reads.cbegin(); it != reads.cend(); ++it) {
+        if (it.key() != kCurrent && it.key() != kCurrent - 1)
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("sector %1 read %2 times").arg(it.key()).arg(it.value())));
+    }
+    const int interviewsThen = interviews.size();
+    const int previousThen = previousSectorReads.size();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(interviews.size() >= interviewsThen + 3
+                                    && previousSectorReads.size() >= previousThen + 2,
+                                kWaitMs);
+    const int checksAfter = previousSectorReads.size() - previousThen;
+    const int interviewsAfter = interviews.size() - interviewsThen;
+    QVERIFY2(checksAfter <= interviewsAfter + 1,
+             qPrintable(QStringLiteral("%1 reads of the sector before the current one after the ring's reading, "
+                                       "%2 interviews")
+                            .arg(checksAfter)
+                            .arg(interviewsAfter)));
+    QVERIFY(instrument.oneKernelAtATime());
+    manager->slotRemoveDeviceMainInterviewer(device);
     delete manager;
 }
 
