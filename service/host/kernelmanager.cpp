@@ -316,6 +316,7 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
     if (!queue || queue->running || queue->kernels.isEmpty())
         return;
     queue->running = true;
+    const int kernelType = queue->kernels.first()->kernelType;
     CBaseKernel *kernel = queue->kernels.first()->kernel;
     // From here the pool runs the kernel; kernelFinished deletes it.
     queue->kernels.first()->kernel = nullptr;
@@ -330,8 +331,9 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
                               : nullptr) {
         // Among the other kernels of that thread: no thread of its own to
         // wake for each answer. As many run at once as the pool has threads;
-        // the others wait their turn in order.
-        m_sharedWaiting.append({kernel, shared});
+        // the others wait their turn in order, the interviews ahead.
+        (kernelType == MainInterview || kernelType == TrendInterview ? m_sharedInterviews : m_sharedWaiting)
+            .append({kernel, shared});
         startSharedKernels();
         return;
     }
@@ -344,10 +346,18 @@ void CKernelManager::startNextKernel(const QUuid &deviceGuid)
     m_pool->start(kernel, 0);
 }
 
+// The live values do not wait behind the archive reads of every other
+// device, as they would when all instruments close a cluster at once; but
+// after ten interviews in a row one other kernel goes, so that the reads
+// move on while the interviews alone would fill the places.
 void CKernelManager::startSharedKernels()
 {
-    while (m_sharedRunning < m_pool->maxThreadCount() && !m_sharedWaiting.isEmpty()) {
-        const SSharedStart next = m_sharedWaiting.takeFirst();
+    while (m_sharedRunning < m_pool->maxThreadCount()
+           && !(m_sharedInterviews.isEmpty() && m_sharedWaiting.isEmpty())) {
+        const bool other = m_sharedInterviews.isEmpty()
+                        || (!m_sharedWaiting.isEmpty() && m_interviewsInARow >= kStarvationLimit);
+        m_interviewsInARow = other ? 0 : m_interviewsInARow + 1;
+        const SSharedStart next = (other ? m_sharedWaiting : m_sharedInterviews).takeFirst();
         ++m_sharedRunning;
         m_runningKernels.fetchAndAddRelaxed(1);
         m_finishSink->expectReport();
@@ -609,6 +619,7 @@ void CKernelManager::shutdown()
     }
     m_pool->clear();
     m_sharedWaiting.clear();
+    m_sharedInterviews.clear();
     qDeleteAll(m_queues);
     m_queues.clear();
     // Each kernel is stopped once, as soon as its loop is seen running; the

@@ -228,6 +228,10 @@ private:
         QThread *thread;
     };
     QList<SSharedStart> m_sharedWaiting;
+    // Main and trend interviews, started ahead of the others; see
+    // startSharedKernels.
+    QList<SSharedStart> m_sharedInterviews;
+    int m_interviewsInARow = 0;
     int m_sharedRunning = 0;
     int m_kernelThreadCount = 0;
     int m_nextKernelThread = 0;

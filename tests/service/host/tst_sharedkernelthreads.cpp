@@ -86,6 +86,7 @@ private slots:
     void cleanup();
     void devicesKeepOneKernelAtATime_data();
     void devicesKeepOneKernelAtATime();
+    void interviewsGoAheadOfOtherDevicesReads();
     void aWaitingConnectLeavesTheOthersPolled();
     void kernelEndsWhenItsConnectionDrops();
     void stopEndsAKernelWaitingForItsAnswer();
@@ -199,6 +200,73 @@ void tst_SharedKernelThreads::devicesKeepOneKernelAtATime()
     }
     QVERIFY(mostAtOnce >= 1);
     QVERIFY2(mostAtOnce <= poolThreads, qPrintable(QString::number(mostAtOnce)));
+}
+
+// One kernel at a time. Three devices read archives of 400 sectors, one a
+// kernel, when twelve more are asked for their first interview at once:
+// the interviews go ahead of the reads waiting (those of the two readers
+// whose kernel is not running), but after ten in a row a read goes.
+void tst_SharedKernelThreads::interviewsGoAheadOfOtherDevicesReads()
+{
+    constexpr int kReaders = 3;
+    constexpr int kPolled = 12;
+    setUpProject();
+    auto *manager = new CKernelManager;
+    manager->slotSetSharedKernelThreadCount(1);
+    manager->slotSetMaxThreadCountInPool(1);
+    manager->slotSetMaxArchiveReadBlocksInOneAnalize(400);
+    std::vector<std::unique_ptr<SSimulatedDevice>> readers;
+    std::vector<std::unique_ptr<SSimulatedDevice>> polled;
+    // What the instruments were asked, in order: 'r' a reader's sector, 'i'
+    // a polled device's interview, '|' the moment the twelve were asked for.
+    QString asked;
+    QList<QUuid> guids;
+    for (quint32 i = 0; i < kReaders; ++i) {
+        readers.emplace_back(new SSimulatedDevice(60 + i, Start));
+        readers.back()->model.buildRing(1, 400, 512, 399, false, Start);
+        QVERIFY(readers.back()->link.listen(QHostAddress::LocalHost, 0));
+        connect(&readers.back()->instrument, &CSimInstrument::requestReceived, this,
+                [&asked](quint8 command) {
+                    if (command == CSimModel7::CommandReadMemory)
+                        asked.append(QLatin1Char('r'));
+                });
+        guids.append(addDevice(60 + i, readers.back()->link.port(), kWaitMs, kWaitMs, 3600000));
+    }
+    for (quint32 i = 0; i < kPolled; ++i) {
+        polled.emplace_back(new SSimulatedDevice(70 + i, Start));
+        QVERIFY(polled.back()->link.listen(QHostAddress::LocalHost, 0));
+        connect(&polled.back()->instrument, &CSimInstrument::requestReceived, this, [&asked](quint8 command) {
+            if (command == CSimInstrument::CommandGetSerialNumber)
+                asked.append(QLatin1Char('i'));
+        });
+        guids.append(addDevice(70 + i, polled.back()->link.port(), kWaitMs, kWaitMs, 3600000));
+    }
+    for (int i = 0; i < kReaders; ++i)
+        manager->slotAddDeviceMainInterviewer(guids.at(i), 3600000);
+    const auto allReading = [&readers] {
+        for (const auto &reader : readers) {
+            if (reader->model.readCount() < 2)
+                return false;
+        }
+        return true;
+    };
+    OXT_TRY_VERIFY_WITH_TIMEOUT(allReading(), kWaitMs);
+    asked.append(QLatin1Char('|'));
+    for (int i = kReaders; i < kReaders + kPolled; ++i)
+        manager->slotAddDeviceMainInterviewer(guids.at(i), 3600000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(int(asked.count(QLatin1Char('i'))), kPolled, kWaitMs);
+    // The reader's kernel running then may still ask for its sector.
+    QString after = asked.mid(asked.indexOf(QLatin1Char('|')) + 1);
+    if (after.startsWith(QLatin1Char('r')))
+        after.remove(0, 1);
+    const QString seen = QStringLiteral("asked after the twelve came: %1").arg(after.left(40));
+    QVERIFY2(after.startsWith(QLatin1Char('i')), qPrintable(seen));
+    QVERIFY2(after.startsWith(QStringLiteral("iiiiiiiiiir")), qPrintable(seen));
+    for (const QUuid &guid : qAsConst(guids))
+        manager->slotRemoveDeviceMainInterviewer(guid);
+    delete manager;
+    for (const auto &reader : readers)
+        QVERIFY(reader->oneKernelAtATime());
 }
 
 // A device whose host does not answer the connect keeps its kernel waiting
