@@ -98,6 +98,16 @@ public:
 };
 
 
+// The project the kernel manager polls, with its archive states; the
+// archive stays in memory.
+void useProject(COXTSystem *system, COXTArchiveStateHolder *holder)
+{
+    CServerSharedDataStorage::instance()->setSystem(system);
+    CServerSharedDataStorage::instance()->setServerSettings(new COXTServerSettings);
+    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
+    COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(0x7FFFFFFF);
+}
+
 } // namespace
 
 class tst_KernelManagerPolling : public QObject
@@ -170,10 +180,7 @@ void tst_KernelManagerPolling::devicesArePolledOnTheirTimers()
     auto *holder = new COXTArchiveStateHolder;
     const QUuid a = addDevice(system, holder, 5, first.link.port())->objectGuid();
     const QUuid b = addDevice(system, holder, 6, second.link.port())->objectGuid();
-    CServerSharedDataStorage::instance()->setSystem(system);
-    CServerSharedDataStorage::instance()->setServerSettings(new COXTServerSettings);
-    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
-    COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(0x7FFFFFFF);
+    useProject(system, holder);
 
     CRecordingAudience audience;
     auto *manager = new CKernelManager;
@@ -268,10 +275,7 @@ void tst_KernelManagerPolling::pollsGoOnWhileTheArchiveIsRead()
     COXTSystem *system = COXTSystem::createDefault();
     auto *holder = new COXTArchiveStateHolder;
     const QUuid device = addDevice(system, holder, 5, instrument.link.port())->objectGuid();
-    CServerSharedDataStorage::instance()->setSystem(system);
-    CServerSharedDataStorage::instance()->setServerSettings(new COXTServerSettings);
-    CServerSharedDataStorage::instance()->setArchiveStateHolder(holder);
-    COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(0x7FFFFFFF);
+    useProject(system, holder);
     CRecordingAudience audience;
     auto *manager = new CKernelManager;
     manager->setDeviceAudience(audience);
