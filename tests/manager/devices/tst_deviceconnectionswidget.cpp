@@ -1667,7 +1667,8 @@ void tst_DeviceConnectionsWidget::savedHeaderStateWins()
 }
 
 // Under Xvfb, with OXT_DEVICES_TAB_SCREENSHOT naming a PNG: the tab with the
-// polled instrument above its limit, its channels row open, and the model 7.
+// polled instrument above its limit, its channels row open, the model 7, and
+// a model 14 added while the tab shows.
 void tst_DeviceConnectionsWidget::look()
 {
     const QString file = qEnvironmentVariable("OXT_DEVICES_TAB_SCREENSHOT");
@@ -1706,6 +1707,9 @@ void tst_DeviceConnectionsWidget::look()
     // The widths are the tab's own at first start.
     widget.loadSettings();
     OXT_TRY_COMPARE_WITH_TIMEOUT(signalingState(widget, m_polled), 1, kWaitMs);
+    // One more added while the tab shows: its rows join those listed.
+    QVERIFY(!addDevice(south, DeviceTypeKvt80Model14, QStringLiteral("Rig 8 South")).isNull());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(rowsOf(south->guid()), 4, kWaitMs);
     QTest::qWait(300);
     QVERIFY(widget.grab().save(file));
     QCoreApplication::removeTranslator(&russian);
