@@ -244,11 +244,13 @@ void removeDevices(const QList<QUuid> &guids)
     }
 }
 
-// Sleeps in the event loop, so that the wait itself costs no CPU.
+// Sleeps in the event loop, so that the wait itself costs no CPU. The timer
+// is a precise one: a coarse one may end a 10 s window half a second late,
+// and so take a burst of interviews more or less into it.
 void waitMs(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -263,6 +265,10 @@ SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims
     // part of it counts.
     const int interviewsAtStart = sims->interviews();
     const QList<QUuid> guids = addDevices(ports, periodMs);
+    // Every device's interviews are due a whole number of periods after it
+    // was added, and they were added together: the ticks come in bursts.
+    QElapsedTimer sinceAdded;
+    sinceAdded.start();
     for (const QUuid &guid : guids)
         kernels->addDeviceMainInterviewer(guid, int(periodMs));
     // The first interviews of all devices start together, and a device's
@@ -274,11 +280,16 @@ SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims
     while (sims->interviews() - interviewsAtStart < count && firstRound.elapsed() < 60000)
         waitMs(50);
     const qint64 firstRoundMs = firstRound.elapsed();
-    waitMs(1000);
-    const int interviewsBefore = sims->interviews();
-    const int requestsBefore = sims->requests();
+    // The window is a whole number of periods, and it begins half a period
+    // after a burst's ticks: both its ends fall between bursts, so that
+    // where it lies takes no burst more or less into it.
+    const qint64 sinceAddedMs = sinceAdded.elapsed() + 1000;
+    const qint64 halfPeriods = (2 * sinceAddedMs + periodMs - 1) / periodMs;
+    waitMs(int(1000 + ((halfPeriods | 1) * periodMs + 1) / 2 - sinceAddedMs));
     const double simCpuBefore = sims->cpuSeconds();
     const double cpuBefore = cpuSeconds();
+    const int interviewsBefore = sims->interviews();
+    const int requestsBefore = sims->requests();
     QElapsedTimer clock;
     clock.start();
     // How many kernels run at once, looked at ten times a second.
@@ -293,13 +304,13 @@ SRowFigures runCount(int count, int seconds, quint32 periodMs, CSimThreads *sims
         poolMax = qMax(poolMax, active);
     });
     poolWatch.start(100);
-    waitMs(seconds * 1000);
-    poolWatch.stop();
-    const double cpu = cpuSeconds() - cpuBefore;
-    const double simCpu = sims->cpuSeconds() - simCpuBefore;
+    waitMs(int(qMax<qint64>(1, (seconds * 1000 + periodMs / 2) / periodMs) * periodMs));
     const double elapsed = clock.elapsed() / 1000.0;
     const int interviews = sims->interviews() - interviewsBefore;
     const int requests = sims->requests() - requestsBefore;
+    poolWatch.stop();
+    const double cpu = cpuSeconds() - cpuBefore;
+    const double simCpu = sims->cpuSeconds() - simCpuBefore;
     for (const QUuid &guid : guids)
         kernels->removeDeviceMainInterviewer(guid);
     QElapsedTimer drained;
