@@ -94,11 +94,8 @@ char escapeCode(char byte)
     return EscapedEnd;
 }
 
-// The byte an escape sequence stands for, or 0 with ok false for an unknown one.
-
-} // namespace
-
-char unescapedByte(char code, bool &ok)
+// The byte an escape code stands for, or 0 with ok false for an unknown one.
+inline char decodedByte(char code, bool &ok)
 {
     ok = true;
     if (code == EscapedStart)
@@ -109,6 +106,13 @@ char unescapedByte(char code, bool &ok)
         return FrameEnd;
     ok = false;
     return 0;
+}
+
+} // namespace
+
+char unescapedByte(char code, bool &ok)
+{
+    return decodedByte(code, ok);
 }
 
 int escapedSize(const char *data, int size)
@@ -142,9 +146,13 @@ char *writeEscaped(char *out, const char *data, int size)
             i += run;
             continue;
         }
-        *out++ = FrameEscape;
-        *out++ = escapeCode(data[i]);
-        ++i;
+        // Special bytes that follow one another are escaped without a
+        // search for the next one after each.
+        do {
+            *out++ = FrameEscape;
+            *out++ = escapeCode(data[i]);
+            ++i;
+        } while (i < size && needsEscape(data[i]));
     }
     return out;
 }
@@ -183,10 +191,13 @@ char *writeUnescaped(char *out, const char *data, int size)
             data = escape;
             continue;
         }
-        bool known = false;
-        const char byte = data + 1 < end ? unescapedByte(data[1], known) : 0;
-        *out++ = known ? byte : *data;
-        data += known ? 2 : 1;
+        // Escapes that follow one another are read without a search after each.
+        do {
+            bool known = false;
+            const char byte = data + 1 < end ? decodedByte(data[1], known) : 0;
+            *out++ = known ? byte : *data;
+            data += known ? 2 : 1;
+        } while (data < end && *data == FrameEscape);
     }
     return out;
 }

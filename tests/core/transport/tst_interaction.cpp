@@ -187,6 +187,11 @@ void tst_Interaction::escaping_data()
     QTest::newRow("escape before its codes") << bytes({0xDB, 0xDC, 0xDB, 0xDE}) << bytes({0xDB, 0xDD, 0xDC, 0xDB, 0xDD, 0xDE});
     QTest::newRow("all three") << bytes({0xC1, 0x00, 0xC0, 0xDB}) << bytes({0xDB, 0xDE, 0x00, 0xDB, 0xDC, 0xDB, 0xDD});
     QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("special bytes one after another, in the middle and at the end")
+        << bytes({0x41, 0xC0, 0xC0, 0xC1, 0xDB, 0xDB, 0x42, 0xC1, 0xC0})
+        << bytes({0x41, 0xDB, 0xDC, 0xDB, 0xDC, 0xDB, 0xDE, 0xDB, 0xDD, 0xDB, 0xDD, 0x42, 0xDB, 0xDE, 0xDB, 0xDC});
+    QTest::newRow("start bytes only, past a block of 16")
+        << QByteArray(40, char(0xC0)) << QByteArray("\xDB\xDC").repeated(40);
     // Long runs between special bytes, around the length from which runs are
     // copied in blocks, with the escaped form made byte by byte.
     for (const int size : {1023, 1024, 1087, 4096 + 17, 137000}) {
@@ -221,6 +226,8 @@ void tst_Interaction::unescapeLeavesUnknownSequences_data()
     QTest::newRow("escape and other byte") << bytes({0xDB, 0x41}) << bytes({0xDB, 0x41});
     QTest::newRow("escape as last byte") << bytes({0x41, 0xDB}) << bytes({0x41, 0xDB});
     QTest::newRow("escape, escape code") << bytes({0xDB, 0xDB, 0xDC}) << bytes({0xDB, 0xC0});
+    QTest::newRow("escapes in a row, one unknown, one last")
+        << bytes({0xDB, 0xDC, 0xDB, 0x41, 0xDB, 0xDE, 0xDB}) << bytes({0xC0, 0xDB, 0x41, 0xC1, 0xDB});
 }
 
 void tst_Interaction::unescapeLeavesUnknownSequences()
