@@ -1049,6 +1049,11 @@
         <translation>Часть %1 медиафайла пришла не по порядку</translation>
     </message>
     <message>
+        <source>The media file received is not the one asked for</source>
+        <comment>ClientDispatcher</comment>
+        <translation>Получен не тот медиафайл, который был запрошен</translation>
+    </message>
+    <message>
         <source>Chunk %1 of the media file is damaged</source>
         <comment>ClientDispatcher</comment>
         <translation>Часть %1 медиафайла повреждена</translation>

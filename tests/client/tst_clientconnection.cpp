@@ -34,6 +34,7 @@
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
 #include "model/kvt80serialnumber.h"
+#include "model/logger.h"
 #include "model/jsongraph.h"
 #include "model/variantcodec.h"
 #include "model/message.h"
@@ -160,6 +161,8 @@ private slots:
     void mediaFileArrivesInChunks();
     void onlyWholeMediaFilesAskedForAreWritten_data();
     void onlyWholeMediaFilesAskedForAreWritten();
+    void aMediaAnswerIsWrittenOnlyWhereItsRequestAsked_data();
+    void aMediaAnswerIsWrittenOnlyWhereItsRequestAsked();
     void mirrorFollowsAVideoUnit();
     void unknownHostIsAFailedConnect();
 
@@ -939,6 +942,130 @@ void tst_ClientConnection::onlyWholeMediaFilesAskedForAreWritten()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
     }
+    QVERIFY(disconnectAndWait(connection));
+}
+
+namespace {
+
+int linesContaining(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromUtf8(file.readAll()).count(text);
+}
+
+} // namespace
+
+void tst_ClientConnection::aMediaAnswerIsWrittenOnlyWhereItsRequestAsked_data()
+{
+    // What the answer names instead of a.mp4 of device D, camera 1; that
+    // file is there already and must stay as it is.
+    QTest::addColumn<bool>("otherDevice");
+    QTest::addColumn<int>("camera");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("another file of another device") << true << 1 << QStringLiteral("b.mp4");
+    QTest::newRow("another file of the same device") << false << 1 << QStringLiteral("b.mp4");
+    QTest::newRow("the same name of another device") << true << 1 << QStringLiteral("a.mp4");
+    QTest::newRow("the same name of another camera") << false << 2 << QStringLiteral("a.mp4");
+}
+
+// A service answers a media request with the file it likes: the chunks name
+// another file, device or camera than the request did. Nothing is written,
+// neither the file they name nor the one asked for; the form hears that its
+// file failed, and the log says so once.
+void tst_ClientConnection::aMediaAnswerIsWrittenOnlyWhereItsRequestAsked()
+{
+    QFETCH(bool, otherDevice);
+    QFETCH(int, camera);
+    QFETCH(QString, name);
+    m_service->stop();
+    const QByteArray serialD = QByteArray::fromHex("123400560007000e");
+    const QByteArray serialE = QByteArray::fromHex("6543002100090007");
+    COXTSystem *system = COXTSystem::createDefault();
+    QList<QUuid> guids;
+    for (const QByteArray &serial : {serialD, serialE}) {
+        auto *device = new COXTDevice;
+        device->setDeviceType(DeviceTypeKvt80Model14);
+        if (!system->stuffHolder()->subdivisions().isEmpty())
+            device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
+        device->afterDeserialize();
+        objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber()->fromByteArray(serial);
+        guids.append(device->objectGuid());
+        system->deviceHolder()->insertDevice(device);
+    }
+    auto *current = new COXTCurrentAccount;
+    current->setLogin(CServiceProcess::adminLogin());
+    current->setAccessTable(COXTAccessTable::createFullAccessTable());
+    QScopedPointer<COXTMessage> answer(
+        OXTServer::createLoginAcceptedMessage(current, new COXTAccountHolder, system, new COXTServerSettings));
+    CScriptedService service;
+    service.setLoginAnswer(objectToJson(answer.data()));
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    QVERIFY(connectAndWait(connection));
+    QSignalSpy got(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionGetMediaFile);
+    QSignalSpy failed(connection, &CClientConnection::signalDispatcherMediaFileFailed);
+
+    const QString askedName = QStringLiteral("a.mp4");
+    const QString askedPath = QDir(OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(),
+                                                                       QString::fromLatin1(serialD.toHex()), 1))
+                                  .filePath(askedName);
+    const QByteArray targetSerial = otherDevice ? serialE : serialD;
+    const QString targetFolder =
+        OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), QString::fromLatin1(targetSerial.toHex()), camera);
+    QVERIFY(QDir().mkpath(targetFolder));
+    const QString targetPath = QDir(targetFolder).filePath(name);
+    QVERIFY(targetPath != askedPath);
+    const QByteArray kept("the operator's own video");
+    {
+        QFile target(targetPath);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(kept);
+    }
+    const QString logPath = CLogger::logFilePath(CLogger::Main);
+    const QString logText = QStringLiteral("media request 11 asked for a.mp4");
+    const int logLinesBefore = linesContaining(logPath, logText);
+
+    const uint requestId = 11;
+    QScopedPointer<COXTMessage> request(createGetMediaFileMessage(requestId, guids.at(0), askedName, 1));
+    connection->sendMessage(request.data());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(service.receivedCodes().contains(40), kWaitMs);
+    QScopedPointer<COXTMessage> begin(OXTServer::createMediaFileBeginMessage(requestId, 2));
+    const QUuid namedDevice = guids.at(otherDevice ? 1 : 0);
+    QScopedPointer<COXTMessage> first(
+        OXTServer::createMediaFileChunkMessage(requestId, 0, namedDevice, quint8(camera), name, QByteArray("hostile ")));
+    QScopedPointer<COXTMessage> second(
+        OXTServer::createMediaFileChunkMessage(requestId, 1, namedDevice, quint8(camera), name, QByteArray("bytes")));
+    service.send(begin->encode());
+    service.send(first->encode());
+    service.send(second->encode());
+
+    // A file asked for afterwards, answered as asked, still arrives: the
+    // hostile chunks were all handled before it.
+    const uint lastId = 12;
+    const QString last = QStringLiteral("w.mp4");
+    QScopedPointer<COXTMessage> lastRequest(createGetMediaFileMessage(lastId, guids.at(0), last, 1));
+    connection->sendMessage(lastRequest.data());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.receivedCodes().count(40), 2, kWaitMs);
+    QScopedPointer<COXTMessage> lastBegin(OXTServer::createMediaFileBeginMessage(lastId, 1));
+    QScopedPointer<COXTMessage> lastChunk(
+        OXTServer::createMediaFileChunkMessage(lastId, 0, guids.at(0), 1, last, QByteArray("last")));
+    service.send(lastBegin->encode());
+    service.send(lastChunk->encode());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!got.isEmpty() && got.last().at(1).toUInt() == lastId, kWaitMs);
+
+    QFile target(targetPath);
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), kept);
+    QVERIFY(!QFile::exists(askedPath));
+    QCOMPARE(QDir(targetFolder).entryList(QDir::Files | QDir::Hidden).size(), targetFolder == QFileInfo(askedPath).path() ? 2 : 1);
+    QCOMPARE(got.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(0).toUInt(), requestId);
+    QCOMPARE(failed.first().at(1).toUuid(), guids.at(0));
+    QCOMPARE(failed.first().at(2).toString(), askedName);
+    QCOMPARE(linesContaining(logPath, logText), logLinesBefore + 1);
     QVERIFY(disconnectAndWait(connection));
 }
 
