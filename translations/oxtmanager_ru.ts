@@ -1023,8 +1023,8 @@
 <context>
     <name>OXTClient::CLinkWatch</name>
     <message>
-        <source>The service did not answer the login within %1 s.</source>
-        <translation>Служба не ответила на вход за %1 с.</translation>
+        <source>The service sent nothing of its login answer for %1 s.</source>
+        <translation>Служба ничего не присылала из ответа на вход %1 с.</translation>
     </message>
     <message>
         <source>The service has not answered for %1 s.</source>

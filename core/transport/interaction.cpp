@@ -609,6 +609,8 @@ bool CInteraction::appendReadableBytes()
             m_receiveBuffer.resize(old + wanted);
             const qint64 got = m_socket->read(m_receiveBuffer.data() + old, wanted);
             m_receiveBuffer.resize(old + int(qMax<qint64>(got, 0)));
+            if (got > 0)
+                m_receivedBytes.fetchAndAddRelease(got);
         }
     } catch (...) {
         m_receiveBuffer.clear();

@@ -151,6 +151,10 @@ public:
     void setClosesPastReceiveBounds(bool closes) { m_closesPastReceiveBounds = closes; }
     // Whether a data frame with a valid checksum has come. Thread-safe.
     bool hasReceivedDataFrame() const { return m_dataFrameReceived.loadAcquire() != 0; }
+    // Every byte read from the socket so far, frames that have not ended
+    // included: a watch tells a slow peer from a silent one by it.
+    // Thread-safe.
+    qint64 receivedByteCount() const { return m_receivedBytes.loadAcquire(); }
 
     // State, read in the interaction's thread.
     int waitAnswerTimeout() const;
@@ -289,6 +293,7 @@ private:
     bool m_closesPastReceiveBounds = false;
     bool m_closedPastBounds = false;
     QAtomicInt m_dataFrameReceived = 0;
+    QAtomicInteger<qint64> m_receivedBytes = 0;
     // The frame of the packet at the head of the queue, made ahead.
     QByteArray m_nextFrame;
     quint32 m_nextFramePacketId = 0;

@@ -130,6 +130,30 @@ QStringList texts(const QSignalSpy &spy)
     return list;
 }
 
+// The text of a login answer that accepts the administrator, to a project
+// of model 14 devices of these serial numbers, their GUIDs in that order.
+QByteArray acceptedLoginText(const QList<QByteArray> &serials = {}, QList<QUuid> *deviceGuids = nullptr)
+{
+    COXTSystem *system = COXTSystem::createDefault();
+    for (const QByteArray &serial : serials) {
+        auto *device = new COXTDevice;
+        device->setDeviceType(DeviceTypeKvt80Model14);
+        if (!system->stuffHolder()->subdivisions().isEmpty())
+            device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
+        device->afterDeserialize();
+        objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber()->fromByteArray(serial);
+        if (deviceGuids)
+            deviceGuids->append(device->objectGuid());
+        system->deviceHolder()->insertDevice(device);
+    }
+    auto *current = new COXTCurrentAccount;
+    current->setLogin(CServiceProcess::adminLogin());
+    current->setAccessTable(COXTAccessTable::createFullAccessTable());
+    QScopedPointer<COXTMessage> answer(
+        OXTServer::createLoginAcceptedMessage(current, new COXTAccountHolder, system, new COXTServerSettings));
+    return objectToJson(answer.data());
+}
+
 } // namespace
 
 class tst_ClientConnection : public QObject
@@ -150,7 +174,10 @@ private slots:
     void connectTwiceDoesNothing();
     void lostLinkComesBack();
     void unansweredLoginIsDropped();
+    void aLoginAnswerIsBoundByItsPausesNotItsLength_data();
+    void aLoginAnswerIsBoundByItsPausesNotItsLength();
     void serviceThatStopsAnsweringIsDropped();
+    void aSlowMessageKeepsAnAnsweringServiceConnected();
     void serviceThatNeverAnswersChecksStaysConnected();
     void clearPasswordFromTheFileLogsIn();
     void frontSystemIsSavedAndReadBack();
@@ -409,7 +436,7 @@ void tst_ClientConnection::unansweredLoginIsDropped()
     connection->connectToServer();
     OXT_TRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(CClientConnection::Autorization), kWaitMs);
     OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
-    QCOMPARE(texts(errors), QStringList{QStringLiteral("The service did not answer the login within 2 s. "
+    QCOMPARE(texts(errors), QStringList{QStringLiteral("The service sent nothing of its login answer for 2 s. "
                                                        "Server disconnects.")});
     QCOMPARE(reconnect.count(), 1);
     m_service->resume();
@@ -420,6 +447,56 @@ void tst_ClientConnection::unansweredLoginIsDropped()
     connection->setLoginAnswerTimeout(kWaitMs);
     errors.clear();
     QVERIFY2(connectAndWait(connection), qPrintable(texts(errors).join(QLatin1Char('\n'))));
+}
+
+void tst_ClientConnection::aLoginAnswerIsBoundByItsPausesNotItsLength_data()
+{
+    // The answer's frame goes in 21 pieces 300 ms apart: whole, it takes
+    // 6 s, one and a half times the 4 s bound on a pause.
+    QTest::addColumn<int>("piecesSent");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("whole, over one and a half bounds") << 21 << true;
+    QTest::newRow("half of it, then nothing") << 10 << false;
+    QTest::newRow("nothing at all") << 0 << false;
+}
+
+// A login answer over a slow link takes as long as it takes while it keeps
+// coming; a service that stops sending it, or never starts, is dropped once
+// the bound has passed since the last byte, not before.
+void tst_ClientConnection::aLoginAnswerIsBoundByItsPausesNotItsLength()
+{
+    QFETCH(int, piecesSent);
+    QFETCH(bool, opens);
+    constexpr int kBoundMs = 4000;
+    m_service->stop();
+    CScriptedService service;
+    if (piecesSent > 0) {
+        service.setLoginAnswer(acceptedLoginText());
+        service.setLoginAnswerPace(21, 300, piecesSent);
+    }
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    connection->setLoginAnswerTimeout(kBoundMs);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    connection->connectToServer();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(connection->state() == CClientConnection::Connected || service.closedAfterLoginMs() >= 0,
+                                kWaitMs);
+    if (opens) {
+        QCOMPARE(connection->state(), CClientConnection::Connected);
+        QVERIFY2(service.lastPieceAfterLoginMs() >= kBoundMs, qPrintable(QString::number(service.lastPieceAfterLoginMs())));
+        QVERIFY(errors.isEmpty());
+        QVERIFY(disconnectAndWait(connection));
+        return;
+    }
+    // Closed one bound after the last byte (or after the login, when none
+    // came), within a look at the clock and a loaded machine's delay; the
+    // login request itself reached the service a little after the watch began.
+    const qint64 quietMs = service.closedAfterLoginMs() - qMax<qint64>(0, service.lastPieceAfterLoginMs());
+    QVERIFY2(quietMs >= kBoundMs - 500 && quietMs < kBoundMs * 3 / 2,
+             qPrintable(QStringLiteral("closed %1 ms after the last byte").arg(quietMs)));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    QVERIFY2(texts(errors).join(QLatin1Char(' ')).startsWith(QStringLiteral("The service sent nothing of its login answer for 4 s.")),
+             qPrintable(texts(errors).join(QLatin1Char('\n'))));
 }
 
 // On an idle link the manager asks (56) and the service answers (57); a
@@ -449,19 +526,41 @@ void tst_ClientConnection::serviceThatStopsAnsweringIsDropped()
     QVERIFY(connectAndWait(connection));
 }
 
+// A service that answers checks sends a message that takes longer to come
+// than a check's whole bound, its 57 waiting behind it as a real service's
+// would: its bytes keep coming, and that is life.
+void tst_ClientConnection::aSlowMessageKeepsAnAnsweringServiceConnected()
+{
+    m_service->stop();
+    CScriptedService service;
+    service.setLoginAnswer(acceptedLoginText());
+    service.setAnswersChecks(true);
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    connection->setIdleCheckInterval(300);
+    connection->setIdleCheckAnswerTimeout(1000);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QSignalSpy notes(connection, &CClientConnection::signalDispatcherPopUpMessage);
+    QVERIFY(connectAndWait(connection));
+    // The first check answered, the next one asked.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(service.receivedCodes().count(56) >= 2, kWaitMs);
+    // 12 pieces 300 ms apart: 3.3 s, against 1.3 s of quiet and check.
+    QScopedPointer<COXTMessage> note(OXTServer::createPopUpNoteMessage(QString(200000, QLatin1Char('n'))));
+    service.sendPaced(note->encode(), 12, 300);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!notes.isEmpty() || connection->state() != CClientConnection::Connected, kWaitMs);
+    QCOMPARE(connection->state(), CClientConnection::Connected);
+    QVERIFY2(errors.isEmpty(), qPrintable(texts(errors).join(QLatin1Char('\n'))));
+    QCOMPARE(notes.first().at(0).toString().size(), 200000);
+    QVERIFY(disconnectAndWait(connection));
+}
+
 // A service that never answers a check (one built before the checks) is
 // not dropped for it: the manager still asks, the transport still watches.
 void tst_ClientConnection::serviceThatNeverAnswersChecksStaysConnected()
 {
     m_service->stop();
-    auto *accounts = new COXTAccountHolder;
-    auto *current = new COXTCurrentAccount;
-    current->setLogin(CServiceProcess::adminLogin());
-    current->setAccessTable(COXTAccessTable::createFullAccessTable());
-    QScopedPointer<COXTMessage> answer(OXTServer::createLoginAcceptedMessage(
-        current, accounts, COXTSystem::createDefault(), new COXTServerSettings));
     CScriptedService service;
-    service.setLoginAnswer(objectToJson(answer.data()));
+    service.setLoginAnswer(acceptedLoginText());
     CClientConnection *connection = makeConnection();
     connection->setPort(service.port());
     connection->setIdleCheckInterval(200);
@@ -882,22 +981,10 @@ void tst_ClientConnection::onlyWholeMediaFilesAskedForAreWritten()
     QFETCH(bool, written);
     m_service->stop();
     const QByteArray serial = QByteArray::fromHex("123400560007000e");
-    COXTSystem *system = COXTSystem::createDefault();
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    if (!system->stuffHolder()->subdivisions().isEmpty())
-        device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
-    device->afterDeserialize();
-    objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber()->fromByteArray(serial);
-    const QUuid deviceGuid = device->objectGuid();
-    system->deviceHolder()->insertDevice(device);
-    auto *current = new COXTCurrentAccount;
-    current->setLogin(CServiceProcess::adminLogin());
-    current->setAccessTable(COXTAccessTable::createFullAccessTable());
-    QScopedPointer<COXTMessage> answer(
-        OXTServer::createLoginAcceptedMessage(current, new COXTAccountHolder, system, new COXTServerSettings));
+    QList<QUuid> guids;
     CScriptedService service;
-    service.setLoginAnswer(objectToJson(answer.data()));
+    service.setLoginAnswer(acceptedLoginText({serial}, &guids));
+    const QUuid deviceGuid = guids.value(0);
     CClientConnection *connection = makeConnection();
     connection->setPort(service.port());
     QVERIFY(connectAndWait(connection));
@@ -982,25 +1069,9 @@ void tst_ClientConnection::aMediaAnswerIsWrittenOnlyWhereItsRequestAsked()
     m_service->stop();
     const QByteArray serialD = QByteArray::fromHex("123400560007000e");
     const QByteArray serialE = QByteArray::fromHex("6543002100090007");
-    COXTSystem *system = COXTSystem::createDefault();
     QList<QUuid> guids;
-    for (const QByteArray &serial : {serialD, serialE}) {
-        auto *device = new COXTDevice;
-        device->setDeviceType(DeviceTypeKvt80Model14);
-        if (!system->stuffHolder()->subdivisions().isEmpty())
-            device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
-        device->afterDeserialize();
-        objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber()->fromByteArray(serial);
-        guids.append(device->objectGuid());
-        system->deviceHolder()->insertDevice(device);
-    }
-    auto *current = new COXTCurrentAccount;
-    current->setLogin(CServiceProcess::adminLogin());
-    current->setAccessTable(COXTAccessTable::createFullAccessTable());
-    QScopedPointer<COXTMessage> answer(
-        OXTServer::createLoginAcceptedMessage(current, new COXTAccountHolder, system, new COXTServerSettings));
     CScriptedService service;
-    service.setLoginAnswer(objectToJson(answer.data()));
+    service.setLoginAnswer(acceptedLoginText({serialD, serialE}, &guids));
     CClientConnection *connection = makeConnection();
     connection->setPort(service.port());
     QVERIFY(connectAndWait(connection));
