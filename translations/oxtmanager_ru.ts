@@ -7410,4 +7410,15 @@ Information about available COM ports isn&apos;t collected.</source>
         <translation>Карта недоступна: источник фрагментов карты не задан.</translation>
     </message>
 </context>
+<context>
+    <name>OXTGui::CPopUpNotification</name>
+    <message>
+        <source>Show the whole text</source>
+        <translation>Показать весь текст</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Сообщения</translation>
+    </message>
+</context>
 </TS>
