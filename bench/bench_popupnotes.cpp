@@ -17,6 +17,7 @@
 
 #include "benchmemory.h"
 #include "benchoffscreen.h"
+#include "outsizednotes.h"
 #include "widgets/popupnotification.h"
 
 #include <QApplication>
@@ -31,26 +32,15 @@ using OXTGui::CPopUpNotification;
 
 namespace {
 
-QString linesOf(int count)
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines.append(QStringLiteral("line %1 of the note").arg(i + 1));
-    return lines.join(QLatin1Char('\n'));
-}
-
 QStringList notesOf(const QString &kind)
 {
     if (kind == QLatin1String("two"))
-        return {QString(1 << 20, QLatin1Char('x')), linesOf(8000)};
+        return {OXTTest::mebibyteLine(), OXTTest::linesOf(8000)};
     if (kind == QLatin1String("words"))
-        return {QStringLiteral("Archive of device 123400560007000e processed. ").repeated((1 << 20) / 46)};
+        return {OXTTest::mebibyteOfWords()};
     if (kind == QLatin1String("lines"))
-        return {linesOf(64000)};
-    QStringList notes;
-    for (int i = 0; i < 2000; ++i)
-        notes.append(QStringLiteral("Archive of device %1 processed").arg(i + 1));
-    return notes;
+        return {OXTTest::linesOf(64000)};
+    return OXTTest::manyNotes(2000);
 }
 
 // Lets the window system take what the pop-up asked for.

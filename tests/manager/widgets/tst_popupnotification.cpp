@@ -12,6 +12,7 @@
 #include "builtfolders.h"
 #include "hangbound.h"
 #include "modalsteps.h"
+#include "outsizednotes.h"
 #include "widgets/popupnotification.h"
 
 using OXTGui::CPopUpNotification;
@@ -39,14 +40,7 @@ private slots:
 
 namespace {
 
-// `count` short lines, numbered.
-QString linesOf(int count)
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines.append(QStringLiteral("line %1 of the note").arg(i + 1));
-    return lines.join(QLatin1Char('\n'));
-}
+using OXTTest::linesOf;
 
 QLabel *noteLabel(const CPopUpNotification &popup)
 {
@@ -196,13 +190,10 @@ void tst_PopUpNotification::outsizedNotesStayWithinTheScreen_data()
 {
     QTest::addColumn<QStringList>("notes");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("a 1 MiB line, then 8 000 lines") << QStringList{QString(1 << 20, QLatin1Char('x')), linesOf(8000)} << true;
-    QTest::newRow("a 1 MiB line of words") << QStringList{QStringLiteral("word ").repeated((1 << 20) / 5)} << true;
+    QTest::newRow("a 1 MiB line, then 8 000 lines") << QStringList{OXTTest::mebibyteLine(), linesOf(8000)} << true;
+    QTest::newRow("a 1 MiB line of words") << QStringList{OXTTest::mebibyteOfWords()} << true;
     QTest::newRow("64 000 lines") << QStringList{linesOf(64000)} << true;
-    QStringList many;
-    for (int i = 0; i < 2000; ++i)
-        many.append(QStringLiteral("Archive of device %1 processed").arg(i + 1));
-    QTest::newRow("2 000 notes") << many << false;
+    QTest::newRow("2 000 notes") << OXTTest::manyNotes(2000) << false;
 }
 
 // Whatever a service sends, the pop-up stays within the screen's available
@@ -282,8 +273,7 @@ void tst_PopUpNotification::look()
         QCoreApplication::installTranslator(&manager);
     }
     CPopUpNotification popup;
-    popup.addNote(QStringLiteral("Connection 'Field 1': ")
-                  + QStringLiteral("Archive of device 123400560007000e processed. ").repeated((1 << 20) / 46));
+    popup.addNote(QStringLiteral("Connection 'Field 1': ") + OXTTest::mebibyteOfWords());
     popup.addNote(QStringLiteral("Connection 'Field 1': ") + linesOf(8000));
     popup.addNote(QStringLiteral("Connection 'Field 2': The data from 6543002100090007\n was completely processed"));
     QVERIFY(QTest::qWaitForWindowExposed(&popup, OXTTest::kHangMs));
