@@ -50,7 +50,7 @@ CClientDispatcher::CClientDispatcher()
     m_linkWatch->setReceivedBytesProbe([this] {
         CClientInteractionManager *manager = clientInteractionManager();
         CInteraction *interaction = manager ? manager->interaction() : nullptr;
-        return interaction ? interaction->receivedByteCount() : qint64(0);
+        return interaction ? interaction->receivedDataBytes() : qint64(0);
     });
     connect(this, &CClientDispatcher::signalInteractionAdded, m_linkWatch, &CLinkWatch::watchLogin);
     connect(this, &CClientDispatcher::signalInteractionRemoved, m_linkWatch, &CLinkWatch::stop);

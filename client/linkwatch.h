@@ -11,9 +11,11 @@ class QTimer;
 namespace OXTClient {
 
 // Tells a service that stopped answering from a quiet one, for one
-// connection's dispatcher, in its worker thread. Every byte that arrives is
-// life, a byte of a frame that has not ended as much as a whole message: a
-// large answer over a slow link is never cut while it keeps coming. The
+// connection's dispatcher, in its worker thread. Every byte of a message
+// that arrives is life, one of a message not yet whole as much as a whole
+// one: a large answer over a slow link is never cut while it keeps coming.
+// The transport's acknowledgements are not: they come while nothing behind
+// them answers. The
 // login answer is awaited while bytes keep coming, each pause bounded.
 // Once logged in, a link on which nothing arrived for the idle interval gets
 // a 56, and a service that answered such a check before and now lets the
@@ -35,9 +37,9 @@ public:
     explicit CLinkWatch(QObject *parent = nullptr);
 
     void setBounds(const SBounds &bounds) { m_bounds = bounds; }
-    // The bytes the conversation has received so far, counted by its
-    // transport in whatever thread it runs; read each time the watch looks
-    // at the clock. None set: only whole messages are life.
+    // The bytes of messages the conversation has received so far, counted
+    // by its transport in whatever thread it runs; read each time the watch
+    // looks at the clock. None set: only whole messages are life.
     void setReceivedBytesProbe(std::function<qint64()> probe) { m_receivedBytes = std::move(probe); }
     // A conversation is up; its login answer is awaited from now.
     void watchLogin();

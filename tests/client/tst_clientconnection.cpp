@@ -178,6 +178,7 @@ private slots:
     void aLoginAnswerIsBoundByItsPausesNotItsLength();
     void serviceThatStopsAnsweringIsDropped();
     void aSlowMessageKeepsAnAnsweringServiceConnected();
+    void acknowledgementsAloneAreNoAnswer();
     void serviceThatNeverAnswersChecksStaysConnected();
     void clearPasswordFromTheFileLogsIn();
     void frontSystemIsSavedAndReadBack();
@@ -552,6 +553,30 @@ void tst_ClientConnection::aSlowMessageKeepsAnAnsweringServiceConnected()
     QVERIFY2(errors.isEmpty(), qPrintable(texts(errors).join(QLatin1Char('\n'))));
     QCOMPARE(notes.first().at(0).toString().size(), 200000);
     QVERIFY(disconnectAndWait(connection));
+}
+
+// A service whose transport still acknowledges every packet while nothing
+// behind it answers (its dispatcher stuck) is dropped as a silent one: an
+// acknowledgement is no answer.
+void tst_ClientConnection::acknowledgementsAloneAreNoAnswer()
+{
+    m_service->stop();
+    CScriptedService service;
+    service.setLoginAnswer(acceptedLoginText());
+    service.setAnswersChecks(true);
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    connection->setIdleCheckInterval(300);
+    connection->setIdleCheckAnswerTimeout(1000);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QVERIFY(connectAndWait(connection));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(service.receivedCodes().count(56) >= 2, kWaitMs);
+    service.setAnswersChecks(false);
+    const int checksBefore = service.receivedCodes().count(56);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    // Its checks were taken, acknowledged and left unanswered.
+    QVERIFY(service.receivedCodes().count(56) > checksBefore);
+    QCOMPARE(texts(errors), QStringList{QStringLiteral("The service has not answered for 2 s. Server disconnects.")});
 }
 
 // A service that never answers a check (one built before the checks) is
