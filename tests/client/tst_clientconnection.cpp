@@ -199,6 +199,7 @@ private:
                                       const QString &host = QStringLiteral("127.0.0.1"));
     bool connectAndWait(CClientConnection *connection);
     bool disconnectAndWait(CClientConnection *connection);
+    CClientConnection *connectToAnAnsweringService(CScriptedService &service);
     QUuid topSubdivision(CClientConnection *connection) const;
 
     QTemporaryDir *m_appData = nullptr;
@@ -527,6 +528,23 @@ void tst_ClientConnection::serviceThatStopsAnsweringIsDropped()
     QVERIFY(connectAndWait(connection));
 }
 
+// A connection with short check bounds (300 ms of quiet, then 1 s for the
+// answer) to a scripted service that answers its checks: connected, its
+// first check answered and the next one asked; null when it is not.
+CClientConnection *tst_ClientConnection::connectToAnAnsweringService(CScriptedService &service)
+{
+    service.setLoginAnswer(acceptedLoginText());
+    service.setAnswersChecks(true);
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    connection->setIdleCheckInterval(300);
+    connection->setIdleCheckAnswerTimeout(1000);
+    if (!connectAndWait(connection)
+        || !OXTTest::waitFor([&service] { return service.receivedCodes().count(56) >= 2; }, kWaitMs))
+        return nullptr;
+    return connection;
+}
+
 // A service that answers checks sends a message that takes longer to come
 // than a check's whole bound, its 57 waiting behind it as a real service's
 // would: its bytes keep coming, and that is life.
@@ -534,17 +552,10 @@ void tst_ClientConnection::aSlowMessageKeepsAnAnsweringServiceConnected()
 {
     m_service->stop();
     CScriptedService service;
-    service.setLoginAnswer(acceptedLoginText());
-    service.setAnswersChecks(true);
-    CClientConnection *connection = makeConnection();
-    connection->setPort(service.port());
-    connection->setIdleCheckInterval(300);
-    connection->setIdleCheckAnswerTimeout(1000);
+    CClientConnection *connection = connectToAnAnsweringService(service);
+    QVERIFY(connection);
     QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
     QSignalSpy notes(connection, &CClientConnection::signalDispatcherPopUpMessage);
-    QVERIFY(connectAndWait(connection));
-    // The first check answered, the next one asked.
-    OXT_TRY_VERIFY_WITH_TIMEOUT(service.receivedCodes().count(56) >= 2, kWaitMs);
     // 12 pieces 300 ms apart: 3.3 s, against 1.3 s of quiet and check.
     QScopedPointer<COXTMessage> note(OXTServer::createPopUpNoteMessage(QString(200000, QLatin1Char('n'))));
     service.sendPaced(note->encode(), 12, 300);
@@ -562,15 +573,9 @@ void tst_ClientConnection::acknowledgementsAloneAreNoAnswer()
 {
     m_service->stop();
     CScriptedService service;
-    service.setLoginAnswer(acceptedLoginText());
-    service.setAnswersChecks(true);
-    CClientConnection *connection = makeConnection();
-    connection->setPort(service.port());
-    connection->setIdleCheckInterval(300);
-    connection->setIdleCheckAnswerTimeout(1000);
+    CClientConnection *connection = connectToAnAnsweringService(service);
+    QVERIFY(connection);
     QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
-    QVERIFY(connectAndWait(connection));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(service.receivedCodes().count(56) >= 2, kWaitMs);
     service.setAnswersChecks(false);
     const int checksBefore = service.receivedCodes().count(56);
     OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
