@@ -14,6 +14,7 @@
 #include "model/message.h"
 #include "model/messagefactory.h"
 #include "transport/clientinteractionmanager.h"
+#include "transport/interaction.h"
 
 namespace OXTClient {
 
@@ -45,6 +46,12 @@ CClientDispatcher::CClientDispatcher()
     connect(this, &CClientDispatcher::signalStartUpload, this, &CClientDispatcher::slotStartUpload);
     connect(this, &CClientDispatcher::signalCancelUpload, this, &CClientDispatcher::slotCancelUpload);
     m_linkWatch = new CLinkWatch(this);
+    // Read in this thread, where the manager sets and clears its conversation.
+    m_linkWatch->setReceivedBytesProbe([this] {
+        CClientInteractionManager *manager = clientInteractionManager();
+        CInteraction *interaction = manager ? manager->interaction() : nullptr;
+        return interaction ? interaction->receivedDataBytes() : qint64(0);
+    });
     connect(this, &CClientDispatcher::signalInteractionAdded, m_linkWatch, &CLinkWatch::watchLogin);
     connect(this, &CClientDispatcher::signalInteractionRemoved, m_linkWatch, &CLinkWatch::stop);
     connect(m_linkWatch, &CLinkWatch::signalCheckLink, this, &CClientDispatcher::sendLinkCheck);

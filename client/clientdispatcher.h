@@ -154,10 +154,21 @@ protected:
                           QList<QVariant> &oldValues) override;
 
 private:
-    // One media file being received: its announced chunk count, the index
-    // the next chunk must carry and the bytes so far.
+    // A media file asked for: the answer is written only there, whatever
+    // its chunks name.
+    struct SAskedMediaFile
+    {
+        quint32 requestId = 0;
+        QUuid deviceGuid;
+        QString fileName;
+        int camera = 0;
+    };
+
+    // One media file being received: the file asked for, its announced
+    // chunk count, the index the next chunk must carry and the bytes so far.
     struct SMediaReception
     {
+        SAskedMediaFile asked;
         quint32 mediaChunkCount = 0;
         quint32 nextChunkIndex = 0;
         qint64 receivedBytes = 0;
@@ -181,9 +192,12 @@ private:
                                                               quint8 camera, const QString &fileName,
                                                               QString &error) const;
     void failMediaReception(quint32 requestId, const QUuid &deviceGuid, const QString &fileName, const QString &text);
-    // Takes the id off the media files asked for; false when none of them
-    // has it (never asked for, or answered already).
-    bool takeAskedMediaFile(quint32 requestId);
+    // Takes the id off the media files asked for, giving what it asked for;
+    // false when none of them has it (never asked for, or answered already).
+    bool takeAskedMediaFile(quint32 requestId, SAskedMediaFile *asked = nullptr);
+    bool takeAskedMediaFileLocked(quint32 requestId, SAskedMediaFile *asked);
+    // True when the chunk names the file its request asked for.
+    static bool chunkMatchesRequest(const SAskedMediaFile &asked, const OXTCore::COXTMessage *chunk);
     // Uploads.
     void sendUploadPackets();
     bool sendNextUploadPackets(OXTCore::CClientInteractionManager *manager);
@@ -199,10 +213,10 @@ private:
     CClientMirrorUpdates *m_mirrorUpdates = nullptr;
     QMap<quint32, SMediaReception> m_mediaReceptions;   // by request id
     quint64 m_mediaReceptionsStarted = 0;
-    // The ids of the media files asked for and not yet answered, the oldest
-    // first; written by the thread that sends, read by the worker.
+    // The media files asked for and not yet answered, the oldest first;
+    // written by the thread that sends, read by the worker.
     QMutex m_askedMediaFilesMutex;
-    QList<quint32> m_askedMediaFiles;
+    QList<SAskedMediaFile> m_askedMediaFiles;
     // The uploads being sent, in the order they began; each has at most one
     // packet in flight.
     QList<CClientUpload *> m_uploads;

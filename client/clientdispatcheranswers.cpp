@@ -16,6 +16,7 @@
 #include "mirrorlocker.h"
 #include "model/device.h"
 #include "model/kvt80serialnumber.h"
+#include "model/logger.h"
 #include "model/mediainfo.h"
 #include "model/messagecatalogue.h"
 #include "model/message.h"
@@ -181,21 +182,44 @@ void CClientDispatcher::processNoMediaFile(const COXTMessage *message)
 
 void CClientDispatcher::sendMessage(const COXTMessage *message, const QUuid &interactionGuid, bool highestPriority)
 {
-    if (message && message->code() == MsgGetMediaFile && message->parameterCount() > 0) {
-        const quint32 requestId = message->parameter<quint32>(0);
+    if (message && message->code() == MsgGetMediaFile && message->hasShape(4, -1)) {
+        SAskedMediaFile asked;
+        asked.requestId = message->parameter<quint32>(0);
+        asked.deviceGuid = message->parameter<QUuid>(1);
+        asked.fileName = message->parameter<QString>(2);
+        asked.camera = message->parameter<int>(3);
         const QMutexLocker lock(&m_askedMediaFilesMutex);
-        m_askedMediaFiles.removeOne(requestId);
+        takeAskedMediaFileLocked(asked.requestId, nullptr);
         if (m_askedMediaFiles.size() >= kMaxAskedMediaFiles)
             m_askedMediaFiles.removeFirst();
-        m_askedMediaFiles.append(requestId);
+        m_askedMediaFiles.append(asked);
     }
     CBaseDispatcher::sendMessage(message, interactionGuid, highestPriority);
 }
 
-bool CClientDispatcher::takeAskedMediaFile(quint32 requestId)
+bool CClientDispatcher::takeAskedMediaFile(quint32 requestId, SAskedMediaFile *asked)
 {
     const QMutexLocker lock(&m_askedMediaFilesMutex);
-    return m_askedMediaFiles.removeOne(requestId);
+    return takeAskedMediaFileLocked(requestId, asked);
+}
+
+bool CClientDispatcher::takeAskedMediaFileLocked(quint32 requestId, SAskedMediaFile *asked)
+{
+    for (int i = 0; i < m_askedMediaFiles.size(); ++i) {
+        if (m_askedMediaFiles.at(i).requestId != requestId)
+            continue;
+        if (asked)
+            *asked = m_askedMediaFiles.at(i);
+        m_askedMediaFiles.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
+bool CClientDispatcher::chunkMatchesRequest(const SAskedMediaFile &asked, const COXTMessage *chunk)
+{
+    return chunk->parameter<QUuid>(2) == asked.deviceGuid && int(chunk->parameter<quint8>(3)) == asked.camera
+           && chunk->parameter<QString>(4) == asked.fileName;
 }
 
 // A file starts with its chunk count and is kept under its request id, so
@@ -207,7 +231,8 @@ void CClientDispatcher::processMediaBegin(const COXTMessage *message)
     const quint32 requestId = message->parameter<quint32>(0);
     // A file nobody asked for never reaches the media folder: it could take
     // the name of a video the operator keeps there.
-    if (!takeAskedMediaFile(requestId))
+    SAskedMediaFile asked;
+    if (!takeAskedMediaFile(requestId, &asked))
         return;
     m_mediaReceptions.remove(requestId);
     if (m_mediaReceptions.size() >= kMaxMediaReceptions) {
@@ -219,6 +244,7 @@ void CClientDispatcher::processMediaBegin(const COXTMessage *message)
                            tr("Too many media files at once; the longest-waiting one is dropped", "ClientDispatcher"));
     }
     SMediaReception reception;
+    reception.asked = asked;
     reception.mediaChunkCount = message->parameter<quint32>(1);
     reception.startedAt = ++m_mediaReceptionsStarted;
     m_mediaReceptions.insert(requestId, reception);
@@ -234,7 +260,9 @@ void CClientDispatcher::failMediaReception(quint32 requestId, const QUuid &devic
 
 // Chunks must come in order, 0, 1, 2, ...; a missing or repeated one drops
 // the file, so that no incomplete file is ever written. Each chunk is written
-// as it comes, and the last one puts the file in place.
+// as it comes, and the last one puts the file in place. The file is the one
+// the request asked for: a chunk that names another file, device or camera
+// drops the reception, so that no answer chooses what it overwrites.
 void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const COXTMessage *message)
 {
     if (!message->hasShape(6, 0))
@@ -244,9 +272,23 @@ void CClientDispatcher::processMediaChunk(const QUuid &interactionGuid, const CO
     auto it = m_mediaReceptions.find(requestId);
     if (it == m_mediaReceptions.end())
         return;
-    const QUuid deviceGuid = message->parameter<QUuid>(2);
-    const quint8 camera = message->parameter<quint8>(3);
-    const QString fileName = message->parameter<QString>(4);
+    const SAskedMediaFile asked = it->asked;
+    if (!chunkMatchesRequest(asked, message)) {
+        CLogger::instance()->writeLog(
+            QStringLiteral("CClientDispatcher::processMediaChunk: media request %1 asked for %2 of device %3, camera %4; "
+                           "dropped its answer naming %5 of device %6, camera %7")
+                .arg(requestId)
+                .arg(CLogger::escaped(asked.fileName), asked.deviceGuid.toString())
+                .arg(asked.camera)
+                .arg(CLogger::escaped(message->parameter<QString>(4)), message->parameter<QUuid>(2).toString())
+                .arg(int(message->parameter<quint8>(3))));
+        failMediaReception(requestId, asked.deviceGuid, asked.fileName,
+                           tr("The media file received is not the one asked for", "ClientDispatcher"));
+        return;
+    }
+    const QUuid deviceGuid = asked.deviceGuid;
+    const quint8 camera = quint8(asked.camera);
+    const QString fileName = asked.fileName;
     // Bytes only: a value of another type, or one whose bytes fall short of
     // the length it gives (read as no value), is no part of the file.
     if (message->parameter(5).userType() != QMetaType::QByteArray) {

@@ -51,7 +51,8 @@ public:
     quint16 attemptsOfResendData() const { return m_attemptsOfResendData; }
     void setAttemptsOfResendData(quint16 count) { m_attemptsOfResendData = count; }
     // How the manager tells a service that stopped answering from a quiet one:
-    // the longest wait for the login answer; on an idle link, the quiet time
+    // the longest pause in the login answer (however long the whole answer
+    // takes while its bytes keep coming); on an idle link, the quiet time
     // after which a 56 asks whether the service still answers, and the
     // longest wait for its 57 (0 in either: no such check).
     quint32 loginAnswerTimeout() const { return m_loginAnswerTimeout; }

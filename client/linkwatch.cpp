@@ -41,8 +41,8 @@ void CLinkWatch::watchLogin()
     m_phase = EPhase::AwaitingLogin;
     m_checkPending = false;
     m_serviceAnswersChecks = false;
-    m_sinceLoginSent.start();
     m_sinceReceived.start();
+    m_receivedBytesSeen = m_receivedBytes ? m_receivedBytes() : -1;
     arm();
 }
 
@@ -88,18 +88,33 @@ void CLinkWatch::arm()
 
 void CLinkWatch::tick()
 {
+    followReceivedBytes();
     if (m_phase == EPhase::AwaitingLogin)
         checkLogin();
     else if (m_phase == EPhase::LoggedIn)
         checkIdleLink();
 }
 
+// Bytes that came since the last look, though no message has ended yet.
+void CLinkWatch::followReceivedBytes()
+{
+    if (!m_receivedBytes)
+        return;
+    const qint64 received = m_receivedBytes();
+    if (received == m_receivedBytesSeen)
+        return;
+    m_receivedBytesSeen = received;
+    m_sinceReceived.start();
+}
+
+// What is bounded is the pause, not the whole answer: a login answer of a
+// large project over a slow link takes minutes and keeps coming.
 void CLinkWatch::checkLogin()
 {
-    if (m_bounds.loginAnswerMs == 0 || m_sinceLoginSent.elapsed() < qint64(m_bounds.loginAnswerMs))
+    if (m_bounds.loginAnswerMs == 0 || m_sinceReceived.elapsed() < qint64(m_bounds.loginAnswerMs))
         return;
     stop();
-    emit signalServiceSilent(tr("The service did not answer the login within %1 s.")
+    emit signalServiceSilent(tr("The service sent nothing of its login answer for %1 s.")
                                  .arg(secondsText(m_bounds.loginAnswerMs)));
 }
 

@@ -1023,8 +1023,8 @@
 <context>
     <name>OXTClient::CLinkWatch</name>
     <message>
-        <source>The service did not answer the login within %1 s.</source>
-        <translation>Служба не ответила на вход за %1 с.</translation>
+        <source>The service sent nothing of its login answer for %1 s.</source>
+        <translation>Служба ничего не присылала из ответа на вход %1 с.</translation>
     </message>
     <message>
         <source>The service has not answered for %1 s.</source>
@@ -1047,6 +1047,11 @@
         <source>Chunk %1 of the media file came out of order</source>
         <comment>ClientDispatcher</comment>
         <translation>Часть %1 медиафайла пришла не по порядку</translation>
+    </message>
+    <message>
+        <source>The media file received is not the one asked for</source>
+        <comment>ClientDispatcher</comment>
+        <translation>Получен не тот медиафайл, который был запрошен</translation>
     </message>
     <message>
         <source>Chunk %1 of the media file is damaged</source>
@@ -7403,6 +7408,17 @@ Information about available COM ports isn&apos;t collected.</source>
     <message>
         <source>The map is unavailable: no tile source is set.</source>
         <translation>Карта недоступна: источник фрагментов карты не задан.</translation>
+    </message>
+</context>
+<context>
+    <name>OXTGui::CPopUpNotification</name>
+    <message>
+        <source>Show the whole text</source>
+        <translation>Показать весь текст</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Сообщения</translation>
     </message>
 </context>
 </TS>

@@ -716,11 +716,25 @@ bool CInteraction::takeNextFrame(CReceivedFrame::SBody &body)
     const int end = findByte(m_receiveBuffer, FrameEnd, m_readOffset);
     const int upTo = end < 0 ? size : end;
     m_readOffset += m_frame.append(m_receiveBuffer.constData() + m_readOffset, upTo - m_readOffset, end >= 0);
-    if (end < 0)
+    if (end < 0) {
+        publishReceivedDataBytes();
         return false;
+    }
     m_readOffset = end + 1;
     body = m_frame.take();
+    const int frameSize = body.headSize + body.rest.size();
+    if (frameSize > AckBodySize)
+        m_endedDataFrameBytes += frameSize;
+    publishReceivedDataBytes();
     return true;
+}
+
+// A frame still coming that holds more than an acknowledgement is a data
+// frame: its bytes count as they come.
+void CInteraction::publishReceivedDataBytes()
+{
+    const qint64 coming = m_frame.isOpen() && m_frame.size() > AckBodySize ? m_frame.size() : 0;
+    m_receivedDataBytes.storeRelease(m_endedDataFrameBytes + coming);
 }
 
 // Keeps a moderate allocation for the next frames, so that every frame does

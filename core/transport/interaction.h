@@ -151,6 +151,12 @@ public:
     void setClosesPastReceiveBounds(bool closes) { m_closesPastReceiveBounds = closes; }
     // Whether a data frame with a valid checksum has come. Thread-safe.
     bool hasReceivedDataFrame() const { return m_dataFrameReceived.loadAcquire() != 0; }
+    // The bytes of the data frames received so far, those of a frame still
+    // coming included; acknowledgements and bytes outside frames do not
+    // count. A watch tells a slow peer from a silent one by it, and a peer
+    // whose transport acknowledges while nothing behind it answers from a
+    // live one. Thread-safe.
+    qint64 receivedDataBytes() const { return m_receivedDataBytes.loadAcquire(); }
 
     // State, read in the interaction's thread.
     int waitAnswerTimeout() const;
@@ -239,6 +245,7 @@ private:
     // Takes the received bytes into the frame they belong to; true when a
     // frame is complete, then in body.
     bool takeNextFrame(CReceivedFrame::SBody &body);
+    void publishReceivedDataBytes();
     qint64 heldBytes() const { return qint64(m_receiveBuffer.size() - m_readOffset) + m_frame.size(); }
     void compactReceiveBuffer();
     void emptyReceiveBuffer();
@@ -289,6 +296,10 @@ private:
     bool m_closesPastReceiveBounds = false;
     bool m_closedPastBounds = false;
     QAtomicInt m_dataFrameReceived = 0;
+    // Those of the data frames that ended, in this thread, and what
+    // receivedDataBytes tells other threads.
+    qint64 m_endedDataFrameBytes = 0;
+    QAtomicInteger<qint64> m_receivedDataBytes = 0;
     // The frame of the packet at the head of the queue, made ahead.
     QByteArray m_nextFrame;
     quint32 m_nextFramePacketId = 0;

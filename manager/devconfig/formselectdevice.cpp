@@ -65,6 +65,10 @@ constexpr int kArcHeaderBytes = 32;
 constexpr int kArcChannelBytes = 32;
 // Model, number, release, serial, then the count and flag bytes.
 constexpr int kOxt3HeaderBytes = 10;
+constexpr int kOxt3DeviceTypeByte = 9;
+// The start of a day record: its length twice, then the size and the two
+// header bytes of a zlib stream.
+constexpr int kOxt3RecordStartBytes = 14;
 constexpr Qt::WindowFlags kCloseButtonOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint;
 
@@ -97,6 +101,29 @@ EFileKind fileKind(const QString &path)
     if (suffix == QLatin1String("oxt3"))
         return EFileKind::Oxt3;
     return EFileKind::Media;
+}
+
+// The device types whose exports hold a KVT-80 archive.
+bool isArchiveDeviceType(quint8 type)
+{
+    return type == DeviceTypeKvt80Model7 || type == DeviceTypeKvt80Model14 || type == DeviceTypePortableMemoryUnit;
+}
+
+// A day record as an export writes it: its length, the same length again
+// (the prefix of the byte array), within the file, and a compressed body
+// that opens as a zlib stream does (RFC 1950: deflate with a window of at
+// most 32 KiB, and the two header bytes a multiple of 31).
+bool isOxt3RecordStart(const QByteArray &start, qint64 bytesAfterHeader)
+{
+    if (start.size() < kOxt3RecordStartBytes)
+        return false;
+    const auto *bytes = reinterpret_cast<const uchar *>(start.constData());
+    const quint32 length = qFromLittleEndian<quint32>(bytes);
+    if (qFromLittleEndian<quint32>(bytes + 4) != length || length < 6 || qint64(length) + 8 > bytesAfterHeader)
+        return false;
+    const uchar method = bytes[12];
+    const uchar flags = bytes[13];
+    return (method & 0x0F) == 8 && (method >> 4) <= 7 && ((method << 8) | flags) % 31 == 0;
 }
 
 bool sameSerial(const COXTKVT80SerialNumber *serial, const COXTKVT80SerialNumber &wanted)
@@ -346,26 +373,23 @@ bool CFormSelectDevice::readJsonIdentity(QFile &file)
     return true;
 }
 
+// A file is taken for an export only when its header names a device type
+// that has an archive and its first day record (when there is one) is
+// framed as an export frames it: any other file's first bytes would be
+// read as the serial number of a device that never was.
 bool CFormSelectDevice::readOxt3Header(QFile &file)
 {
-    // A file shorter than its header is no exported archive.
-    if (file.size() < kOxt3HeaderBytes)
+    const QByteArray header = file.read(kOxt3HeaderBytes);
+    if (header.size() < kOxt3HeaderBytes || !isArchiveDeviceType(quint8(header.at(kOxt3DeviceTypeByte))))
         return false;
-    QDataStream stream(&file);
-    stream.setByteOrder(QDataStream::LittleEndian);
-    stream.setVersion(QDataStream::Qt_5_2);
-    quint16 model = 0;
-    quint16 number = 0;
-    quint16 release = 0;
-    quint16 serial = 0;
-    quint16 rest = 0;
-    stream >> model >> number >> release >> serial >> rest;
-    if (stream.status() != QDataStream::Ok)
+    const qint64 afterHeader = file.size() - kOxt3HeaderBytes;
+    if (afterHeader > 0 && !isOxt3RecordStart(file.read(kOxt3RecordStartBytes), afterHeader))
         return false;
-    m_serialNumber.setModel(model);
-    m_serialNumber.setNumber(number);
-    m_serialNumber.setRelease(release);
-    m_serialNumber.setSerial(serial);
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    m_serialNumber.setModel(qFromLittleEndian<quint16>(bytes));
+    m_serialNumber.setNumber(qFromLittleEndian<quint16>(bytes + 2));
+    m_serialNumber.setRelease(qFromLittleEndian<quint16>(bytes + 4));
+    m_serialNumber.setSerial(qFromLittleEndian<quint16>(bytes + 6));
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include "model/geoobject.h"
 #include "model/geoobjectsholder.h"
 #include "model/kvt80serialnumber.h"
+#include "model/logger.h"
 #include "model/jsongraph.h"
 #include "model/variantcodec.h"
 #include "model/message.h"
@@ -129,6 +130,30 @@ QStringList texts(const QSignalSpy &spy)
     return list;
 }
 
+// The text of a login answer that accepts the administrator, to a project
+// of model 14 devices of these serial numbers, their GUIDs in that order.
+QByteArray acceptedLoginText(const QList<QByteArray> &serials = {}, QList<QUuid> *deviceGuids = nullptr)
+{
+    COXTSystem *system = COXTSystem::createDefault();
+    for (const QByteArray &serial : serials) {
+        auto *device = new COXTDevice;
+        device->setDeviceType(DeviceTypeKvt80Model14);
+        if (!system->stuffHolder()->subdivisions().isEmpty())
+            device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
+        device->afterDeserialize();
+        objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber()->fromByteArray(serial);
+        if (deviceGuids)
+            deviceGuids->append(device->objectGuid());
+        system->deviceHolder()->insertDevice(device);
+    }
+    auto *current = new COXTCurrentAccount;
+    current->setLogin(CServiceProcess::adminLogin());
+    current->setAccessTable(COXTAccessTable::createFullAccessTable());
+    QScopedPointer<COXTMessage> answer(
+        OXTServer::createLoginAcceptedMessage(current, new COXTAccountHolder, system, new COXTServerSettings));
+    return objectToJson(answer.data());
+}
+
 } // namespace
 
 class tst_ClientConnection : public QObject
@@ -149,7 +174,11 @@ private slots:
     void connectTwiceDoesNothing();
     void lostLinkComesBack();
     void unansweredLoginIsDropped();
+    void aLoginAnswerIsBoundByItsPausesNotItsLength_data();
+    void aLoginAnswerIsBoundByItsPausesNotItsLength();
     void serviceThatStopsAnsweringIsDropped();
+    void aSlowMessageKeepsAnAnsweringServiceConnected();
+    void acknowledgementsAloneAreNoAnswer();
     void serviceThatNeverAnswersChecksStaysConnected();
     void clearPasswordFromTheFileLogsIn();
     void frontSystemIsSavedAndReadBack();
@@ -160,6 +189,8 @@ private slots:
     void mediaFileArrivesInChunks();
     void onlyWholeMediaFilesAskedForAreWritten_data();
     void onlyWholeMediaFilesAskedForAreWritten();
+    void aMediaAnswerIsWrittenOnlyWhereItsRequestAsked_data();
+    void aMediaAnswerIsWrittenOnlyWhereItsRequestAsked();
     void mirrorFollowsAVideoUnit();
     void unknownHostIsAFailedConnect();
 
@@ -168,6 +199,7 @@ private:
                                       const QString &host = QStringLiteral("127.0.0.1"));
     bool connectAndWait(CClientConnection *connection);
     bool disconnectAndWait(CClientConnection *connection);
+    CClientConnection *connectToAnAnsweringService(CScriptedService &service);
     QUuid topSubdivision(CClientConnection *connection) const;
 
     QTemporaryDir *m_appData = nullptr;
@@ -406,7 +438,7 @@ void tst_ClientConnection::unansweredLoginIsDropped()
     connection->connectToServer();
     OXT_TRY_VERIFY_WITH_TIMEOUT(newStates(states).contains(CClientConnection::Autorization), kWaitMs);
     OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
-    QCOMPARE(texts(errors), QStringList{QStringLiteral("The service did not answer the login within 2 s. "
+    QCOMPARE(texts(errors), QStringList{QStringLiteral("The service sent nothing of its login answer for 2 s. "
                                                        "Server disconnects.")});
     QCOMPARE(reconnect.count(), 1);
     m_service->resume();
@@ -417,6 +449,56 @@ void tst_ClientConnection::unansweredLoginIsDropped()
     connection->setLoginAnswerTimeout(kWaitMs);
     errors.clear();
     QVERIFY2(connectAndWait(connection), qPrintable(texts(errors).join(QLatin1Char('\n'))));
+}
+
+void tst_ClientConnection::aLoginAnswerIsBoundByItsPausesNotItsLength_data()
+{
+    // The answer's frame goes in 21 pieces 300 ms apart: whole, it takes
+    // 6 s, one and a half times the 4 s bound on a pause.
+    QTest::addColumn<int>("piecesSent");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("whole, over one and a half bounds") << 21 << true;
+    QTest::newRow("half of it, then nothing") << 10 << false;
+    QTest::newRow("nothing at all") << 0 << false;
+}
+
+// A login answer over a slow link takes as long as it takes while it keeps
+// coming; a service that stops sending it, or never starts, is dropped once
+// the bound has passed since the last byte, not before.
+void tst_ClientConnection::aLoginAnswerIsBoundByItsPausesNotItsLength()
+{
+    QFETCH(int, piecesSent);
+    QFETCH(bool, opens);
+    constexpr int kBoundMs = 4000;
+    m_service->stop();
+    CScriptedService service;
+    if (piecesSent > 0) {
+        service.setLoginAnswer(acceptedLoginText());
+        service.setLoginAnswerPace(21, 300, piecesSent);
+    }
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    connection->setLoginAnswerTimeout(kBoundMs);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    connection->connectToServer();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(connection->state() == CClientConnection::Connected || service.closedAfterLoginMs() >= 0,
+                                kWaitMs);
+    if (opens) {
+        QCOMPARE(connection->state(), CClientConnection::Connected);
+        QVERIFY2(service.lastPieceAfterLoginMs() >= kBoundMs, qPrintable(QString::number(service.lastPieceAfterLoginMs())));
+        QVERIFY(errors.isEmpty());
+        QVERIFY(disconnectAndWait(connection));
+        return;
+    }
+    // Closed one bound after the last byte (or after the login, when none
+    // came), within a look at the clock and a loaded machine's delay; the
+    // login request itself reached the service a little after the watch began.
+    const qint64 quietMs = service.closedAfterLoginMs() - qMax<qint64>(0, service.lastPieceAfterLoginMs());
+    QVERIFY2(quietMs >= kBoundMs - 500 && quietMs < kBoundMs * 3 / 2,
+             qPrintable(QStringLiteral("closed %1 ms after the last byte").arg(quietMs)));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    QVERIFY2(texts(errors).join(QLatin1Char(' ')).startsWith(QStringLiteral("The service sent nothing of its login answer for 4 s.")),
+             qPrintable(texts(errors).join(QLatin1Char('\n'))));
 }
 
 // On an idle link the manager asks (56) and the service answers (57); a
@@ -446,19 +528,69 @@ void tst_ClientConnection::serviceThatStopsAnsweringIsDropped()
     QVERIFY(connectAndWait(connection));
 }
 
+// A connection with short check bounds (300 ms of quiet, then 1 s for the
+// answer) to a scripted service that answers its checks: connected, its
+// first check answered and the next one asked; null when it is not.
+CClientConnection *tst_ClientConnection::connectToAnAnsweringService(CScriptedService &service)
+{
+    service.setLoginAnswer(acceptedLoginText());
+    service.setAnswersChecks(true);
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    connection->setIdleCheckInterval(300);
+    connection->setIdleCheckAnswerTimeout(1000);
+    if (!connectAndWait(connection)
+        || !OXTTest::waitFor([&service] { return service.receivedCodes().count(56) >= 2; }, kWaitMs))
+        return nullptr;
+    return connection;
+}
+
+// A service that answers checks sends a message that takes longer to come
+// than a check's whole bound, its 57 waiting behind it as a real service's
+// would: its bytes keep coming, and that is life.
+void tst_ClientConnection::aSlowMessageKeepsAnAnsweringServiceConnected()
+{
+    m_service->stop();
+    CScriptedService service;
+    CClientConnection *connection = connectToAnAnsweringService(service);
+    QVERIFY(connection);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QSignalSpy notes(connection, &CClientConnection::signalDispatcherPopUpMessage);
+    // 12 pieces 300 ms apart: 3.3 s, against 1.3 s of quiet and check.
+    QScopedPointer<COXTMessage> note(OXTServer::createPopUpNoteMessage(QString(200000, QLatin1Char('n'))));
+    service.sendPaced(note->encode(), 12, 300);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!notes.isEmpty() || connection->state() != CClientConnection::Connected, kWaitMs);
+    QCOMPARE(connection->state(), CClientConnection::Connected);
+    QVERIFY2(errors.isEmpty(), qPrintable(texts(errors).join(QLatin1Char('\n'))));
+    QCOMPARE(notes.first().at(0).toString().size(), 200000);
+    QVERIFY(disconnectAndWait(connection));
+}
+
+// A service whose transport still acknowledges every packet while nothing
+// behind it answers (its dispatcher stuck) is dropped as a silent one: an
+// acknowledgement is no answer.
+void tst_ClientConnection::acknowledgementsAloneAreNoAnswer()
+{
+    m_service->stop();
+    CScriptedService service;
+    CClientConnection *connection = connectToAnAnsweringService(service);
+    QVERIFY(connection);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    service.setAnswersChecks(false);
+    const int checksBefore = service.receivedCodes().count(56);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Disconnected, kWaitMs);
+    // Its checks were taken, acknowledged and left unanswered.
+    QVERIFY(service.receivedCodes().count(56) > checksBefore);
+    QCOMPARE(texts(errors), QStringList{QStringLiteral("The service has not answered for 2 s. Server disconnects.")});
+}
+
 // A service that never answers a check (one built before the checks) is
 // not dropped for it: the manager still asks, the transport still watches.
 void tst_ClientConnection::serviceThatNeverAnswersChecksStaysConnected()
 {
     m_service->stop();
-    auto *accounts = new COXTAccountHolder;
-    auto *current = new COXTCurrentAccount;
-    current->setLogin(CServiceProcess::adminLogin());
-    current->setAccessTable(COXTAccessTable::createFullAccessTable());
-    QScopedPointer<COXTMessage> answer(OXTServer::createLoginAcceptedMessage(
-        current, accounts, COXTSystem::createDefault(), new COXTServerSettings));
     CScriptedService service;
-    service.setLoginAnswer(objectToJson(answer.data()));
+    service.setLoginAnswer(acceptedLoginText());
     CClientConnection *connection = makeConnection();
     connection->setPort(service.port());
     connection->setIdleCheckInterval(200);
@@ -879,22 +1011,10 @@ void tst_ClientConnection::onlyWholeMediaFilesAskedForAreWritten()
     QFETCH(bool, written);
     m_service->stop();
     const QByteArray serial = QByteArray::fromHex("123400560007000e");
-    COXTSystem *system = COXTSystem::createDefault();
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    if (!system->stuffHolder()->subdivisions().isEmpty())
-        device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
-    device->afterDeserialize();
-    objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber()->fromByteArray(serial);
-    const QUuid deviceGuid = device->objectGuid();
-    system->deviceHolder()->insertDevice(device);
-    auto *current = new COXTCurrentAccount;
-    current->setLogin(CServiceProcess::adminLogin());
-    current->setAccessTable(COXTAccessTable::createFullAccessTable());
-    QScopedPointer<COXTMessage> answer(
-        OXTServer::createLoginAcceptedMessage(current, new COXTAccountHolder, system, new COXTServerSettings));
+    QList<QUuid> guids;
     CScriptedService service;
-    service.setLoginAnswer(objectToJson(answer.data()));
+    service.setLoginAnswer(acceptedLoginText({serial}, &guids));
+    const QUuid deviceGuid = guids.value(0);
     CClientConnection *connection = makeConnection();
     connection->setPort(service.port());
     QVERIFY(connectAndWait(connection));
@@ -939,6 +1059,114 @@ void tst_ClientConnection::onlyWholeMediaFilesAskedForAreWritten()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
     }
+    QVERIFY(disconnectAndWait(connection));
+}
+
+namespace {
+
+int linesContaining(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromUtf8(file.readAll()).count(text);
+}
+
+} // namespace
+
+void tst_ClientConnection::aMediaAnswerIsWrittenOnlyWhereItsRequestAsked_data()
+{
+    // What the answer names instead of a.mp4 of device D, camera 1; that
+    // file is there already and must stay as it is.
+    QTest::addColumn<bool>("otherDevice");
+    QTest::addColumn<int>("camera");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("another file of another device") << true << 1 << QStringLiteral("b.mp4");
+    QTest::newRow("another file of the same device") << false << 1 << QStringLiteral("b.mp4");
+    QTest::newRow("the same name of another device") << true << 1 << QStringLiteral("a.mp4");
+    QTest::newRow("the same name of another camera") << false << 2 << QStringLiteral("a.mp4");
+}
+
+// A service answers a media request with the file it likes: the chunks name
+// another file, device or camera than the request did. Nothing is written,
+// neither the file they name nor the one asked for; the form hears that its
+// file failed, and the log says so once.
+void tst_ClientConnection::aMediaAnswerIsWrittenOnlyWhereItsRequestAsked()
+{
+    QFETCH(bool, otherDevice);
+    QFETCH(int, camera);
+    QFETCH(QString, name);
+    m_service->stop();
+    const QByteArray serialD = QByteArray::fromHex("123400560007000e");
+    const QByteArray serialE = QByteArray::fromHex("6543002100090007");
+    QList<QUuid> guids;
+    CScriptedService service;
+    service.setLoginAnswer(acceptedLoginText({serialD, serialE}, &guids));
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    QVERIFY(connectAndWait(connection));
+    QSignalSpy got(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionGetMediaFile);
+    QSignalSpy failed(connection, &CClientConnection::signalDispatcherMediaFileFailed);
+
+    const QString askedName = QStringLiteral("a.mp4");
+    const QString askedPath = QDir(OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(),
+                                                                       QString::fromLatin1(serialD.toHex()), 1))
+                                  .filePath(askedName);
+    const QByteArray targetSerial = otherDevice ? serialE : serialD;
+    const QString targetFolder =
+        OXTPlatform::mediaFolderForWriting(OXTPlatform::managerFolder(), QString::fromLatin1(targetSerial.toHex()), camera);
+    QVERIFY(QDir().mkpath(targetFolder));
+    const QString targetPath = QDir(targetFolder).filePath(name);
+    QVERIFY(targetPath != askedPath);
+    const QByteArray kept("the operator's own video");
+    {
+        QFile target(targetPath);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(kept);
+    }
+    const QString logPath = CLogger::logFilePath(CLogger::Main);
+    const QString logText = QStringLiteral("media request 11 asked for a.mp4");
+    const int logLinesBefore = linesContaining(logPath, logText);
+
+    const uint requestId = 11;
+    QScopedPointer<COXTMessage> request(createGetMediaFileMessage(requestId, guids.at(0), askedName, 1));
+    connection->sendMessage(request.data());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(service.receivedCodes().contains(40), kWaitMs);
+    QScopedPointer<COXTMessage> begin(OXTServer::createMediaFileBeginMessage(requestId, 2));
+    const QUuid namedDevice = guids.at(otherDevice ? 1 : 0);
+    QScopedPointer<COXTMessage> first(
+        OXTServer::createMediaFileChunkMessage(requestId, 0, namedDevice, quint8(camera), name, QByteArray("hostile ")));
+    QScopedPointer<COXTMessage> second(
+        OXTServer::createMediaFileChunkMessage(requestId, 1, namedDevice, quint8(camera), name, QByteArray("bytes")));
+    service.send(begin->encode());
+    service.send(first->encode());
+    service.send(second->encode());
+
+    // A file asked for afterwards, answered as asked, still arrives: the
+    // hostile chunks were all handled before it.
+    const uint lastId = 12;
+    const QString last = QStringLiteral("w.mp4");
+    QScopedPointer<COXTMessage> lastRequest(createGetMediaFileMessage(lastId, guids.at(0), last, 1));
+    connection->sendMessage(lastRequest.data());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(service.receivedCodes().count(40), 2, kWaitMs);
+    QScopedPointer<COXTMessage> lastBegin(OXTServer::createMediaFileBeginMessage(lastId, 1));
+    QScopedPointer<COXTMessage> lastChunk(
+        OXTServer::createMediaFileChunkMessage(lastId, 0, guids.at(0), 1, last, QByteArray("last")));
+    service.send(lastBegin->encode());
+    service.send(lastChunk->encode());
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!got.isEmpty() && got.last().at(1).toUInt() == lastId, kWaitMs);
+
+    QFile target(targetPath);
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), kept);
+    QVERIFY(!QFile::exists(askedPath));
+    QCOMPARE(QDir(targetFolder).entryList(QDir::Files | QDir::Hidden).size(), targetFolder == QFileInfo(askedPath).path() ? 2 : 1);
+    QCOMPARE(got.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(0).toUInt(), requestId);
+    QCOMPARE(failed.first().at(1).toUuid(), guids.at(0));
+    QCOMPARE(failed.first().at(2).toString(), askedName);
+    QCOMPARE(linesContaining(logPath, logText), logLinesBefore + 1);
     QVERIFY(disconnectAndWait(connection));
 }
 

@@ -218,7 +218,7 @@ private slots:
 private:
     void deliver(COXTMessage *message);
     // The manager asks for a media file: only an answer to that is taken.
-    void askMediaFile(uint requestId);
+    void askMediaFile(uint requestId, const QString &fileName, int camera, const QUuid &device = QUuid());
     void login(const QUuid &accountSubdivision = QUuid());
     CClientSharedDataStorage *mirror() const { return CClientSharedDataStorageHolder::instance()->storage(m_interaction); }
     COXTSystem *system() const { return mirror()->system(); }
@@ -266,9 +266,10 @@ void tst_ClientDispatcher::deliver(COXTMessage *message)
     m_dispatcher->slotReceivedCommand(m_interaction, bytes);
 }
 
-void tst_ClientDispatcher::askMediaFile(uint requestId)
+void tst_ClientDispatcher::askMediaFile(uint requestId, const QString &fileName, int camera, const QUuid &device)
 {
-    QScopedPointer<COXTMessage> request(createGetMediaFileMessage(requestId, m_p.device, QStringLiteral("asked"), 0));
+    QScopedPointer<COXTMessage> request(
+        createGetMediaFileMessage(requestId, device.isNull() ? m_p.device : device, fileName, quint8(camera)));
     m_dispatcher->sendMessage(request.data(), m_interaction, false);
 }
 
@@ -1106,7 +1107,7 @@ void tst_ClientDispatcher::mediaFile()
     login();
     QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
     QSignalSpy failed(m_dispatcher, &CClientDispatcher::signalMediaFileFailed);
-    askMediaFile(21);
+    askMediaFile(21, QStringLiteral("clip.mp4"), 2);
     deliver(OXTServer::createMediaFileBeginMessage(21, uint(announced)));
     QByteArray expected;
     for (int index : indexes) {
@@ -1143,7 +1144,7 @@ void tst_ClientDispatcher::mediaFileWriteErrorIsReported()
     QVERIFY(QDir().mkpath(QDir(mediaFolder(2)).filePath(QStringLiteral("clip.mp4"))));
     QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
     QSignalSpy failed(m_dispatcher, &CClientDispatcher::signalMediaFileFailed);
-    askMediaFile(22);
+    askMediaFile(22, QStringLiteral("clip.mp4"), 2);
     deliver(OXTServer::createMediaFileBeginMessage(22, 2));
     deliver(OXTServer::createMediaFileChunkMessage(22, 0, m_p.device, 2, QStringLiteral("clip.mp4"), "first"));
     deliver(OXTServer::createMediaFileChunkMessage(22, 1, m_p.device, 2, QStringLiteral("clip.mp4"), "second"));
@@ -1161,7 +1162,7 @@ void tst_ClientDispatcher::mediaFileReplacesTheFormer()
 {
     login();
     for (const QByteArray &content : {QByteArray("first file"), QByteArray("second")}) {
-        askMediaFile(3);
+        askMediaFile(3, QStringLiteral("same.jpg"), 0);
         deliver(OXTServer::createMediaFileBeginMessage(3, 1));
         deliver(OXTServer::createMediaFileChunkMessage(3, 0, m_p.device, 0, QStringLiteral("same.jpg"), content));
     }
@@ -1169,12 +1170,12 @@ void tst_ClientDispatcher::mediaFileReplacesTheFormer()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("second"));
     // A name that carries a path is only a name: the file lands in the camera's folder.
-    askMediaFile(4);
+    askMediaFile(4, QStringLiteral("..\\..\\evil.txt"), 0);
     deliver(OXTServer::createMediaFileBeginMessage(4, 1));
     deliver(OXTServer::createMediaFileChunkMessage(4, 0, m_p.device, 0, QStringLiteral("..\\..\\evil.txt"), "x"));
     QVERIFY(QFile::exists(QDir(mediaFolder(0)).filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFile::exists(QDir(OXTPlatform::managerFolder()).filePath(QStringLiteral("MediaArchive/evil.txt"))));
-    askMediaFile(5);
+    askMediaFile(5, QStringLiteral(".."), 0);
     deliver(OXTServer::createMediaFileBeginMessage(5, 1));
     deliver(OXTServer::createMediaFileChunkMessage(5, 0, m_p.device, 0, QStringLiteral(".."), "x"));
     QCOMPARE(QDir(mediaFolder(0)).entryList(QDir::Files).count(), 2);
@@ -1184,9 +1185,9 @@ void tst_ClientDispatcher::mediaFileOfRequestsApart()
 {
     login();
     QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
-    askMediaFile(1);
+    askMediaFile(1, QStringLiteral("one.mp4"), 1);
     deliver(OXTServer::createMediaFileBeginMessage(1, 2));
-    askMediaFile(2);
+    askMediaFile(2, QStringLiteral("two.mp4"), 1);
     deliver(OXTServer::createMediaFileBeginMessage(2, 2));
     deliver(OXTServer::createMediaFileChunkMessage(1, 0, m_p.device, 1, QStringLiteral("one.mp4"), "1a"));
     deliver(OXTServer::createMediaFileChunkMessage(2, 0, m_p.device, 1, QStringLiteral("two.mp4"), "2a"));
@@ -1203,7 +1204,7 @@ void tst_ClientDispatcher::mediaFileOfRequestsApart()
     QVERIFY(!QFile::exists(QDir(mediaFolder(1)).filePath(QStringLiteral("stray.mp4"))));
     // Only a few files are collected at once: the longest-waiting one gives way.
     for (uint id = 100; id < 109; ++id) {
-        askMediaFile(id);
+        askMediaFile(id, id == 100 ? QStringLiteral("first.mp4") : QStringLiteral("last.mp4"), 1);
         deliver(OXTServer::createMediaFileBeginMessage(id, 1));
     }
     deliver(OXTServer::createMediaFileChunkMessage(100, 0, m_p.device, 1, QStringLiteral("first.mp4"), "f"));
@@ -1216,7 +1217,7 @@ void tst_ClientDispatcher::mediaFileNeedsKvt80State()
 {
     login();
     QSignalSpy spy(m_dispatcher, &CClientDispatcher::signalGetMediaFileMessage);
-    askMediaFile(1);
+    askMediaFile(1, QStringLiteral("v.mp4"), 0, m_p.video);
     deliver(OXTServer::createMediaFileBeginMessage(1, 1));
     deliver(OXTServer::createMediaFileChunkMessage(1, 0, m_p.video, 0, QStringLiteral("v.mp4"), "v"));
     QCOMPARE(spy.count(), 0);

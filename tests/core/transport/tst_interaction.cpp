@@ -124,6 +124,7 @@ private slots:
     void repeatOfLastIdIsDropped();
     void badCrcIsDropped();
     void frameSplitOverReads();
+    void dataFrameBytesCountAsTheyCome();
     void strayEndAndShortFrames();
     void ackForAnotherIdLeavesPacketPending();
     void lostAndRestoredConnection();
@@ -450,6 +451,33 @@ void tst_Interaction::frameSplitOverReads()
     peer.write(frame.mid(2010));
     OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
     QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray(3000, 'z'));
+}
+
+// The bytes of a data frame count as they come, before it ends; those of
+// acknowledgements and of bytes outside any frame never do. A frame: its
+// start byte, the 6 bytes of kind and id, the data, 4 bytes of CRC, its end
+// byte; nothing here needs escaping but perhaps the CRC, which is counted
+// unescaped.
+void tst_Interaction::dataFrameBytesCountAsTheyCome()
+{
+    CRawPeer peer;
+    QVERIFY(peer.isValid());
+    QSignalSpy received(peer.interaction.data(), &CInteraction::signalCommandReceived);
+    CInteraction *interaction = peer.interaction.data();
+    QCOMPARE(interaction->receivedDataBytes(), 0);
+    // An acknowledgement (of no packet of this side's) and stray bytes.
+    peer.write(CInteraction::makeAckFrame(77) + bytes({0x11, 0x22}));
+    const QByteArray frame = dataFrame(3, QByteArray(3000, 'z'));
+    // 9 bytes held of a frame yet: no more than an acknowledgement holds.
+    peer.write(frame.left(10));
+    CRawPeer::settle(50);
+    QCOMPARE(interaction->receivedDataBytes(), 0);
+    peer.write(frame.mid(10, 2000));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(interaction->receivedDataBytes(), qint64(6 + 2003), kShortWait);
+    QCOMPARE(received.count(), 0);
+    peer.write(frame.mid(2010) + CInteraction::makeAckFrame(78));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kShortWait);
+    QCOMPARE(interaction->receivedDataBytes(), qint64(6 + 3000 + 4));
 }
 
 void tst_Interaction::strayEndAndShortFrames()

@@ -71,6 +71,43 @@ QByteArray arcBytes(const QByteArray &serial, quint16 entries, int entryBytes)
     return bytes;
 }
 
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// One day record as an export frames it: the compressed body's length, the
+// same length again (the prefix of the byte array), then the body.
+QByteArray oxt3Record(const QByteArray &compressed)
+{
+    return le32(quint32(compressed.size())) + le32(quint32(compressed.size())) + compressed;
+}
+
+// An export's header (the four serial-number words, one day, the device
+// type) and what follows it.
+QByteArray oxt3Bytes(const QByteArray &serial, quint8 deviceType, const QByteArray &rest)
+{
+    COXTKVT80SerialNumber number;
+    number.fromByteArray(serial);
+    QByteArray header = le16(number.model()) + le16(number.number()) + le16(number.release()) + le16(number.serial());
+    header.append(char(1));
+    header.append(char(deviceType));
+    return header + rest;
+}
+
+// Bytes as random as a file that is no export, the same on every run.
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    for (char &byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = char(seed >> 16);
+    }
+    return bytes;
+}
+
 QStringList rowTexts(CFormSelectDevice &dialog)
 {
     QAbstractItemModel *model = child<QTreeView>(&dialog, "treeViewDevices")->model();
@@ -97,6 +134,8 @@ private slots:
 
     void unreadableFilesAreRefused_data();
     void unreadableFilesAreRefused();
+    void filesThatAreNoExportAreRefusedAndNothingIsOffered_data();
+    void filesThatAreNoExportAreRefusedAndNothingIsOffered();
     void fileIdentity_data();
     void fileIdentity();
     void cameraNumberFromTheFolders_data();
@@ -226,6 +265,50 @@ void tst_FormSelectDevice::unreadableFilesAreRefused()
     QCOMPARE(shown, warning);
 }
 
+void tst_FormSelectDevice::filesThatAreNoExportAreRefusedAndNothingIsOffered_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray compressed = qCompress(QByteArray("a day of channel values"));
+    const QByteArray day = oxt3Record(compressed);
+    // The first bytes of a file named .oxt3 that was no export: read as a
+    // header, they named the device 672E65DAA2EBB3EB, a model 179.
+    QTest::newRow("random bytes") << (QByteArray::fromHex("ebb3eba2da652e67") + noise(4086, 7));
+    QTest::newRow("an export of a video unit") << oxt3Bytes(kUnknown, DeviceTypeVideoreg11, day);
+    QTest::newRow("an export of no device type") << oxt3Bytes(kUnknown, DeviceTypeUnset, day);
+    QTest::newRow("a record whose two lengths differ")
+        << oxt3Bytes(kUnknown, DeviceTypeKvt80Model14,
+                     le32(quint32(compressed.size())) + le32(quint32(compressed.size() + 1)) + compressed);
+    QTest::newRow("a record longer than the file") << oxt3Bytes(kUnknown, DeviceTypeKvt80Model14, day.chopped(1));
+    QTest::newRow("a record that is no compressed day")
+        << oxt3Bytes(kUnknown, DeviceTypeKvt80Model14, oxt3Record(noise(compressed.size(), 3)));
+    QTest::newRow("a header cut short") << oxt3Bytes(kUnknown, DeviceTypeKvt80Model14, QByteArray()).left(9);
+}
+
+// A file named .oxt3 whose header names no device type that has an archive,
+// or whose first day record is not framed as an export frames it, is no
+// export: the dialog says so and closes, and never offers to add a device
+// of the serial number its first bytes would give.
+void tst_FormSelectDevice::filesThatAreNoExportAreRefusedAndNothingIsOffered()
+{
+    QFETCH(QByteArray, bytes);
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    bool offered = false;
+    CFormSelectDevice *opened = nullptr;
+    OXTTest::whenShown<CFormSelectConnection>([&](CFormSelectConnection *select) {
+        offered = true;
+        select->reject();
+        QTimer::singleShot(0, opened, &QDialog::reject);
+    });
+    QString shown;
+    OXTTest::answerBox(&shown);
+    CFormSelectDevice dialog(write(QStringLiteral("export.oxt3"), bytes));
+    opened = &dialog;
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(!offered);
+    QCOMPARE(shown, QStringLiteral("Bad format of selected file."));
+    QVERIFY(added.isEmpty());
+}
+
 void tst_FormSelectDevice::fileIdentity_data()
 {
     QTest::addColumn<QString>("name");
@@ -240,8 +323,12 @@ void tst_FormSelectDevice::fileIdentity_data()
         << "b.json" << QByteArray(R"({"info": [1], "device": {"model": 0, "Model": 7, "Serial": 9}})")
         << "0009000000000700";
     QTest::newRow("json without device") << "c.json" << QByteArray(R"({"info": [1]})") << "0000000000000000";
-    QTest::newRow("oxt3") << "d.oxt3" << (le16(0x0E00) + le16(1) + le16(2) + le16(42) + le16(0) + "data")
-                          << "002A000200010E00";
+    const QByteArray day = oxt3Record(qCompress(QByteArray("a day of channel values")));
+    QTest::newRow("oxt3") << "d.oxt3" << oxt3Bytes(kOnSecond, DeviceTypeKvt80Model14, day) << "002A000200010E00";
+    QTest::newRow("oxt3 of a model 7") << "e.oxt3" << oxt3Bytes(kOnSecond, DeviceTypeKvt80Model7, day + day)
+                                       << "002A000200010E00";
+    QTest::newRow("oxt3 of a portable memory unit, no days")
+        << "f.oxt3" << oxt3Bytes(kOnSecond, DeviceTypePortableMemoryUnit, QByteArray()) << "002A000200010E00";
     QTest::newRow("video name") << "2024-03-05T10.00.00_14_1_2_42_300.mp4" << QByteArray("v")
                                 << "002A000200010E00";
 }

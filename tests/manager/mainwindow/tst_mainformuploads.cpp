@@ -153,7 +153,8 @@ QPushButton *okButton(CFormSelectDevice *form)
 }
 
 // A device archive header for the test instrument's archives; an exported
-// archive's header for instrument A.
+// archive's header for instrument A, a model 14, with the frame of a first
+// day record (its compressed body's length twice, then the body).
 QByteArray fileHeader(const QString &suffix)
 {
     if (suffix == QLatin1String("arc"))
@@ -162,7 +163,12 @@ QByteArray fileHeader(const QString &suffix)
     const QList<quint16> words{0x0E00, 7, 1, 5};
     for (int i = 0; i < words.size(); ++i)
         qToLittleEndian(words.at(i), header.data() + 2 * i);
-    return header;
+    header[8] = 1;
+    header[9] = char(DeviceTypeKvt80Model14);
+    const QByteArray body = qCompress(QByteArray("a day"));
+    QByteArray length(4, '\0');
+    qToLittleEndian(quint32(body.size()), length.data());
+    return header + length + length + body;
 }
 
 using OXTTest::answerFileDialog;
@@ -224,6 +230,7 @@ private slots:
     void videoChoiceWaitsForTheRunningUpload();
     void lostConnectionStopsAndIsReported();
     void uploadWithoutProcessedNoticeIsReported();
+    void aFileThatIsNoExportIsRefusedAndNothingIsSent();
     void look();
 
 private:
@@ -738,6 +745,48 @@ void tst_MainFormUploads::uploadWithoutProcessedNoticeIsReported()
     QCOMPARE(waitForPopUp(QStringLiteral("The server has not"), kNoticeTimeoutMs + kTransferMs),
              QStringLiteral("The server has not reported the processing of %1").arg(folder));
     QCOMPARE(m_window->uploadProcessingWatch()->pendingCount(), 0);
+}
+
+// A file named .oxt3 that is no export: its first bytes, read as a header,
+// would name a model 179 device 672E65DAA2EBB3EB that the service never had.
+// The device form refuses it with its reason, and nothing goes to the
+// service: no upload, and no device added for it.
+void tst_MainFormUploads::aFileThatIsNoExportIsRefusedAndNothingIsSent()
+{
+    QByteArray bytes = QByteArray::fromHex("ebb3eba2da652e67");
+    quint32 seed = 7;
+    while (bytes.size() < 4096) {
+        seed = seed * 1103515245u + 12345u;
+        bytes.append(char(seed >> 16));
+    }
+    const QString path = QDir(m_files->path()).filePath(QStringLiteral("not an export.oxt3"));
+    QVERIFY(writeFile(path, bytes));
+    m_formAnswer = nullptr;
+    QString shown;
+    OXTTest::whenShown<QMessageBox>([&shown](QMessageBox *box) {
+        shown = box->windowTitle() + QStringLiteral(" | ") + box->text();
+        box->button(QMessageBox::Ok)->click();
+        // A form that stays open after it (the fault this guards against)
+        // is closed, so that the upload's call returns.
+        QTimer::singleShot(0, [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *form = qobject_cast<CFormSelectDevice *>(widget); form && form->isVisible())
+                    form->reject();
+            }
+        });
+    });
+    m_window->slotActionLoadOxt3ArchiveFile(path);
+    QCOMPARE(m_formsShown, 1);
+    QCOMPARE(shown, QStringLiteral("Warning | Bad format of selected file."));
+    // Whatever the manager sent before, it sent before this check.
+    COXTMessage *check = createLinkCheckMessage();
+    m_connection->sendMessage(check);
+    delete check;
+    QVERIFY(waitForSent(56, 1, kWaitMs));
+    QVERIFY(m_tap->sentOfType(43).isEmpty());
+    QVERIFY(m_tap->sentOfType(50).isEmpty());
+    QVERIFY(m_tap->sentOfType(7).isEmpty());
+    QVERIFY(!m_window->uploadSession() || !m_window->uploadSession()->isRunning());
 }
 
 // Not a check: with OXT_UPLOADS_LOOK_DIR set (under Xvfb), saves the device

@@ -1,11 +1,18 @@
 #include "eventwait.h"
 #include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "hangbound.h"
+#include "modalsteps.h"
+#include "outsizednotes.h"
 #include "widgets/popupnotification.h"
 
 using OXTGui::CPopUpNotification;
@@ -25,7 +32,22 @@ private slots:
     void showingAgainRestartsTheFadeIn();
     void serviceTextIsPlainText();
     void notesThatComeTogetherAreAllShown();
+    void outsizedNotesStayWithinTheScreen_data();
+    void outsizedNotesStayWithinTheScreen();
+    void theWholeTextIsAClickAway();
+    void look();
 };
+
+namespace {
+
+using OXTTest::linesOf;
+
+QLabel *noteLabel(const CPopUpNotification &popup)
+{
+    return popup.findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
 
 void tst_PopUpNotification::looksAsItShould()
 {
@@ -162,6 +184,107 @@ void tst_PopUpNotification::notesThatComeTogetherAreAllShown()
     popup.addNote(QStringLiteral("later"));
     QCOMPARE(popup.notes(), QStringList{QStringLiteral("later")});
     QCOMPARE(popup.popupText(), QStringLiteral("later"));
+}
+
+void tst_PopUpNotification::outsizedNotesStayWithinTheScreen_data()
+{
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("a 1 MiB line, then 8 000 lines") << QStringList{OXTTest::mebibyteLine(), linesOf(8000)} << true;
+    QTest::newRow("a 1 MiB line of words") << QStringList{OXTTest::mebibyteOfWords()} << true;
+    QTest::newRow("64 000 lines") << QStringList{linesOf(64000)} << true;
+    QTest::newRow("2 000 notes") << OXTTest::manyNotes(2000) << false;
+}
+
+// Whatever a service sends, the pop-up stays within the screen's available
+// area, beside its corner margins, and shows each of the last five notes in
+// at most four lines no wider than its text's width: at most 5 x 4 lines
+// and the 4 blank ones between the notes.
+void tst_PopUpNotification::outsizedNotesStayWithinTheScreen()
+{
+    QFETCH(QStringList, notes);
+    QFETCH(bool, cut);
+    CPopUpNotification popup;
+    for (const QString &note : qAsConst(notes))
+        popup.addNote(note);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect room = available.adjusted(CPopUpNotification::cornerMargin, CPopUpNotification::cornerMargin,
+                                          -CPopUpNotification::cornerMargin, -CPopUpNotification::cornerMargin);
+    QVERIFY2(room.contains(popup.geometry()), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                             .arg(popup.width())
+                                                             .arg(popup.height())
+                                                             .arg(popup.x())
+                                                             .arg(popup.y())));
+    const QStringList lines = popup.popupText().split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() <= 5 * 4 + 4, qPrintable(QString::number(lines.size())));
+    const QFontMetrics metrics(noteLabel(popup)->font());
+    for (const QString &line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= 480, qPrintable(line));
+    // Each note kept shows its first words; a cut one ends in an ellipsis.
+    const QStringList kept = notes.mid(qMax(0, notes.size() - 5));
+    QCOMPARE(popup.notes(), kept);
+    for (const QString &note : kept)
+        QVERIFY(popup.popupText().contains(note.left(4)));
+    QCOMPARE(popup.popupText().endsWith(QChar(0x2026)), cut);
+    QCOMPARE(popup.wholeTextLink().isVisible(), cut);
+    QCOMPARE(popup.wholeText(), kept.join(QStringLiteral("\n\n")));
+}
+
+// The link under a cut note opens the whole text; a click on the note itself
+// still fades the pop-up out.
+void tst_PopUpNotification::theWholeTextIsAClickAway()
+{
+    CPopUpNotification popup;
+    const QString note = linesOf(64000);
+    popup.addNote(note);
+    const QLabel &link = popup.wholeTextLink();
+    QVERIFY(link.isVisible());
+    QCOMPARE(link.text().contains(QStringLiteral("Show the whole text")), true);
+    const int linkWidth = QFontMetrics(link.font()).horizontalAdvance(QStringLiteral("Show the whole text"));
+    const QRect linkArea = link.contentsRect();
+    QTest::mouseClick(const_cast<QLabel *>(&link), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(linkArea.right() - linkWidth / 2, linkArea.center().y()));
+    QDialog *window = popup.wholeTextWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Notes"));
+    auto *text = window->findChild<QPlainTextEdit *>();
+    QVERIFY(text && text->isReadOnly());
+    QCOMPARE(text->toPlainText(), note);
+    QCOMPARE(popup.animation().endValue().toFloat(), 1.0f);
+    QVERIFY(popup.hideTimer()->isActive());
+    QTest::mouseClick(noteLabel(popup), Qt::LeftButton);
+    QCOMPARE(popup.animation().endValue().toFloat(), 0.0f);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
+    QVERIFY(window->isVisible());
+}
+
+// OXT_SCREENSHOT_DIR=<folder> xvfb-run -a tst_popupnotification look saves
+// the pop-up after the two outsized notes and a short one, and the window
+// its link opens (OXT_LOOK_RUSSIAN=1: in Russian).
+void tst_PopUpNotification::look()
+{
+    if (qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR"))
+        QSKIP("OXT_SCREENSHOT_DIR is not set");
+    QTranslator manager;
+    const bool russian = qEnvironmentVariableIsSet("OXT_LOOK_RUSSIAN");
+    if (russian) {
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), OXTTest::builtTranslationsFolder()));
+        QCoreApplication::installTranslator(&manager);
+    }
+    CPopUpNotification popup;
+    popup.addNote(QStringLiteral("Connection 'Field 1': ") + OXTTest::mebibyteOfWords());
+    popup.addNote(QStringLiteral("Connection 'Field 1': ") + linesOf(8000));
+    popup.addNote(QStringLiteral("Connection 'Field 2': The data from 6543002100090007\n was completely processed"));
+    QVERIFY(QTest::qWaitForWindowExposed(&popup, OXTTest::kHangMs));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(popup.animation().state(), QAbstractAnimation::Stopped, OXTTest::kHangMs);
+    const QString suffix = russian ? QStringLiteral("-ru") : QString();
+    OXTTest::keepPicture(&popup, QStringLiteral("popup-notes") + suffix);
+    popup.slotShowWholeText();
+    QVERIFY(QTest::qWaitForWindowExposed(popup.wholeTextWindow(), OXTTest::kHangMs));
+    QTest::qWait(300);
+    OXTTest::keepPicture(popup.wholeTextWindow(), QStringLiteral("popup-whole-text") + suffix);
+    QCoreApplication::removeTranslator(&manager);
 }
 
 QTEST_MAIN(tst_PopUpNotification)
