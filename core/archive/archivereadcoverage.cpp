@@ -70,7 +70,10 @@ bool CArchiveReadCoverage::covers(const QString &serialText, qint32 stream, quin
     const quint32 pass = quint32(stream);
     if (isArcRangeStreamIndex(pass) || pass == ArchiveUploadStreamIndexJson)
         return true;
-    for (const SPosition &position : m_positions.value(serialText)) {
+    const auto positions = m_positions.constFind(serialText);
+    if (positions == m_positions.constEnd())
+        return !m_unidentified;
+    for (const SPosition &position : *positions) {
         if (!positionCovers(position, pass, block))
             return false;
     }

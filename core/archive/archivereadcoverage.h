@@ -23,9 +23,12 @@ public:
     // A device of the configuration with its full read state (null when it
     // has none); called under the project's lock.
     void addDevice(const QString &serialText, const COXTBaseArchiveState *state, int deviceType);
+    // An instrument's device whose serial number it has not learnt yet: it
+    // may read any instrument.
+    void addUnidentifiedDevice() { m_unidentified = true; }
     // True when no start from the configuration decodes the record again:
     // its place has been decoded in its pass, or its pass is over, or no
-    // device of the configuration reads that instrument.
+    // device of the configuration may read that instrument.
     bool covers(const QString &serialText, qint32 stream, quint64 block) const;
     int deviceCount() const { return m_positions.size(); }
 
@@ -47,6 +50,7 @@ private:
     static bool positionCovers(const SPosition &position, quint32 pass, quint64 block);
 
     QHash<QString, QVector<SPosition>> m_positions;
+    bool m_unidentified = false;
 };
 
 } // namespace OXTCore

@@ -85,7 +85,29 @@ QVector<QVector<QVariant>> keyCellsOf(const QList<QPair<QString, QVariantList>> 
     return rows;
 }
 
+QStringList rowKeysOf(const QList<QPair<QString, QVariantList>> &binds)
+{
+    const bool events = isEventBatch(binds);
+    QStringList keys;
+    for (const QVector<QVariant> &row : keyCellsOf(binds, events ? EventKeyBinds : ValueKeyBinds))
+        keys.append(keyOf(row, events ? EventTimeColumn : ValueTimeColumn));
+    return keys;
+}
+
 } // namespace
+
+// While rows are in doubt, the rows this run sends are counted by their
+// key: a look-up that finds one of them in the tables has not found a row
+// of the earlier run (a record can repeat another to the second and value).
+void COXTDatabaseOracle::noteSentRows(const TBatchBinds &binds)
+{
+    if (m_doubt.isEmpty() && m_lookups.isEmpty()) {
+        m_sentRowKeys.clear();
+        return;
+    }
+    for (const QString &key : rowKeysOf(binds))
+        ++m_sentRowKeys[key];
+}
 
 void COXTDatabaseOracle::lookUpRows(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken)
 {
@@ -144,14 +166,15 @@ void COXTDatabaseOracle::processLookupAnswer(const CDBSqlResponce *answer, const
 void COXTDatabaseOracle::finishLookup(int lookupId)
 {
     SRowLookup lookup = m_lookups.take(lookupId);
-    const bool events = isEventBatch(lookup.binds);
-    const QVector<QVector<QVariant>> rows = keyCellsOf(lookup.binds, events ? EventKeyBinds : ValueKeyBinds);
+    const QStringList keys = rowKeysOf(lookup.binds);
+    for (auto found = lookup.found.begin(); found != lookup.found.end(); ++found)
+        found.value() -= m_sentRowKeys.value(found.key());
     TBatchBinds missing;
     for (const auto &bind : qAsConst(lookup.binds))
         missing.append({bind.first, QVariantList()});
-    for (int row = 0; row < rows.size(); ++row) {
+    for (int row = 0; row < keys.size(); ++row) {
         if (!lookup.failed) {
-            int &found = lookup.found[keyOf(rows.at(row), events ? EventTimeColumn : ValueTimeColumn)];
+            int &found = lookup.found[keys.at(row)];
             if (found > 0) {
                 --found;
                 continue;

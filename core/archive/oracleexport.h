@@ -362,6 +362,7 @@ private:
     void sendGatheredBatch(const QString &sql, const TBatchBinds &binds, QList<bool> &doubtful,
                            QList<TTakenBlock> &blocks, QList<TTakenBlock> &doubtBlocks);
     void clearDoubt(const QJsonObject &taken);
+    void noteSentRows(const TBatchBinds &binds);
 
     QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
     CDBConnectionPoolOracle *m_pool = nullptr;
@@ -423,6 +424,8 @@ private:
     QList<bool> m_valueDoubtful;
     QList<bool> m_eventDoubtful;
     QMap<int, SRowLookup> m_lookups;
+    // The rows this run sent while some were in doubt, by their key.
+    QHash<QString, int> m_sentRowKeys;
     int m_lookupCounter = 0;
     // The answers the connections have given and the export has not seen.
     std::shared_ptr<COracleAnswerLog> m_answerLog;

@@ -108,6 +108,7 @@ void COXTDatabaseOracle::sendBatch(const QString &sql, const TBatchBinds &binds,
     request->batch = true;
     for (const auto &bind : binds)
         request->bindValues.append(new CDBSqlBindValue(BindIn, QVariant(bind.second), bind.first));
+    noteSentRows(binds);
     sendRows(request, taken);
 }
 

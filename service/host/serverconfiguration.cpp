@@ -245,9 +245,14 @@ void takeReadCoverage(const CServerSharedDataStorage *storage, CArchiveReadCover
 {
     for (const COXTDevice *device : storage->system()->deviceHolder()->devices()) {
         const auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
-        if (state && state->serialNumber())
-            coverage.addDevice(QString::fromLatin1(state->serialNumber()->toByteArray().toHex()),
-                               device->archiveState(), device->deviceType());
+        if (!state)
+            continue;
+        // Zeros until the instrument has told its number.
+        const QByteArray serial = state->serialNumber() ? state->serialNumber()->toByteArray() : QByteArray();
+        if (serial.count('\0') == serial.size())
+            coverage.addUnidentifiedDevice();
+        else
+            coverage.addDevice(QString::fromLatin1(serial.toHex()), device->archiveState(), device->deviceType());
     }
 }
 

@@ -36,7 +36,7 @@ struct SConfigurationSaveStats
 bool loadConfiguration(const QString &path);
 // Writes the storage's project to the file (atomically, owner-only; one save
 // at a time); true when the file was written. coverage, when given, gets the
-// read state of every device with a serial number, as the file holds it.
+// read state of every instrument's device, as the file holds it.
 bool saveConfiguration(const QString &path, SConfigurationSaveStats *stats = nullptr,
                        OXTCore::CArchiveReadCoverage *coverage = nullptr);
 // Installs a default project: built-in accounts, default system, default

@@ -67,7 +67,7 @@ COXTKVT80Model7ArchiveState *model7State()
     return state;
 }
 
-enum EStateKind { Model14, Model14Wrapped, Model7, NeverRead, NoState, VideoUnit, TwoDevices };
+enum EStateKind { Model14, Model14Wrapped, Model7, NeverRead, NoState, VideoUnit, TwoDevices, Unidentified };
 
 } // namespace
 
@@ -111,6 +111,8 @@ void tst_ArchiveReadCoverage::covers_data()
     QTest::newRow("a device that reads no archive") << int(VideoUnit) << Serial << 1 << block(0, 0) << true;
     QTest::newRow("an instrument no device reads") << int(Model14) << QStringLiteral("00000000000012a2") << 3
                                                    << block(70, 0) << true;
+    QTest::newRow("an instrument a device not yet identified may read")
+        << int(Unidentified) << QStringLiteral("00000000000012a2") << 3 << block(40, 12) << false;
     QTest::newRow("an uploaded file's stream") << int(Model14) << Serial << int(ArchiveUploadStreamIndexJson)
                                                << block(70, 0) << true;
     QTest::newRow("two devices of one serial: the one behind holds")
@@ -153,6 +155,12 @@ void tst_ArchiveReadCoverage::covers()
     case VideoUnit: {
         COXTBaseArchiveState state;
         coverage.addDevice(Serial, &state, DeviceTypeUnset);
+        break;
+    }
+    case Unidentified: {
+        std::unique_ptr<COXTKVT80Model14ArchiveState> state(model14State());
+        coverage.addDevice(Serial, state.get(), DeviceTypeKvt80Model14);
+        coverage.addUnidentifiedDevice();
         break;
     }
     case TwoDevices: {
