@@ -7,22 +7,49 @@
 #include "archivereadcoverage.h"
 
 #include "model/archivestate.h"
-#include "model/archivestateholder.h"
 #include "model/objectcreation.h"
 
 #include "kvt80archivedata.h"
 
 namespace OXTCore {
 
-void CArchiveReadCoverage::addDevice(const QString &serialText, const COXTBaseArchiveState *state, int deviceType)
+namespace {
+
+// What the pass of a sector and the read sectors need, outside the object
+// registry (the state itself stays the project's).
+COXTKVT80BaseArchiveState *passCopy(const COXTBaseArchiveState *state)
+{
+    SUnregisteredCreationScope unregistered;
+    COXTKVT80BaseArchiveState *copy = nullptr;
+    if (const auto *model14 = objectCast<COXTKVT80Model14ArchiveState>(state)) {
+        auto *own = new COXTKVT80Model14ArchiveState;
+        own->setCurrentTailSector(model14->currentTailSector());
+        own->setCurrentHeadSector(model14->currentHeadSector());
+        copy = own;
+    } else if (const auto *model7 = objectCast<COXTKVT80Model7ArchiveState>(state)) {
+        auto *own = new COXTKVT80Model7ArchiveState;
+        own->setFlags(model7->flags());
+        own->setCurrentSector(model7->currentSector());
+        copy = own;
+    } else {
+        return nullptr;
+    }
+    const auto *base = objectCast<COXTKVT80BaseArchiveState>(state);
+    copy->setSectorsCount(base->sectorsCount());
+    copy->setCurrentArchiveIndex(base->currentArchiveIndex());
+    copy->setReadedSectorsMap(base->readedSectorsMap());
+    return copy;
+}
+
+} // namespace
+
+void CArchiveReadCoverage::addDevice(const QString &serialText, const COXTBaseArchiveState *state)
 {
     SPosition position;
-    if (state && !objectCast<COXTKVT80BaseArchiveState>(state)) {
+    if (state && !objectCast<COXTKVT80BaseArchiveState>(state))
         position.readsNothing = true;
-    } else if (state) {
-        SUnregisteredCreationScope unregistered;
-        position.state.reset(objectCast<COXTKVT80BaseArchiveState>(createLightArchiveState(state, deviceType)));
-    }
+    else if (state)
+        position.state.reset(passCopy(state));
     if (const auto *model14 = objectCast<COXTKVT80Model14ArchiveState>(state)) {
         position.unitSectors = qMax<quint32>(1, model14->sectorsPerCluster());
         for (const COXTKVT80Model14ArchiveCluster *cluster : model14->clusters()) {

@@ -22,7 +22,7 @@ class CArchiveReadCoverage
 public:
     // A device of the configuration with its full read state (null when it
     // has none); called under the project's lock.
-    void addDevice(const QString &serialText, const COXTBaseArchiveState *state, int deviceType);
+    void addDevice(const QString &serialText, const COXTBaseArchiveState *state);
     // An instrument's device whose serial number it has not learnt yet: it
     // may read any instrument.
     void addUnidentifiedDevice() { m_unidentified = true; }

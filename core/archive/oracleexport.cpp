@@ -830,9 +830,9 @@ bool COXTDatabaseOracle::saveBacklog(const QString &path, QReadWriteLock *pendin
         for (const SHeldDay &day : it.value()) {
             noteHeld(named, day.day, held);
             heldDays.append(QJsonObject{{QStringLiteral("SerialNumber"), it.key()},
-                                    {QStringLiteral("DeviceType"), int(day.deviceType)},
-                                    {QStringLiteral("Day"), day.day->toJson()},
-                                    {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day.day)}});
+                                        {QStringLiteral("DeviceType"), int(day.deviceType)},
+                                        {QStringLiteral("Day"), day.day->toJson()},
+                                        {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day.day)}});
         }
     }
     QJsonArray archives;

@@ -252,7 +252,7 @@ void takeReadCoverage(const CServerSharedDataStorage *storage, CArchiveReadCover
         if (serial.count('\0') == serial.size())
             coverage.addUnidentifiedDevice();
         else
-            coverage.addDevice(QString::fromLatin1(serial.toHex()), device->archiveState(), device->deviceType());
+            coverage.addDevice(QString::fromLatin1(serial.toHex()), device->archiveState());
     }
 }
 

@@ -130,44 +130,44 @@ void tst_ArchiveReadCoverage::covers()
     switch (kind) {
     case Model14: {
         std::unique_ptr<COXTKVT80Model14ArchiveState> state(model14State());
-        coverage.addDevice(Serial, state.get(), DeviceTypeKvt80Model14);
+        coverage.addDevice(Serial, state.get());
         break;
     }
     case Model14Wrapped: {
         // Tail 950, head 100: the sectors above the head are of pass 2.
         std::unique_ptr<COXTKVT80Model14ArchiveState> state(model14State(950, 100));
-        coverage.addDevice(Serial, state.get(), DeviceTypeKvt80Model14);
+        coverage.addDevice(Serial, state.get());
         break;
     }
     case Model7: {
         std::unique_ptr<COXTKVT80Model7ArchiveState> state(model7State());
-        coverage.addDevice(Serial, state.get(), DeviceTypeKvt80Model7);
+        coverage.addDevice(Serial, state.get());
         break;
     }
     case NeverRead: {
         COXTKVT80Model14ArchiveState state;
-        coverage.addDevice(Serial, &state, DeviceTypeKvt80Model14);
+        coverage.addDevice(Serial, &state);
         break;
     }
     case NoState:
-        coverage.addDevice(Serial, nullptr, DeviceTypeKvt80Model14);
+        coverage.addDevice(Serial, nullptr);
         break;
     case VideoUnit: {
         COXTBaseArchiveState state;
-        coverage.addDevice(Serial, &state, DeviceTypeUnset);
+        coverage.addDevice(Serial, &state);
         break;
     }
     case Unidentified: {
         std::unique_ptr<COXTKVT80Model14ArchiveState> state(model14State());
-        coverage.addDevice(Serial, state.get(), DeviceTypeKvt80Model14);
+        coverage.addDevice(Serial, state.get());
         coverage.addUnidentifiedDevice();
         break;
     }
     case TwoDevices: {
         std::unique_ptr<COXTKVT80Model14ArchiveState> state(model14State());
         COXTKVT80Model14ArchiveState fresh;
-        coverage.addDevice(Serial, state.get(), DeviceTypeKvt80Model14);
-        coverage.addDevice(Serial, &fresh, DeviceTypeKvt80Model14);
+        coverage.addDevice(Serial, state.get());
+        coverage.addDevice(Serial, &fresh);
         break;
     }
     }

@@ -927,6 +927,7 @@ enum ETakenCase {
     TakenForgottenAtSave,
     TakenKeptWhileBacklogHoldsThem,
     TakenKeptBySaveBeforeReadAgain,
+    TakenAfterTheBacklogWasWritten,
 };
 
 void tst_OracleExport::takenRowsAreNotSentAgain_data()
@@ -942,6 +943,9 @@ void tst_OracleExport::takenRowsAreNotSentAgain_data()
     QTest::newRow("kept while the backlog holds their day") << int(TakenKeptWhileBacklogHoldsThem) << 2;
     QTest::newRow("loaded, then a save before the day is read again")
         << int(TakenKeptBySaveBeforeReadAgain) << 2;
+    // Whatever the clock did meanwhile (it may have been stepped back).
+    QTest::newRow("answered after the save's backlog was written")
+        << int(TakenAfterTheBacklogWasWritten) << 2;
 }
 
 namespace {
@@ -958,16 +962,22 @@ CArchiveReadCoverage readCoverage(quint32 pass, const TKVT80ReadedSectors &read)
     state.setFirstRead(pass == 0);
     state.setReadedSectorsMap(read);
     CArchiveReadCoverage coverage;
-    coverage.addDevice(QStringLiteral("0011223344556677"), &state, DeviceTypeKvt80Model14);
+    coverage.addDevice(QStringLiteral("0011223344556677"), &state);
     return coverage;
 }
 
-// A save: the backlog beside the configuration, then the configuration.
-void save(Harness &harness, const QString &folder, const CArchiveReadCoverage &coverage,
-          const TOracleBacklogMap &pending = {})
+// A save writes the backlog beside the configuration, then puts the
+// configuration in place.
+void writeBacklog(Harness &harness, const QString &folder, const TOracleBacklogMap &pending = {})
 {
     QReadWriteLock lock(QReadWriteLock::Recursive);
     QVERIFY(harness.exporter->saveBacklog(QDir(folder).filePath(QStringLiteral("backlog")), &lock, pending));
+}
+
+void save(Harness &harness, const QString &folder, const CArchiveReadCoverage &coverage,
+          const TOracleBacklogMap &pending = {})
+{
+    writeBacklog(harness, folder, pending);
     harness.exporter->forgetTakenCoveredBy(coverage);
 }
 
@@ -1017,10 +1027,17 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
         Harness first;
         QVERIFY(first.start("{\"countPoints\": 1}"));
         QVERIFY(!first.exporter->openTakenJournal(journal));
+        if (takenCase == TakenAfterTheBacklogWasWritten)
+            writeBacklog(first, folder.path());
         first.send(day(3));
         QVERIFY(first.settle());
         QCOMPARE(valueRows(first), 6);
         QCOMPARE(first.exporter->takenBlockCount(), 3);
+        if (takenCase == TakenAfterTheBacklogWasWritten) {
+            // The backlog the save wrote may hold their batches.
+            first.exporter->forgetTakenCoveredBy(covering);
+            QCOMPARE(first.exporter->takenBlockCount(), 3);
+        }
         if (takenCase == TakenForgottenAtSave) {
             save(first, folder.path(), covering);
             QCOMPARE(first.exporter->takenBlockCount(), 0);
