@@ -96,17 +96,25 @@ QStringList rowKeysOf(const QList<QPair<QString, QVariantList>> &binds)
 
 } // namespace
 
-// While rows are in doubt, the rows this run sends are counted by their
-// key: a look-up that finds one of them in the tables has not found a row
-// of the earlier run (a record can repeat another to the second and value).
-void COXTDatabaseOracle::noteSentRows(const TBatchBinds &binds)
+// While rows of a day are in doubt, the rows of that day this run sends are
+// counted by their key: a look-up that finds one of them in the tables has
+// not found a row of the earlier run (a record can repeat another to the
+// second and value).
+void COXTDatabaseOracle::noteSentRows(const TBatchBinds &binds, const QJsonObject &taken)
 {
     if (m_doubt.isEmpty() && m_lookups.isEmpty()) {
         m_sentRowKeys.clear();
         return;
     }
+    const QString day = takenDayKey(taken);
+    bool looked = m_doubt.contains(day);
+    for (auto lookup = m_lookups.constBegin(); !looked && lookup != m_lookups.constEnd(); ++lookup)
+        looked = takenDayKey(lookup->taken) == day;
+    if (!looked)
+        return;
+    QHash<QString, int> &sent = m_sentRowKeys[day];
     for (const QString &key : rowKeysOf(binds))
-        ++m_sentRowKeys[key];
+        ++sent[key];
 }
 
 void COXTDatabaseOracle::lookUpRows(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken)
@@ -167,8 +175,9 @@ void COXTDatabaseOracle::finishLookup(int lookupId)
 {
     SRowLookup lookup = m_lookups.take(lookupId);
     const QStringList keys = rowKeysOf(lookup.binds);
+    const QHash<QString, int> sent = m_sentRowKeys.value(takenDayKey(lookup.taken));
     for (auto found = lookup.found.begin(); found != lookup.found.end(); ++found)
-        found.value() -= m_sentRowKeys.value(found.key());
+        found.value() -= sent.value(found.key());
     TBatchBinds missing;
     for (const auto &bind : qAsConst(lookup.binds))
         missing.append({bind.first, QVariantList()});
@@ -193,9 +202,7 @@ void COXTDatabaseOracle::finishLookup(int lookupId)
 
 void COXTDatabaseOracle::clearDoubt(const QJsonObject &taken)
 {
-    const QString key = takenDayKey(taken.value(QStringLiteral("SerialNumber")).toString(),
-                                    QDate::fromString(taken.value(QStringLiteral("Date")).toString(), Qt::ISODate));
-    const auto day = m_doubt.find(key);
+    const auto day = m_doubt.find(takenDayKey(taken));
     if (day == m_doubt.end())
         return;
     for (const QJsonValue &value : taken.value(QStringLiteral("Blocks")).toArray()) {

@@ -319,6 +319,8 @@ private:
     using TTakenMap = QHash<QString, QHash<TTakenBlock, qint64>>;
     static TTakenBlock takenBlock(qint32 stream, quint64 block, bool events);
     static QString takenDayKey(const QString &serialNumber, const QDate &date);
+    // The day of a batch's blocks.
+    static QString takenDayKey(const QJsonObject &taken);
     // The rows a block added from the counts on are dropped where the
     // database has them already, and otherwise go with the next batch (to
     // be looked up first when an earlier run sent them).
@@ -362,7 +364,7 @@ private:
     void sendGatheredBatch(const QString &sql, const TBatchBinds &binds, QList<bool> &doubtful,
                            QList<TTakenBlock> &blocks, QList<TTakenBlock> &doubtBlocks);
     void clearDoubt(const QJsonObject &taken);
-    void noteSentRows(const TBatchBinds &binds);
+    void noteSentRows(const TBatchBinds &binds, const QJsonObject &taken);
 
     QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
     CDBConnectionPoolOracle *m_pool = nullptr;
@@ -424,8 +426,8 @@ private:
     QList<bool> m_valueDoubtful;
     QList<bool> m_eventDoubtful;
     QMap<int, SRowLookup> m_lookups;
-    // The rows this run sent while some were in doubt, by their key.
-    QHash<QString, int> m_sentRowKeys;
+    // Per day with rows in doubt, the rows this run sent, by their key.
+    QHash<QString, QHash<QString, int>> m_sentRowKeys;
     int m_lookupCounter = 0;
     // The answers the connections have given and the export has not seen.
     std::shared_ptr<COracleAnswerLog> m_answerLog;

@@ -79,6 +79,11 @@ QString COXTDatabaseOracle::takenDayKey(const QString &serialNumber, const QDate
     return serialNumber + QLatin1Char('|') + date.toString(Qt::ISODate);
 }
 
+QString COXTDatabaseOracle::takenDayKey(const QJsonObject &taken)
+{
+    return takenDayKey(taken.value(QStringLiteral("SerialNumber")).toString(), dateOf(taken));
+}
+
 void COXTDatabaseOracle::keepUntakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore,
                                          int eventsBefore)
 {
@@ -160,7 +165,7 @@ void COXTDatabaseOracle::setInFlight(const QJsonObject &taken, bool inFlight)
     const QDate date = dateOf(taken);
     if (!date.isValid())
         return;
-    const QString key = takenDayKey(taken.value(QStringLiteral("SerialNumber")).toString(), date);
+    const QString key = takenDayKey(taken);
     QSet<TTakenBlock> &blocks = m_inFlight[key];
     for (const QJsonValue &value : taken.value(QStringLiteral("Blocks")).toArray()) {
         if (inFlight)
@@ -178,8 +183,7 @@ bool COXTDatabaseOracle::allTaken(const QJsonObject &taken) const
     const QJsonArray blocks = taken.value(QStringLiteral("Blocks")).toArray();
     if (!date.isValid() || blocks.isEmpty())
         return false;
-    const QHash<TTakenBlock, qint64> day =
-        m_taken.value(takenDayKey(taken.value(QStringLiteral("SerialNumber")).toString(), date));
+    const QHash<TTakenBlock, qint64> day = m_taken.value(takenDayKey(taken));
     for (const QJsonValue &value : blocks) {
         if (!day.contains(blockOf(value)))
             return false;
@@ -192,8 +196,7 @@ bool COXTDatabaseOracle::anyDoubtful(const QJsonObject &taken) const
     const QDate date = dateOf(taken);
     if (!date.isValid())
         return false;
-    const QHash<TTakenBlock, qint64> day =
-        m_doubt.value(takenDayKey(taken.value(QStringLiteral("SerialNumber")).toString(), date));
+    const QHash<TTakenBlock, qint64> day = m_doubt.value(takenDayKey(taken));
     for (const QJsonValue &value : taken.value(QStringLiteral("Blocks")).toArray()) {
         if (day.contains(blockOf(value)))
             return true;
@@ -230,7 +233,7 @@ void COXTDatabaseOracle::recordTaken(const QJsonObject &taken)
     const QJsonArray blocks = taken.value(QStringLiteral("Blocks")).toArray();
     if (!date.isValid() || blocks.isEmpty())
         return;
-    const QString key = takenDayKey(taken.value(QStringLiteral("SerialNumber")).toString(), date);
+    const QString key = takenDayKey(taken);
     QHash<TTakenBlock, qint64> &day = m_taken[key];
     for (const QJsonValue &value : blocks) {
         day.insert(blockOf(value), m_journalLine);

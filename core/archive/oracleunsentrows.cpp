@@ -108,7 +108,7 @@ void COXTDatabaseOracle::sendBatch(const QString &sql, const TBatchBinds &binds,
     request->batch = true;
     for (const auto &bind : binds)
         request->bindValues.append(new CDBSqlBindValue(BindIn, QVariant(bind.second), bind.first));
-    noteSentRows(binds);
+    noteSentRows(binds, taken);
     sendRows(request, taken);
 }
 
