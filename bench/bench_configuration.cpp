@@ -4,6 +4,7 @@
 // holds the project lock.
 
 #include "benchdevices.h"
+#include "archive/archivereadcoverage.h"
 #include "benchmemory.h"
 #include "model/archivestate.h"
 #include "accounts/builtinaccounts.h"
@@ -119,6 +120,22 @@ int main(int argc, char **argv)
         }
     }
 
+    // With the Oracle export on, a save also takes every device's read
+    // state for the export's journal, under the same hold of the lock.
+    double bestCoveredLock = 1e300;
+    int covered = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SConfigurationSaveStats stats;
+        CArchiveReadCoverage coverage;
+        covered = coverage.deviceCount();
+        if (!saveConfiguration(file, &stats, &coverage)) {
+            std::printf("save with the read states failed\n");
+            return 1;
+        }
+        bestCoveredLock = qMin(bestCoveredLock, ms(stats.writeLockNs));
+        covered = coverage.deviceCount();
+    }
+
     double bestLoad = 1e300;
     int devices = 0;
     int states = 0;
@@ -145,6 +162,8 @@ int main(int argc, char **argv)
     std::printf("  write lock, all saves   %12.1f / %.1f / %.1f ms (min / median / max)\n", lockHeld.first(),
                 lockHeld.at(lockHeld.size() / 2), lockHeld.last());
     std::printf("    of which copying      %12.1f ms (the project's values)\n", ms(best.copyNs));
+    std::printf("  write lock, export on   %12.1f ms (and the read states of %d instruments for the export)\n",
+                bestCoveredLock, covered);
     std::printf("  text built, no lock     %12.1f ms (from the copy)\n", ms(best.documentNs));
     std::printf("  file written, no lock   %12.1f ms\n", ms(best.fileNs));
     std::printf("load                      %12.1f ms; %d devices, %d full states read back\n", bestLoad, devices,

@@ -31,6 +31,7 @@ namespace OXTCore {
 class CDBConnectionPoolOracle;
 class COracleAnswerLog;
 class COXTConfigOracle;
+class CArchiveReadCoverage;
 class COXTKVT80ArchiveData;
 class COXTKVT80ArchiveDataDayItem;
 class COXTKVT80BaseArchiveDataBlock;
@@ -85,6 +86,8 @@ public:
     // Of a value or event batch: the device, the day and the blocks whose
     // rows of that kind it carries, recorded as taken once it is answered.
     QJsonObject taken;
+    // Of a look-up: the rows in doubt it is about.
+    int lookupId = 0;
 };
 
 enum EOracleWaiterKind {
@@ -93,6 +96,8 @@ enum EOracleWaiterKind {
     WaiterKindListcode = 18,
     // A value or event batch, kept until its answer is in.
     WaiterKindRows = 19,
+    // Which rows in doubt the central tables hold already.
+    WaiterKindLookup = 20,
 };
 
 // The archives waiting for the export, by device GUID (the pending archive
@@ -142,31 +147,40 @@ public:
     static QString defaultBacklogPath();
     // Batches that no connection ran are written too: stop the connections
     // first (stopConnections), so that none is running one meanwhile.
-    bool saveBacklog(const QString &path, QReadWriteLock *pendingLock, const TOracleBacklogMap &pending) const;
+    bool saveBacklog(const QString &path, QReadWriteLock *pendingLock, const TOracleBacklogMap &pending);
     // Ends the connection threads once their statements have run; nothing
     // is sent afterwards. For the service's stop.
     void stopConnections();
     int unansweredBatchCount() const;
-    // Queues the saved days again (exported from the next idle moment on),
-    // gives the saved archives back to the map and removes the file, so that
-    // nothing is sent twice. False when there is no readable file.
+    // Queues the saved days again (exported from the next idle moment on)
+    // and gives the saved archives back to the map. The file stays until the
+    // next backlog replaces it, so that a crash meanwhile finds it again:
+    // what of it reaches the database is in the journal of taken rows. False
+    // when there is no readable file.
     bool loadBacklog(const QString &path, QReadWriteLock *pendingLock, TOracleBacklogMap &pending);
 
     // What the database has taken, per device, day and block, and of which
     // kind of rows, so that a day read again after a crash never sends a
-    // row twice: a journal beside the backlog, appended and synced as each
-    // batch is answered, read at start. Its entries are needed until a save
-    // of the configuration holds read positions past their blocks.
+    // row twice; and which batches were on their way, so that after a crash
+    // their rows are looked up in the central tables before they go again.
+    // A journal beside the backlog, appended and synced before each batch
+    // leaves and as each is answered, read at start.
     static QString takenFileName() { return QStringLiteral("ArchiveTakenOracle"); }
     bool openTakenJournal(const QString &path);
-    // Forgets what was recorded before the time (ms since the epoch), and
-    // rewrites the journal without it.
-    void forgetTakenBefore(qint64 recordedBeforeMs);
-    // From any thread: the configuration saved at the time holds the read
-    // positions of every block decoded before it; the export, if there is
-    // one, forgets in its own thread what it recorded before then.
-    static void configurationSaved(qint64 savedAtMs);
+    // An entry is needed until a saved configuration's read state of its
+    // device covers its block and the backlog on the disk holds nothing that
+    // it is about; forgets those that are not, and rewrites the journal
+    // without them.
+    void forgetTakenCoveredBy(const CArchiveReadCoverage &coverage);
+    // From any thread: a configuration with these read states is in place;
+    // the export, if there is one, forgets in its own thread what it covers.
+    static void configurationSaved(const CArchiveReadCoverage &coverage);
+    // Whether a save should take the read states for configurationSaved.
+    static bool wantsReadCoverage();
     int takenBlockCount() const;
+    // Blocks sent by an earlier run whose answer it never saw.
+    int doubtfulBlockCount() const;
+    int lookupCount() const { return m_lookups.size(); }
 
 signals:
     void signalErrorOracle(QString);
@@ -193,6 +207,8 @@ public slots:
     void slotGetNextArchiveData();
 
 private:
+    // Name and column of each bind of a batch, in its order.
+    using TBatchBinds = QList<QPair<QString, QVariantList>>;
     // The codes of a parameter record a device handed over, with that day's
     // channels.
     struct SCodesInForce
@@ -225,7 +241,9 @@ private:
     void sendRequest(CDBSqlRequest *request, int waiterKind, const QList<QVariant> &savedValues);
     void submit(CDBSqlRequest *request);
     void sendRows(CDBSqlRequest *request, const QJsonObject &taken);
-    QJsonArray unsentBatchesToJson() const;
+    QJsonArray unsentBatchesToJson();
+    static QJsonObject batchToJson(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken);
+    void sendBatchFromJson(const QJsonObject &batch);
     void sendBatchesFromJson(const QJsonArray &batches);
     void queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
                   const SCodesInForce &start);
@@ -297,19 +315,56 @@ private:
     // A block of a day: its stream's index, its own, and whether its event
     // rows (not its value rows) are meant.
     using TTakenBlock = QPair<qint64, quint64>;
+    // Day key -> block -> the number of the journal line that recorded it.
+    using TTakenMap = QHash<QString, QHash<TTakenBlock, qint64>>;
     static TTakenBlock takenBlock(qint32 stream, quint64 block, bool events);
     static QString takenDayKey(const QString &serialNumber, const QDate &date);
+    // The day of a batch's blocks.
+    static QString takenDayKey(const QJsonObject &taken);
     // The rows a block added from the counts on are dropped where the
-    // database has them already, and otherwise go with the next batch.
+    // database has them already, and otherwise go with the next batch (to
+    // be looked up first when an earlier run sent them).
     void keepUntakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore, int eventsBefore);
     QJsonObject takenOf(QList<TTakenBlock> &blocks) const;
     void recordTaken(const QJsonObject &taken);
+    // Before a batch leaves: after a crash its rows are in doubt.
+    void recordSent(const QJsonObject &taken);
+    void appendJournalLine(QJsonObject entry, bool sent);
     // Every block of the entry taken already (a batch of the backlog the
     // database answered after the backlog was written).
     bool allTaken(const QJsonObject &taken) const;
+    bool anyDoubtful(const QJsonObject &taken) const;
     void setInFlight(const QJsonObject &taken, bool inFlight);
-    bool insertTaken(const QJsonObject &entry);
-    QByteArray takenEntries(qint64 recordedFromMs) const;
+    void readJournalLine(const QJsonObject &entry);
+    QByteArray journalLines() const;
+    using TNamedBlocks = QSet<QPair<QDate, TTakenBlock>>;
+    TNamedBlocks namedBlocks() const;
+    static void noteHeld(const TNamedBlocks &named, const COXTKVT80ArchiveDataDayItem *day, TNamedBlocks &held);
+    static void noteHeld(const TNamedBlocks &named, const QJsonObject &taken, TNamedBlocks &held);
+    bool forgetCovered(TTakenMap &map, const CArchiveReadCoverage &coverage);
+
+    // Rows in doubt: looked up in the central tables, and only those not
+    // there are sent.
+    struct SRowLookup
+    {
+        QString sql;
+        TBatchBinds binds;
+        QJsonObject taken;
+        int pending = 0;
+        bool failed = false;
+        // Rows found, by their key.
+        QHash<QString, int> found;
+    };
+    void lookUpRows(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken);
+    void processLookupAnswer(const CDBSqlResponce *answer, const CDBOracleResponceWaiter *waiter);
+    void finishLookup(int lookupId);
+    void sendBatch(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken);
+    // The gathered rows of one kind: those of blocks in doubt are looked up
+    // first, the others leave as one batch.
+    void sendGatheredBatch(const QString &sql, const TBatchBinds &binds, QList<bool> &doubtful,
+                           QList<TTakenBlock> &blocks, QList<TTakenBlock> &doubtBlocks);
+    void clearDoubt(const QJsonObject &taken);
+    void noteSentRows(const TBatchBinds &binds, const QJsonObject &taken);
 
     QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
     CDBConnectionPoolOracle *m_pool = nullptr;
@@ -348,15 +403,32 @@ private:
     QList<QVariant> m_valueValues;
     CEventsForOracle *m_events = nullptr;
     QList<COXTKVT80ArchiveDataChannelInfoOracle *> m_knownChannels;
-    // Day key -> block -> when its taking was recorded.
-    QHash<QString, QHash<TTakenBlock, qint64>> m_taken;
+    TTakenMap m_taken;
+    // Blocks of the batches an earlier run sent and saw no answer to.
+    TTakenMap m_doubt;
     QString m_takenPath;
+    // The number of the next journal line: it only grows, whatever the clock does.
+    qint64 m_journalLine = 1;
+    // The journal's lines numbered below it were written when the backlog on
+    // the disk was; of the blocks they name, these the backlog holds, by
+    // their day (any device's) and block.
+    qint64 m_backlogLine = 0;
+    TNamedBlocks m_heldInBacklog;
     // The blocks of the batches on their way, which the connections keep
     // until the database takes them: a day read again meanwhile skips them.
     QHash<QString, QSet<TTakenBlock>> m_inFlight;
-    // The blocks of the rows gathered for the next value and event batch.
+    // The blocks of the rows gathered for the next value and event batch,
+    // and which of the rows are in doubt (and their blocks).
     QList<TTakenBlock> m_valueBlocks;
     QList<TTakenBlock> m_eventBlocks;
+    QList<TTakenBlock> m_valueDoubtBlocks;
+    QList<TTakenBlock> m_eventDoubtBlocks;
+    QList<bool> m_valueDoubtful;
+    QList<bool> m_eventDoubtful;
+    QMap<int, SRowLookup> m_lookups;
+    // Per day with rows in doubt, the rows this run sent, by their key.
+    QHash<QString, QHash<QString, int>> m_sentRowKeys;
+    int m_lookupCounter = 0;
     // The answers the connections have given and the export has not seen.
     std::shared_ptr<COracleAnswerLog> m_answerLog;
 };

@@ -86,7 +86,7 @@ bool COracleAnswerLog::contains(int requestId) const
 }
 
 // Its waiter keeps the statement and its bound lists: text, then name and
-// list of each bind.
+// list of each bind. Its blocks are in the journal as sent before it leaves.
 void COXTDatabaseOracle::sendRows(CDBSqlRequest *request, const QJsonObject &taken)
 {
     QList<QVariant> saved{request->sql};
@@ -98,7 +98,18 @@ void COXTDatabaseOracle::sendRows(CDBSqlRequest *request, const QJsonObject &tak
     waiter->taken = taken;
     setInFlight(taken, true);
     m_waiters.insert(request->id, waiter);
+    recordSent(taken);
     submit(request);
+}
+
+void COXTDatabaseOracle::sendBatch(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken)
+{
+    auto *request = new CDBSqlRequest(nextRequestId(), sql);
+    request->batch = true;
+    for (const auto &bind : binds)
+        request->bindValues.append(new CDBSqlBindValue(BindIn, QVariant(bind.second), bind.first));
+    noteSentRows(binds, taken);
+    sendRows(request, taken);
 }
 
 int COXTDatabaseOracle::unansweredBatchCount() const
@@ -117,54 +128,72 @@ void COXTDatabaseOracle::stopConnections()
     m_pool = nullptr;
 }
 
+QJsonObject COXTDatabaseOracle::batchToJson(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken)
+{
+    QJsonArray bindsJson;
+    for (const auto &bind : binds) {
+        const EBindKind kind = kindOf(bind.second);
+        QJsonArray column;
+        for (const QVariant &value : bind.second)
+            column.append(toJson(value, kind));
+        bindsJson.append(QJsonObject{{QStringLiteral("Name"), bind.first},
+                                     {QStringLiteral("Kind"), int(kind)},
+                                     {QStringLiteral("Values"), column}});
+    }
+    QJsonObject batch{{QStringLiteral("Sql"), sql}, {QStringLiteral("Binds"), bindsJson}};
+    if (!taken.isEmpty())
+        batch.insert(QStringLiteral("Taken"), taken);
+    return batch;
+}
+
 // The connections have stopped: a batch whose answer was given has reached
-// the database, the others have not.
-QJsonArray COXTDatabaseOracle::unsentBatchesToJson() const
+// the database, the others have not. Rows still being looked up go as the
+// batch they would become.
+QJsonArray COXTDatabaseOracle::unsentBatchesToJson()
 {
     QJsonArray batches;
-    for (const CDBOracleResponceWaiter *waiter : m_waiters) {
+    for (const CDBOracleResponceWaiter *waiter : qAsConst(m_waiters)) {
         if (waiter->kind != WaiterKindRows || m_answerLog->contains(waiter->requestId))
             continue;
         const QList<QVariant> &saved = waiter->savedValues;
-        QJsonArray binds;
-        for (int i = 1; i + 1 < saved.size(); i += 2) {
-            const QVariantList values = saved.at(i + 1).toList();
-            const EBindKind kind = kindOf(values);
-            QJsonArray column;
-            for (const QVariant &value : values)
-                column.append(toJson(value, kind));
-            binds.append(QJsonObject{{QStringLiteral("Name"), saved.at(i).toString()},
-                                     {QStringLiteral("Kind"), int(kind)},
-                                     {QStringLiteral("Values"), column}});
-        }
-        QJsonObject batch{{QStringLiteral("Sql"), saved.value(0).toString()}, {QStringLiteral("Binds"), binds}};
-        if (!waiter->taken.isEmpty())
-            batch.insert(QStringLiteral("Taken"), waiter->taken);
-        batches.append(batch);
+        TBatchBinds binds;
+        for (int i = 1; i + 1 < saved.size(); i += 2)
+            binds.append({saved.at(i).toString(), saved.at(i + 1).toList()});
+        batches.append(batchToJson(saved.value(0).toString(), binds, waiter->taken));
     }
+    for (const SRowLookup &lookup : qAsConst(m_lookups))
+        batches.append(batchToJson(lookup.sql, lookup.binds, lookup.taken));
     return batches;
+}
+
+// A batch an earlier run sent may be in the tables already: it is looked up
+// first.
+void COXTDatabaseOracle::sendBatchFromJson(const QJsonObject &batch)
+{
+    const QJsonObject taken = batch.value(QStringLiteral("Taken")).toObject();
+    // Answered after the backlog was written, before the service ended.
+    if (allTaken(taken))
+        return;
+    TBatchBinds binds;
+    for (const QJsonValue &bindValue : batch.value(QStringLiteral("Binds")).toArray()) {
+        const QJsonObject bind = bindValue.toObject();
+        const EBindKind kind = EBindKind(bind.value(QStringLiteral("Kind")).toInt());
+        QVariantList column;
+        for (const QJsonValue &item : bind.value(QStringLiteral("Values")).toArray())
+            column.append(fromJson(item, kind));
+        binds.append({bind.value(QStringLiteral("Name")).toString(), column});
+    }
+    const QString sql = batch.value(QStringLiteral("Sql")).toString();
+    if (anyDoubtful(taken))
+        lookUpRows(sql, binds, taken);
+    else
+        sendBatch(sql, binds, taken);
 }
 
 void COXTDatabaseOracle::sendBatchesFromJson(const QJsonArray &batches)
 {
-    for (const QJsonValue &value : batches) {
-        const QJsonObject batch = value.toObject();
-        // Answered after the backlog was written, before the service ended.
-        if (allTaken(batch.value(QStringLiteral("Taken")).toObject()))
-            continue;
-        auto *request = new CDBSqlRequest(nextRequestId(), batch.value(QStringLiteral("Sql")).toString());
-        request->batch = true;
-        for (const QJsonValue &bindValue : batch.value(QStringLiteral("Binds")).toArray()) {
-            const QJsonObject bind = bindValue.toObject();
-            const EBindKind kind = EBindKind(bind.value(QStringLiteral("Kind")).toInt());
-            QVariantList column;
-            for (const QJsonValue &item : bind.value(QStringLiteral("Values")).toArray())
-                column.append(fromJson(item, kind));
-            request->bindValues.append(
-                new CDBSqlBindValue(BindIn, QVariant(column), bind.value(QStringLiteral("Name")).toString()));
-        }
-        sendRows(request, batch.value(QStringLiteral("Taken")).toObject());
-    }
+    for (const QJsonValue &value : batches)
+        sendBatchFromJson(value.toObject());
 }
 
 } // namespace OXTCore

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "archive/archivereadcoverage.h"
 #include "archive/oracleexport.h"
 #include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serversharedata.h"
@@ -166,10 +167,12 @@ void CServerManager::saveProject(bool longBackup)
     appendJournal();
 }
 
-bool CServerManager::saveConfigurationWithRetries(const QString &path)
+bool CServerManager::saveConfigurationWithRetries(const QString &path, CArchiveReadCoverage *coverage)
 {
     for (int i = 0; i < kSaveTries; ++i) {
-        if (saveConfiguration(path))
+        if (coverage)
+            *coverage = CArchiveReadCoverage();
+        if (saveConfiguration(path, nullptr, coverage))
             return true;
     }
     return false;
@@ -187,9 +190,10 @@ void CServerManager::saveConfigurationAndArchiveData()
     if (!QFileInfo(m_configurationsFolder).isDir())
         return;
     const QString staged = m_configurationFile + QStringLiteral(".saving");
-    // Every block decoded before this has its read position in the copy.
-    const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
-    if (!saveConfigurationWithRetries(staged)) {
+    // The read states the copy holds: what of the export's journal a start
+    // from it no longer needs.
+    CArchiveReadCoverage coverage;
+    if (!saveConfigurationWithRetries(staged, COXTDatabaseOracle::wantsReadCoverage() ? &coverage : nullptr)) {
         QFile::remove(staged);
         return;
     }
@@ -210,7 +214,7 @@ void CServerManager::saveConfigurationAndArchiveData()
         QFile::remove(staged);
         return;
     }
-    COXTDatabaseOracle::configurationSaved(startedMs);
+    COXTDatabaseOracle::configurationSaved(coverage);
 }
 
 bool CServerManager::saveUnsavedArchiveData()

@@ -18,6 +18,7 @@ class QThread;
 class QTimer;
 
 namespace OXTCore {
+class CArchiveReadCoverage;
 class CKVT80TcpInteractionManager;
 struct SProjectInstruments;
 class COXTDeviceHolder;
@@ -207,7 +208,7 @@ private:
     bool backupLimit(bool longBackup, int &limit) const;
     QString newBackupPath(bool longBackup, const QDateTime &time) const;
     int copyToBackup(const QString &backupPath) const;
-    bool saveConfigurationWithRetries(const QString &path);
+    bool saveConfigurationWithRetries(const QString &path, OXTCore::CArchiveReadCoverage *coverage = nullptr);
     void saveConfigurationAndArchiveData();
     bool saveOracleBacklogWhileWorking();
     void appendJournal();

@@ -1,5 +1,6 @@
 #include "eventwait.h"
 #include <algorithm>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,11 +14,13 @@
 
 #include "hangbound.h"
 #include "archive/archivedatablock.h"
+#include "archive/archivereadcoverage.h"
 #include "archive/kvt80archivedata.h"
 #include "archive/oracleconfig.h"
 #include "archive/oracleexport.h"
 #include "archive/oraclepool.h"
 #include "archive/oraclerecordingconnector.h"
+#include "model/archivestate.h"
 #include "model/logger.h"
 
 using namespace OXTCore;
@@ -642,7 +645,9 @@ void tst_OracleExport::backlogSurvivesRestart()
     QVERIFY(harness.start("{}"));
     TOracleBacklogMap pending;
     QVERIFY(harness.exporter->loadBacklog(path, &lock, pending));
-    QVERIFY(!QFile::exists(path));
+    // Until the next backlog replaces it, so that a crash meanwhile finds it
+    // again (the journal of taken rows keeps what of it was stored).
+    QVERIFY(QFile::exists(path));
     QVERIFY(harness.settle());
     const auto calls = harness.database.statementsStartingWith(Channel);
     QCOMPARE(calls.size(), 3);
@@ -914,7 +919,16 @@ void tst_OracleExport::instanceIsCreatedOnce()
     COXTConfigOracle::setFolder(QString());
 }
 
-enum ETakenCase { TakenAgainAfterRestart, TakenWithTornLine, TakenForgottenAtSave };
+enum ETakenCase {
+    TakenAgainAfterRestart,
+    TakenWithTornLine,
+    TakenOntoTornLine,
+    TakenAfterPowerCutZeros,
+    TakenForgottenAtSave,
+    TakenKeptWhileBacklogHoldsThem,
+    TakenKeptBySaveBeforeReadAgain,
+    TakenAfterTheBacklogWasWritten,
+};
 
 void tst_OracleExport::takenRowsAreNotSentAgain_data()
 {
@@ -923,11 +937,71 @@ void tst_OracleExport::takenRowsAreNotSentAgain_data()
     // Two values a block; the day comes back with a fourth block.
     QTest::newRow("the day read again after a restart") << int(TakenAgainAfterRestart) << 2;
     QTest::newRow("the journal's last line cut short") << int(TakenWithTornLine) << 2;
-    QTest::newRow("forgotten once a save covers it") << int(TakenForgottenAtSave) << 8;
+    QTest::newRow("a whole line written onto a line cut short") << int(TakenOntoTornLine) << 2;
+    QTest::newRow("zeros of a power cut before the last line") << int(TakenAfterPowerCutZeros) << 2;
+    QTest::newRow("forgotten once a save's read state covers them") << int(TakenForgottenAtSave) << 8;
+    QTest::newRow("kept while the backlog holds their day") << int(TakenKeptWhileBacklogHoldsThem) << 2;
+    QTest::newRow("loaded, then a save before the day is read again")
+        << int(TakenKeptBySaveBeforeReadAgain) << 2;
+    // Whatever the clock did meanwhile (it may have been stepped back).
+    QTest::newRow("answered after the save's backlog was written")
+        << int(TakenAfterTheBacklogWasWritten) << 2;
 }
 
+namespace {
+
+// The read state of the test's instrument as a saved configuration holds
+// it: the pass, and the sectors read in it.
+CArchiveReadCoverage readCoverage(quint32 pass, const TKVT80ReadedSectors &read)
+{
+    COXTKVT80Model14ArchiveState state;
+    state.setSectorsCount(1024);
+    state.setSectorsPerCluster(8);
+    state.setCurrentHeadSector(100);
+    state.setCurrentArchiveIndex(pass);
+    state.setFirstRead(pass == 0);
+    state.setReadedSectorsMap(read);
+    CArchiveReadCoverage coverage;
+    coverage.addDevice(QStringLiteral("0011223344556677"), &state);
+    return coverage;
+}
+
+// A save writes the backlog beside the configuration, then puts the
+// configuration in place.
+void writeBacklog(Harness &harness, const QString &folder, const TOracleBacklogMap &pending = {})
+{
+    QReadWriteLock lock(QReadWriteLock::Recursive);
+    QVERIFY(harness.exporter->saveBacklog(QDir(folder).filePath(QStringLiteral("backlog")), &lock, pending));
+}
+
+void save(Harness &harness, const QString &folder, const CArchiveReadCoverage &coverage,
+          const TOracleBacklogMap &pending = {})
+{
+    writeBacklog(harness, folder, pending);
+    harness.exporter->forgetTakenCoveredBy(coverage);
+}
+
+// The journal's lines, the last one damaged as a crash leaves it.
+void damageLastLine(const QString &path, const QByteArray &before)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QVERIFY(!lines.isEmpty());
+    lines.last().prepend(before);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(lines.join('\n') + '\n') > 0);
+}
+
+} // namespace
+
 // What the database answered stays taken over a restart: the same blocks
-// handed over again send nothing, a new one its own rows.
+// handed over again send nothing, a new one its own rows. The journal
+// forgets a block only once a saved read state has it read and the backlog
+// on the disk does not bring it back, whichever run recorded it.
 void tst_OracleExport::takenRowsAreNotSentAgain()
 {
     QFETCH(int, takenCase);
@@ -947,17 +1021,36 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
             rows += bindOf(batch, ":val").toList().size();
         return rows;
     };
+    // Sectors 1 to 3 of pass 1 read: the three blocks.
+    const CArchiveReadCoverage covering = readCoverage(1, {QPoint(1, 3)});
     {
         Harness first;
         QVERIFY(first.start("{\"countPoints\": 1}"));
         QVERIFY(!first.exporter->openTakenJournal(journal));
+        if (takenCase == TakenAfterTheBacklogWasWritten)
+            writeBacklog(first, folder.path());
         first.send(day(3));
         QVERIFY(first.settle());
         QCOMPARE(valueRows(first), 6);
         QCOMPARE(first.exporter->takenBlockCount(), 3);
+        if (takenCase == TakenAfterTheBacklogWasWritten) {
+            // The backlog the save wrote may hold their batches.
+            first.exporter->forgetTakenCoveredBy(covering);
+            QCOMPARE(first.exporter->takenBlockCount(), 3);
+        }
         if (takenCase == TakenForgottenAtSave) {
-            first.exporter->forgetTakenBefore(QDateTime::currentMSecsSinceEpoch() + 1);
+            save(first, folder.path(), covering);
             QCOMPARE(first.exporter->takenBlockCount(), 0);
+        }
+        if (takenCase == TakenKeptWhileBacklogHoldsThem) {
+            // The instrument's blocks still wait in the pending store.
+            TOracleBacklogMap pending;
+            COXTKVT80ArchiveData *waiting = day(3);
+            waiting->setType(COXTBaseArchiveData::PlainArchiveData);
+            pending.insert(waiting->deviceGuid(), waiting);
+            save(first, folder.path(), covering, pending);
+            qDeleteAll(pending);
+            QCOMPARE(first.exporter->takenBlockCount(), 3);
         }
     }
     if (takenCase == TakenWithTornLine) {
@@ -965,12 +1058,28 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
         QVERIFY(file.open(QIODevice::Append));
         QVERIFY(file.write("{\"SerialNumber\": \"0011") > 0);
     }
+    if (takenCase == TakenOntoTornLine)
+        damageLastLine(journal, "{\"Blocks\":[[\"2\",\"429");
+    if (takenCase == TakenAfterPowerCutZeros)
+        damageLastLine(journal, QByteArray(37, '\0'));
     Harness again;
     QVERIFY(again.start("{\"countPoints\": 1}"));
     QVERIFY(again.exporter->openTakenJournal(journal));
+    if (takenCase == TakenKeptBySaveBeforeReadAgain) {
+        // Saved before the instrument answered: its state has read nothing.
+        save(again, folder.path(), readCoverage(0, {}));
+        QCOMPARE(again.exporter->takenBlockCount(), 3);
+    }
     again.send(day(4));
     QVERIFY(again.settle());
     QCOMPARE(valueRows(again), rowsAfterRestart);
+    if (takenCase == TakenWithTornLine) {
+        // The next run's lines start lines of their own.
+        Harness third;
+        QVERIFY(third.start("{\"countPoints\": 1}"));
+        QVERIFY(third.exporter->openTakenJournal(journal));
+        QCOMPARE(third.exporter->takenBlockCount(), 4);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_OracleExport)

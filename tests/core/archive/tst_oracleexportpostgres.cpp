@@ -8,6 +8,8 @@
 // the export.
 
 #include "eventwait.h"
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QReadWriteLock>
 #include <QTemporaryDir>
 #include <QWriteLocker>
@@ -169,6 +171,8 @@ private slots:
     void simulatorDaysReachTheTables();
     void knownChannelsAndListcodesAreReused();
     void serverOutageLosesAndDoublesNothing();
+    void batchesOnTheirWayAtACrashAreStoredOnce_data();
+    void batchesOnTheirWayAtACrashAreStoredOnce();
 
 private:
     bool startExport(const QJsonObject &settings);
@@ -559,6 +563,66 @@ void tst_OracleExportPostgres::serverOutageLosesAndDoublesNothing()
     QCOMPARE(m_db.count(QStringLiteral("kvt_channels")), 4);
     QFile dump(m_dir.filePath(QStringLiteral("Insert.txt")));
     QVERIFY(!dump.exists() || dump.size() == 0);
+}
+
+void tst_OracleExportPostgres::batchesOnTheirWayAtACrashAreStoredOnce_data()
+{
+    QTest::addColumn<QString>("uncommitted");
+    QTest::newRow("every batch committed") << QString();
+    QTest::newRow("none committed") << QStringLiteral("true");
+    QTest::newRow("the model 7 day's not committed") << QStringLiteral("date_time::date = '2024-06-01'");
+}
+
+// The process dies with every batch on its way: the database has committed
+// some or all of them, the journal records none as answered. The next run
+// reads the instruments again from the start: the rows of the batches in
+// doubt are looked up in the tables, and only those not there are sent.
+void tst_OracleExportPostgres::batchesOnTheirWayAtACrashAreStoredOnce()
+{
+    QFETCH(QString, uncommitted);
+    const QString journal = m_dir.filePath(QStringLiteral("ArchiveTakenOracle"));
+    QFile::remove(journal);
+    const QJsonObject settings{{QStringLiteral("vng"), 1}, {QStringLiteral("countPoints"), 7}};
+    QVERIFY2(startExport(settings), qPrintable(m_db.error()));
+    m_exporter->openTakenJournal(journal);
+    writeModel14Days(2);
+    buildModel7Ring();
+    QVERIFY(interviewBoth());
+    handOverRest();
+    QVERIFY(settle());
+    m_exporter.reset();
+    QCOMPARE(m_db.valueRows(), expectedValueRows());
+    // No answer was recorded: the journal keeps only what it wrote as each
+    // batch left.
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray kept;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (QJsonDocument::fromJson(line).object().value(QStringLiteral("Sent")).toBool())
+            kept += line + '\n';
+    }
+    file.close();
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kept);
+    file.close();
+    if (!uncommitted.isEmpty()) {
+        // The condition is the test's own fixed text.
+        QVERIFY(m_db.server().exec(QStringLiteral("DELETE FROM channels_values WHERE %1").arg(uncommitted)));
+        QVERIFY(m_db.server().exec(
+            QStringLiteral("DELETE FROM events WHERE %1").arg(QString(uncommitted).replace("date_time", "pdt"))));
+    }
+
+    installDevices(m_device14, m_device7);
+    QVERIFY2(startExport(settings), qPrintable(m_db.error()));
+    QVERIFY(m_exporter->openTakenJournal(journal));
+    QVERIFY(interviewBoth());
+    handOverRest();
+    QVERIFY(settle());
+    const QStringList values = m_db.valueRows();
+    const QStringList expectedValues = expectedValueRows();
+    QCOMPARE(values.size(), expectedValues.size());
+    QCOMPARE(values, expectedValues);
+    QCOMPARE(m_db.eventRows(), expectedEventRows());
 }
 
 QTEST_GUILESS_MAIN(tst_OracleExportPostgres)

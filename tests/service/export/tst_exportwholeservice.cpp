@@ -23,6 +23,8 @@
 #include <cmath>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "hangbound.h"
 #include "kernelharness.h"
 #include "loopbackdispatcher.h"
@@ -30,7 +32,10 @@
 #include "processmemory.h"
 #include "serviceprocess.h"
 
+#include "model/accountoperations.h"
+#include "model/changeinfo.h"
 #include "model/device.h"
+#include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -52,6 +57,8 @@ constexpr int kExportMs = 150000;
 // the default tick had it parse and count hundreds of times a second while
 // the export runs for a minute; a tenth of a second is nothing to the waits.
 constexpr int kLookMs = 100;
+// How often a wait for the share of rows at which the service is killed looks.
+constexpr int kKillLookMs = 5;
 // The export timer's minute in these runs, and its checkTimeout (minutes).
 constexpr int kMinuteMs = 3000;
 constexpr int kCheckMinutes = 1;
@@ -73,6 +80,7 @@ enum EScenario {
     ServerZone,             // the server's sessions are in another time zone
     RefusedLogin,           // the database refuses the login for a while
     KilledAfterCommits,     // SIGKILL once part of the rows are committed, then a start on the same data
+    KilledWhileRead,        // SIGKILL with no save since the reading began, while batches are on their way
 };
 
 QString timeText(const QDateTime &time)
@@ -219,6 +227,37 @@ QList<SRecord> decodeRecords(const QList<CSimModel14::SWritten> &written, int ch
     return records;
 }
 
+// The configuration file as a save leaves it: each save puts a new file in
+// place (a new inode), so a replaced file shows a save that came after.
+QPair<quint64, qint64> fileIdentity(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {0, 0};
+    return {quint64(status.st_ino), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+// Nothing of the export is on its way to the database: every block the
+// journal of taken rows names as sent is named as taken too.
+bool nothingInFlight(const QString &journal)
+{
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    QSet<QString> sent, taken;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        const QString day = entry.value(QStringLiteral("SerialNumber")).toString() + QLatin1Char('|')
+                            + entry.value(QStringLiteral("Date")).toString();
+        for (const QJsonValue &block : entry.value(QStringLiteral("Blocks")).toArray()) {
+            const QString key = day + QLatin1Char('|') + block.toArray().at(0).toString() + QLatin1Char('|')
+                                + block.toArray().at(1).toString();
+            (entry.value(QStringLiteral("Sent")).toBool() ? sent : taken).insert(key);
+        }
+    }
+    return sent.subtract(taken).isEmpty();
+}
+
 // One simulated model 14 on its rig, listening for the service's poller.
 struct SInstrument
 {
@@ -315,6 +354,12 @@ private slots:
 private:
     bool startService(const QJsonObject &settings);
     QUuid addDevice(const SInstrument &instrument);
+    // A manager renames the device; true once the service has told it so.
+    bool renameDevice(const QUuid &device);
+    // SIGKILL once the value table holds each share (percent) of the rows;
+    // the service is started again after each, on the same data.
+    void killWhileRead(SInstrument &instrument, const QUuid &device, const QList<int> &shares,
+                       bool changeAfterRestart, const QJsonObject &settings, int expectedValues);
     // The four channels are registered (event rows name their ids).
     bool waitForChannels()
     {
@@ -389,6 +434,51 @@ QUuid tst_ExportWholeService::addDevice(const SInstrument &instrument)
     const QUuid guid = device->objectGuid();
     client->send(createAddDeviceMessage(device));
     return client->waitFor(7, kHangMs) ? guid : QUuid();
+}
+
+bool tst_ExportWholeService::renameDevice(const QUuid &device)
+{
+    std::unique_ptr<CClientConversation> client(
+        loginToService(m_service->clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    if (!client)
+        return false;
+    COXTMessage *message = createChangeMessage(RouteToAllClients, OperationEditDeviceParameters);
+    message->appendObject(new COXTChangeInfo(device, COXTDevice::ClassID, COXTDevice::DeviceNamePropertyId,
+                                             QStringLiteral("Rig renamed")));
+    client->send(message);
+    return client->waitFor(MsgChange, kHangMs);
+}
+
+// The instrument falls silent at each kill and answers again only once the
+// started service has saved its configuration (2 s after a start that read
+// a backlog, or after a change): the reading starts again from a save that
+// came after the restart.
+void tst_ExportWholeService::killWhileRead(SInstrument &instrument, const QUuid &device, const QList<int> &shares,
+                                           bool changeAfterRestart, const QJsonObject &settings, int expectedValues)
+{
+    const QString configuration = m_service->serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
+    const auto saved = fileIdentity(configuration);
+    for (int k = 0; k < shares.size(); ++k) {
+        const int target = expectedValues * shares.at(k) / 100;
+        // Looked at often: the last hand-overs of a reading come fast.
+        QVERIFY(OXTTest::waitFor([&] { return m_db.count(QStringLiteral("channels_values")) >= target; }, kExportMs,
+                                 kKillLookMs));
+        instrument.instrument.setSilent(true);
+        m_service->process().kill();
+        QVERIFY(m_service->process().waitForFinished(kExportMs));
+        if (k == 0)
+            QVERIFY2(fileIdentity(configuration) == saved, "the configuration was saved while the instrument was read");
+        const int committed = m_db.count(QStringLiteral("channels_values"));
+        qInfo() << "killed with" << committed << "of" << expectedValues << "values in";
+        QVERIFY2(committed < expectedValues, "every row was in before the kill");
+        const auto beforeStart = fileIdentity(configuration);
+        QVERIFY(startService(settings));
+        if (changeAfterRestart)
+            QVERIFY(renameDevice(device));
+        QVERIFY2(OXTTest::waitFor([&] { return fileIdentity(configuration) != beforeStart; }, kExportMs, kLookMs),
+                 "the started service did not save its configuration");
+        instrument.instrument.setSilent(false);
+    }
 }
 
 namespace {
@@ -503,14 +593,33 @@ void tst_ExportWholeService::everyRecordedRowOnce_data()
     QTest::addColumn<int>("countBlocks");
     QTest::addColumn<int>("countPoints");
     QTest::addColumn<int>("scenario");
-    QTest::newRow("countBlocks 1") << 1 << 100 << int(Plain);
-    QTest::newRow("countBlocks 500") << 500 << 100 << int(Plain);
-    QTest::newRow("countBlocks above the archive's size") << 60000 << 5000 << int(Plain);
-    QTest::newRow("device added while the service runs") << 60000 << 5000 << int(SecondInstrumentLater);
-    QTest::newRow("service restarted while a batch waits") << 60000 << 1 << int(RestartWhileBatchWaits);
-    QTest::newRow("server time zone other than the service's") << 500 << 500 << int(ServerZone);
-    QTest::newRow("login refused for a while") << 500 << 500 << int(RefusedLogin);
-    QTest::newRow("killed by SIGKILL after part of the rows were committed") << 1 << 1 << int(KilledAfterCommits);
+    // KilledWhileRead: the shares of the rows in at each kill, and whether a
+    // change comes right after each restart.
+    QTest::addColumn<QList<int>>("kills");
+    QTest::addColumn<bool>("changeAfterRestart");
+    QTest::newRow("countBlocks 1") << 1 << 100 << int(Plain) << QList<int>() << false;
+    QTest::newRow("countBlocks 500") << 500 << 100 << int(Plain) << QList<int>() << false;
+    QTest::newRow("countBlocks above the archive's size") << 60000 << 5000 << int(Plain) << QList<int>() << false;
+    QTest::newRow("device added while the service runs")
+        << 60000 << 5000 << int(SecondInstrumentLater) << QList<int>() << false;
+    QTest::newRow("service restarted while a batch waits")
+        << 60000 << 1 << int(RestartWhileBatchWaits) << QList<int>() << false;
+    QTest::newRow("server time zone other than the service's") << 500 << 500 << int(ServerZone) << QList<int>() << false;
+    QTest::newRow("login refused for a while") << 500 << 500 << int(RefusedLogin) << QList<int>() << false;
+    QTest::newRow("killed by SIGKILL after part of the rows were committed")
+        << 1 << 1 << int(KilledAfterCommits) << QList<int>() << false;
+    // The device is saved before its instrument answers, and nothing is
+    // saved while it is read; batches of 20 rows on four connections.
+    QTest::newRow("no save since the reading began, killed at 20 %")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{20} << false;
+    QTest::newRow("no save since the reading began, killed at 50 %")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false;
+    QTest::newRow("no save since the reading began, killed at 80 %")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{80} << false;
+    QTest::newRow("killed at 50 %, a change right after the restart")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << true;
+    QTest::newRow("killed five times in a row")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{15, 30, 45, 60, 75} << false;
 }
 
 void tst_ExportWholeService::everyRecordedRowOnce()
@@ -518,6 +627,8 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     QFETCH(int, countBlocks);
     QFETCH(int, countPoints);
     QFETCH(int, scenario);
+    QFETCH(QList<int>, kills);
+    QFETCH(bool, changeAfterRestart);
     const QString user = m_db.server().userName();
     const QString password = m_db.server().password();
     if (scenario == ServerZone) {
@@ -532,10 +643,14 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     QJsonObject settings{{QStringLiteral("countBlocks"), countBlocks}, {QStringLiteral("countPoints"), countPoints}};
     if (scenario == RestartWhileBatchWaits || scenario == KilledAfterCommits)
         settings.insert(QStringLiteral("countConnections"), 1);
+    if (scenario == KilledWhileRead)
+        settings.insert(QStringLiteral("countConnections"), 4);
     QVERIFY(startService(settings));
 
     SInstrument first(0x1201, 9);
-    QVERIFY(!addDevice(first).isNull());
+    first.instrument.setSilent(scenario == KilledWhileRead);
+    const QUuid firstDevice = addDevice(first);
+    QVERIFY(!firstDevice.isNull());
     QStringList values, events;
     std::unique_ptr<SInstrument> second;
     if (scenario == SecondInstrumentLater) {
@@ -650,6 +765,27 @@ void tst_ExportWholeService::everyRecordedRowOnce()
         QVERIFY(startService(settings));
     }
 
+    if (scenario == KilledWhileRead) {
+        // The device's addition is saved, with its read state from before
+        // the reading and the export's backlog beside it; then the
+        // instrument answers.
+        const QString configuration = m_service->serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
+        const QString backlog = m_service->serviceFolder(QStringLiteral("DBData/ArchiveUnsavedDataOracle"));
+        const QByteArray guid = firstDevice.toString(QUuid::WithoutBraces).toLatin1();
+        QVERIFY(OXTTest::waitFor(
+            [&] {
+                QFile file(configuration);
+                return QFileInfo::exists(backlog) && file.open(QIODevice::ReadOnly) && file.readAll().contains(guid);
+            },
+            kExportMs, kLookMs));
+        first.instrument.setSilent(false);
+        QVERIFY(waitForChannels());
+        expectRows(first, values, events);
+        killWhileRead(first, firstDevice, kills, changeAfterRestart, settings, values.size());
+        if (QTest::currentTestFailed())
+            return;
+    }
+
     if (scenario == RefusedLogin) {
         // The archive is read and handed over meanwhile; the service's
         // resident size is taken once the first refusals are logged and at
@@ -681,7 +817,13 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     }
     std::sort(values.begin(), values.end());
     std::sort(events.begin(), events.end());
-    const bool arrived = waitForRows(values.size(), events.size(), kExportMs);
+    bool arrived = waitForRows(values.size(), events.size(), kExportMs);
+    if (arrived && scenario == KilledWhileRead) {
+        // Whatever was looked up or sent again after the kills has its answer.
+        arrived = OXTTest::waitFor(
+            [&] { return nothingInFlight(m_service->serviceFolder(QStringLiteral("DBData/ArchiveTakenOracle"))); },
+            kExportMs, kLookMs);
+    }
     QCOMPARE(m_db.channelRows(), expectedChannels());
     const QStringList stored = m_db.valueRows();
     const QStringList storedEvents = m_db.eventRows();
