@@ -369,6 +369,13 @@ bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
         if (awaited.address == address)
             ++fromAddress;
     }
+    // Those accepted and not yet announced count too: they are announced
+    // from this thread's loop, and a peer whose frame its socket's thread
+    // has answered meanwhile may connect again before that.
+    for (const QHostAddress &pending : m_server->pendingPeers()) {
+        if (plainAddress(pending) == address)
+            ++fromAddress;
+    }
     if (fromAddress >= m_loginBounds.maxWithoutLoginPerAddress
         && !makeRoom(address, address,
                      QStringLiteral("connection from %1 closed: %2 connections from that address wait for their "

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "hangbound.h"
 #include "dispatcher/serverinteractionmanager.h"
@@ -113,6 +115,7 @@ private slots:
     void framesInProgressAreBounded_data();
     void framesInProgressAreBounded();
     void broadcastsDoNotHoldASessionsRequestsBack();
+    void connectionsNotYetAnnouncedCountAgainstTheCapOfTheirAddress();
 
 private:
     QList<CClient *> connectClients(int count);
@@ -163,10 +166,17 @@ void tst_ServerInteractionManager::fiveClientsUseThreeThreads()
 
 void tst_ServerInteractionManager::framesReachTheManager()
 {
-    QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
     // Each sent at once, before the listener has accepted and announced its
-    // socket: the first frame must not wait for the sender's resend.
+    // socket: the first frame must not wait for the sender's resend. All
+    // come from one address, which may hold them all before their logins.
     constexpr int count = 20;
+    delete m_manager;
+    m_manager = new CServerInteractionManager;
+    SLoginBounds bounds;
+    bounds.maxWithoutLoginPerAddress = count;
+    m_manager->setLoginBounds(bounds);
+    m_manager->start(QHostAddress::LocalHost, 0);
+    QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
     for (int i = 0; i < count; ++i) {
         auto *client = new CClient(m_manager->server()->serverPort());
         m_clients.append(client);
@@ -382,6 +392,43 @@ void tst_ServerInteractionManager::broadcastsDoNotHoldASessionsRequestsBack()
           m_manager->outstandingPacketCount(slowGuid));
     QVERIFY2(handedAfter < kFairnessMs, qPrintable(QString::number(handedAfter)));
     disconnect(m_manager, &CServerInteractionManager::signalInteractionCommandReceived, this, nullptr);
+}
+
+// Two connections without login per address: three that connect before the
+// listener's thread turns to them are taken in in one go, and the third is
+// refused although the first two have not been announced yet (and so cannot
+// make room).
+void tst_ServerInteractionManager::connectionsNotYetAnnouncedCountAgainstTheCapOfTheirAddress()
+{
+    delete m_manager;
+    m_manager = new CServerInteractionManager;
+    SLoginBounds bounds;
+    bounds.maxWithoutLoginPerAddress = 2;
+    bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
+    m_manager->setLoginBounds(bounds);
+    m_manager->start(QHostAddress::LocalHost, 0);
+    QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
+    // The system completes each connection before the listener accepts it,
+    // and this thread's loop does not run until all three are there.
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 3; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
+        QVERIFY(sockets.back()->waitForConnected(OXTTest::kHangMs));
+    }
+    QCOMPARE(added.count(), 0);
+    const auto closed = [&sockets] {
+        return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
+            return socket->state() != QAbstractSocket::ConnectedState;
+        }));
+    };
+    QVERIFY2(OXTTest::waitFor([&] { return added.count() + closed() == 3; }, OXTTest::kHangMs),
+             qPrintable(QStringLiteral("%1 announced, %2 closed").arg(added.count()).arg(closed())));
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(sockets.at(2)->state(), QAbstractSocket::UnconnectedState);
+    QTest::qWait(100);
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(closed(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerInteractionManager)
