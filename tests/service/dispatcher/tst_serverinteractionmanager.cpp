@@ -116,6 +116,7 @@ private slots:
     void framesInProgressAreBounded();
     void broadcastsDoNotHoldASessionsRequestsBack();
     void connectionsNotYetAnnouncedCountAgainstTheCapOfTheirAddress();
+    void theOldestSilentConnectionOfABurstMakesRoom();
 
 private:
     QList<CClient *> connectClients(int count);
@@ -429,6 +430,44 @@ void tst_ServerInteractionManager::connectionsNotYetAnnouncedCountAgainstTheCapO
     QTest::qWait(100);
     QCOMPARE(added.count(), 2);
     QCOMPARE(closed(), 1);
+}
+
+// Eight silent connections per address, taken in as one burst, and so
+// announced within a millisecond or two: the ninth and the tenth close the
+// first and the second of them, in the order they came.
+void tst_ServerInteractionManager::theOldestSilentConnectionOfABurstMakesRoom()
+{
+    constexpr int kPerAddress = 8;
+    delete m_manager;
+    m_manager = new CServerInteractionManager;
+    SLoginBounds bounds;
+    bounds.maxWithoutLoginPerAddress = kPerAddress;
+    bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
+    m_manager->setLoginBounds(bounds);
+    m_manager->start(QHostAddress::LocalHost, 0);
+    QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    const auto connectOne = [&] {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
+        return sockets.back()->waitForConnected(OXTTest::kHangMs);
+    };
+    for (int i = 0; i < kPerAddress; ++i)
+        QVERIFY(connectOne());
+    QVERIFY(OXTTest::waitFor([&] { return added.count() == kPerAddress; }, OXTTest::kHangMs));
+    const auto closed = [&sockets] {
+        return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
+            return socket->state() != QAbstractSocket::ConnectedState;
+        }));
+    };
+    for (int newcomer = 0; newcomer < 2; ++newcomer) {
+        QVERIFY(connectOne());
+        QVERIFY(OXTTest::waitFor([&] { return added.count() == kPerAddress + newcomer + 1; }, OXTTest::kHangMs));
+        QVERIFY(OXTTest::waitFor([&] { return closed() == newcomer + 1; }, OXTTest::kHangMs));
+        QCOMPARE(sockets.at(std::size_t(newcomer))->state(), QAbstractSocket::UnconnectedState);
+    }
+    QTest::qWait(100);
+    QCOMPARE(closed(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerInteractionManager)
