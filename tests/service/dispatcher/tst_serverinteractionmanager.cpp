@@ -97,6 +97,14 @@ private:
     int m_ackDelayMs = 0;
 };
 
+// The sockets no longer connected.
+int closedCount(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+{
+    return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
+        return socket->state() != QAbstractSocket::ConnectedState;
+    }));
+}
+
 } // namespace
 
 class tst_ServerInteractionManager : public QObject
@@ -120,6 +128,8 @@ private slots:
 
 private:
     QList<CClient *> connectClients(int count);
+    // A new manager in place of init()'s, listening with these bounds.
+    void restartWith(const SLoginBounds &bounds);
 
     CServerInteractionManager *m_manager = nullptr;
     QList<CClient *> m_clients;
@@ -140,6 +150,14 @@ void tst_ServerInteractionManager::cleanup()
     m_clients.clear();
     delete m_manager;
     m_manager = nullptr;
+}
+
+void tst_ServerInteractionManager::restartWith(const SLoginBounds &bounds)
+{
+    delete m_manager;
+    m_manager = new CServerInteractionManager;
+    m_manager->setLoginBounds(bounds);
+    m_manager->start(QHostAddress::LocalHost, 0);
 }
 
 QList<CClient *> tst_ServerInteractionManager::connectClients(int count)
@@ -171,12 +189,9 @@ void tst_ServerInteractionManager::framesReachTheManager()
     // socket: the first frame must not wait for the sender's resend. All
     // come from one address, which may hold them all before their logins.
     constexpr int count = 20;
-    delete m_manager;
-    m_manager = new CServerInteractionManager;
     SLoginBounds bounds;
     bounds.maxWithoutLoginPerAddress = count;
-    m_manager->setLoginBounds(bounds);
-    m_manager->start(QHostAddress::LocalHost, 0);
+    restartWith(bounds);
     QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
     for (int i = 0; i < count; ++i) {
         auto *client = new CClient(m_manager->server()->serverPort());
@@ -401,13 +416,10 @@ void tst_ServerInteractionManager::broadcastsDoNotHoldASessionsRequestsBack()
 // make room).
 void tst_ServerInteractionManager::connectionsNotYetAnnouncedCountAgainstTheCapOfTheirAddress()
 {
-    delete m_manager;
-    m_manager = new CServerInteractionManager;
     SLoginBounds bounds;
     bounds.maxWithoutLoginPerAddress = 2;
     bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
-    m_manager->setLoginBounds(bounds);
-    m_manager->start(QHostAddress::LocalHost, 0);
+    restartWith(bounds);
     QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
     // The system completes each connection before the listener accepts it,
     // and this thread's loop does not run until all three are there.
@@ -418,11 +430,7 @@ void tst_ServerInteractionManager::connectionsNotYetAnnouncedCountAgainstTheCapO
         QVERIFY(sockets.back()->waitForConnected(OXTTest::kHangMs));
     }
     QCOMPARE(added.count(), 0);
-    const auto closed = [&sockets] {
-        return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
-            return socket->state() != QAbstractSocket::ConnectedState;
-        }));
-    };
+    const auto closed = [&sockets] { return closedCount(sockets); };
     QVERIFY2(OXTTest::waitFor([&] { return added.count() + closed() == 3; }, OXTTest::kHangMs),
              qPrintable(QStringLiteral("%1 announced, %2 closed").arg(added.count()).arg(closed())));
     QCOMPARE(added.count(), 2);
@@ -438,13 +446,10 @@ void tst_ServerInteractionManager::connectionsNotYetAnnouncedCountAgainstTheCapO
 void tst_ServerInteractionManager::theOldestSilentConnectionOfABurstMakesRoom()
 {
     constexpr int kPerAddress = 8;
-    delete m_manager;
-    m_manager = new CServerInteractionManager;
     SLoginBounds bounds;
     bounds.maxWithoutLoginPerAddress = kPerAddress;
     bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
-    m_manager->setLoginBounds(bounds);
-    m_manager->start(QHostAddress::LocalHost, 0);
+    restartWith(bounds);
     QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     const auto connectOne = [&] {
@@ -455,11 +460,7 @@ void tst_ServerInteractionManager::theOldestSilentConnectionOfABurstMakesRoom()
     for (int i = 0; i < kPerAddress; ++i)
         QVERIFY(connectOne());
     QVERIFY(OXTTest::waitFor([&] { return added.count() == kPerAddress; }, OXTTest::kHangMs));
-    const auto closed = [&sockets] {
-        return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
-            return socket->state() != QAbstractSocket::ConnectedState;
-        }));
-    };
+    const auto closed = [&sockets] { return closedCount(sockets); };
     for (int newcomer = 0; newcomer < 2; ++newcomer) {
         QVERIFY(connectOne());
         QVERIFY(OXTTest::waitFor([&] { return added.count() == kPerAddress + newcomer + 1; }, OXTTest::kHangMs));
