@@ -31,7 +31,10 @@ bool CMultiThreadTcpServer::hasPendingConnections() const
 
 QTcpSocket *CMultiThreadTcpServer::nextPendingConnection()
 {
-    return m_pendingSockets.isEmpty() ? nullptr : m_pendingSockets.takeFirst();
+    if (m_pendingSockets.isEmpty())
+        return nullptr;
+    m_pendingPeers.removeFirst();
+    return m_pendingSockets.takeFirst();
 }
 
 // The base takes connections as long as the system has any. Peers that
@@ -91,6 +94,7 @@ void CMultiThreadTcpServer::takeConnection(qintptr socketDescriptor)
         thread = startSocketThread();
     thread->appendSocket(socket);
     m_pendingSockets.append(socket);
+    m_pendingPeers.append(socket->peerAddress());
     // Announced from the server's own loop once incomingConnection has
     // returned, and queued before the socket can read anything: whatever the
     // socket's thread then posts to this thread (its first frame) comes after
@@ -127,7 +131,11 @@ void CMultiThreadTcpServer::removeSocket(QTcpSocket *socket)
 {
     if (!socket)
         return;
-    m_pendingSockets.removeAll(socket);
+    const int pending = m_pendingSockets.indexOf(socket);
+    if (pending >= 0) {
+        m_pendingSockets.removeAt(pending);
+        m_pendingPeers.removeAt(pending);
+    }
     for (int i = 0; i < m_socketThreads.size(); ++i) {
         CTcpSocketThread *thread = m_socketThreads.at(i);
         waitWhileBusy(thread);
@@ -158,6 +166,7 @@ void CMultiThreadTcpServer::stop()
         close();
     // Their threads delete them now; they must not be handed out afterwards.
     m_pendingSockets.clear();
+    m_pendingPeers.clear();
     const QList<CTcpSocketThread *> threads = m_socketThreads;
     m_socketThreads.clear();
     for (CTcpSocketThread *thread : threads)

@@ -25,6 +25,9 @@ public:
 
     bool hasPendingConnections() const override;
     int pendingConnectionCount() const { return m_pendingSockets.size(); }
+    // The peers of the connections taken in and not yet handed out, as they
+    // were accepted, in that order.
+    const QList<QHostAddress> &pendingPeers() const { return m_pendingPeers; }
     // The next accepted socket; it lives in its socket thread, which owns it.
     QTcpSocket *nextPendingConnection() override;
 
@@ -66,6 +69,9 @@ private:
 
     QList<CTcpSocketThread *> m_socketThreads;
     QList<QTcpSocket *> m_pendingSockets;
+    // Beside each pending socket: read once, in this thread, before the
+    // socket moves to its own.
+    QList<QHostAddress> m_pendingPeers;
     QThread::Priority m_threadPriority;
     quint8 m_countForOneThread = 2;
     int m_acceptedPerTurn = 32;

@@ -286,13 +286,16 @@ void CServerDispatcher::releaseSession(const QUuid &interactionGuid, const QVect
     CServerInteractionManager *manager = serverInteractionManager();
     if (!manager)
         return;
-    manager->releaseSending(interactionGuid, ahead);
+    // The session's own bounds come first: the client may send its large
+    // frames as soon as it has the answer, which its socket's thread writes
+    // only after it has taken the new bounds.
     if (loggedIn) {
         manager->setSessionAccount(interactionGuid, m_sessionAccounts.value(interactionGuid),
                                    CInteractionAccountRegistry::instance()->hasAccess(interactionGuid,
                                                                                       OperationLoadData));
         manager->setLoggedIn(interactionGuid, true);
     }
+    manager->releaseSending(interactionGuid, ahead);
     manager->releaseCommands(interactionGuid);
 }
 

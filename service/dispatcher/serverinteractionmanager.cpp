@@ -369,6 +369,13 @@ bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
         if (awaited.address == address)
             ++fromAddress;
     }
+    // Those accepted and not yet announced count too: they are announced
+    // from this thread's loop, and a peer whose frame its socket's thread
+    // has answered meanwhile may connect again before that.
+    for (const QHostAddress &pending : m_server->pendingPeers()) {
+        if (plainAddress(pending) == address)
+            ++fromAddress;
+    }
     if (fromAddress >= m_loginBounds.maxWithoutLoginPerAddress
         && !makeRoom(address, address,
                      QStringLiteral("connection from %1 closed: %2 connections from that address wait for their "
@@ -397,7 +404,7 @@ QUuid CServerInteractionManager::oldestSilent(const QString &address, const QStr
     {
         int count = 0;
         QUuid oldest;
-        qint64 oldestSince = 0;
+        quint64 oldestArrival = 0;
     };
     QHash<QString, SAddressSilent> silent;
     for (auto it = m_awaitedLogins.cbegin(); it != m_awaitedLogins.cend(); ++it) {
@@ -408,23 +415,22 @@ QUuid CServerInteractionManager::oldestSilent(const QString &address, const QStr
             continue;
         SAddressSilent &of = silent[it->address];
         ++of.count;
-        const qint64 since = it->since.msecsSinceReference();
-        if (of.oldest.isNull() || since < of.oldestSince) {
+        if (of.oldest.isNull() || it->arrival < of.oldestArrival) {
             of.oldest = it.key();
-            of.oldestSince = since;
+            of.oldestArrival = it->arrival;
         }
     }
     // The newcomer's own address counts it as well.
     const auto weight = [&newcomer](const QString &of, int count) { return count + (of == newcomer ? 1 : 0); };
     QUuid chosen;
     int chosenWeight = 0;
-    qint64 chosenSince = 0;
+    quint64 chosenArrival = 0;
     for (auto it = silent.cbegin(); it != silent.cend(); ++it) {
         const int w = weight(it.key(), it->count);
-        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && it->oldestSince < chosenSince)) {
+        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && it->oldestArrival < chosenArrival)) {
             chosen = it->oldest;
             chosenWeight = w;
-            chosenSince = it->oldestSince;
+            chosenArrival = it->oldestArrival;
         }
     }
     return chosen;
@@ -468,6 +474,7 @@ void CServerInteractionManager::awaitLogin(const QUuid &interactionGuid)
 {
     SAwaitedLogin &awaited = m_awaitedLogins[interactionGuid];
     awaited.since.start();
+    awaited.arrival = ++m_arrivals;
     awaited.address = plainAddress(QHostAddress(m_peerAddresses.value(interactionGuid)));
     const CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
     scheduleWaitCheck(waitBoundMs(interaction));

@@ -231,12 +231,16 @@ private:
     struct SAwaitedLogin
     {
         QElapsedTimer since;
+        // The order in which the waits began: many begin within one
+        // millisecond when the listener takes in a burst.
+        quint64 arrival = 0;
         QString address;
         // The socket's descriptor: bytes the system holds for it unread
         // may be the first frame.
         qintptr descriptor = -1;
     };
     QHash<QUuid, SAwaitedLogin> m_awaitedLogins;
+    quint64 m_arrivals = 0;
     QTimer *m_waitTimer = nullptr;
     SReceiveBounds m_receiveBounds;
     std::shared_ptr<OXTCore::CReceiveBudget> m_withoutLoginBudget;

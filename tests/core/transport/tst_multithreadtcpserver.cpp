@@ -69,6 +69,7 @@ class tst_MultiThreadTcpServer : public QObject
 private slots:
     void fiveConnectionsUseThreeThreads();
     void newConnectionAfterIncomingConnectionReturned();
+    void pendingPeersFollowThePendingSockets();
     void emptiedThreadIsDeletedAndRoomReused();
     void removingOneOfTwoKeepsThread();
     void quickRemovalsOnOneThread();
@@ -116,6 +117,33 @@ void tst_MultiThreadTcpServer::newConnectionAfterIncomingConnectionReturned()
     QTest::qWait(20);
     QCOMPARE(rig.newConnections.count(), 1);
     client.abort();
+}
+
+// The peers of the sockets accepted and not yet handed out, in their order:
+// one handed out and one removed before it was leave the third.
+void tst_MultiThreadTcpServer::pendingPeersFollowThePendingSockets()
+{
+    CServerRig rig;
+    const QList<QHostAddress> peers{QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.3")),
+                                    QHostAddress(QStringLiteral("127.0.0.4"))};
+    for (const QHostAddress &peer : peers) {
+        rig.clients.emplace_back(new QTcpSocket);
+        QVERIFY(rig.clients.back()->bind(peer));
+        rig.clients.back()->connectToHost(QHostAddress::LocalHost, rig.server.serverPort());
+        QVERIFY(rig.clients.back()->waitForConnected(kWait));
+    }
+    QVERIFY(rig.server.pendingPeers().isEmpty());
+    QVERIFY(OXTTest::waitFor([&] { return rig.server.pendingConnectionCount() == 3; }, kWait));
+    QCOMPARE(rig.server.pendingPeers(), peers);
+    QVERIFY(rig.server.nextPendingConnection());
+    QCOMPARE(rig.server.pendingPeers(), peers.mid(1));
+    // Two sockets a thread: the third is the second thread's first.
+    QCOMPARE(rig.socketsPerThread(), (QList<int>{2, 1}));
+    rig.server.removeSocket(rig.server.socketThreads().at(1)->socketAt(0));
+    QCOMPARE(rig.server.pendingPeers(), peers.mid(1, 1));
+    QVERIFY(rig.server.nextPendingConnection());
+    QVERIFY(rig.server.pendingPeers().isEmpty());
+    QCOMPARE(rig.server.nextPendingConnection(), nullptr);
 }
 
 void tst_MultiThreadTcpServer::emptiedThreadIsDeletedAndRoomReused()

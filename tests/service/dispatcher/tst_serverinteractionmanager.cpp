@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "hangbound.h"
 #include "dispatcher/serverinteractionmanager.h"
@@ -95,6 +97,14 @@ private:
     int m_ackDelayMs = 0;
 };
 
+// The sockets no longer connected.
+int closedCount(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+{
+    return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
+        return socket->state() != QAbstractSocket::ConnectedState;
+    }));
+}
+
 } // namespace
 
 class tst_ServerInteractionManager : public QObject
@@ -113,9 +123,13 @@ private slots:
     void framesInProgressAreBounded_data();
     void framesInProgressAreBounded();
     void broadcastsDoNotHoldASessionsRequestsBack();
+    void connectionsNotYetAnnouncedCountAgainstTheCapOfTheirAddress();
+    void theOldestSilentConnectionOfABurstMakesRoom();
 
 private:
     QList<CClient *> connectClients(int count);
+    // A new manager in place of init()'s, listening with these bounds.
+    void restartWith(const SLoginBounds &bounds);
 
     CServerInteractionManager *m_manager = nullptr;
     QList<CClient *> m_clients;
@@ -136,6 +150,14 @@ void tst_ServerInteractionManager::cleanup()
     m_clients.clear();
     delete m_manager;
     m_manager = nullptr;
+}
+
+void tst_ServerInteractionManager::restartWith(const SLoginBounds &bounds)
+{
+    delete m_manager;
+    m_manager = new CServerInteractionManager;
+    m_manager->setLoginBounds(bounds);
+    m_manager->start(QHostAddress::LocalHost, 0);
 }
 
 QList<CClient *> tst_ServerInteractionManager::connectClients(int count)
@@ -163,10 +185,14 @@ void tst_ServerInteractionManager::fiveClientsUseThreeThreads()
 
 void tst_ServerInteractionManager::framesReachTheManager()
 {
-    QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
     // Each sent at once, before the listener has accepted and announced its
-    // socket: the first frame must not wait for the sender's resend.
+    // socket: the first frame must not wait for the sender's resend. All
+    // come from one address, which may hold them all before their logins.
     constexpr int count = 20;
+    SLoginBounds bounds;
+    bounds.maxWithoutLoginPerAddress = count;
+    restartWith(bounds);
+    QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
     for (int i = 0; i < count; ++i) {
         auto *client = new CClient(m_manager->server()->serverPort());
         m_clients.append(client);
@@ -382,6 +408,67 @@ void tst_ServerInteractionManager::broadcastsDoNotHoldASessionsRequestsBack()
           m_manager->outstandingPacketCount(slowGuid));
     QVERIFY2(handedAfter < kFairnessMs, qPrintable(QString::number(handedAfter)));
     disconnect(m_manager, &CServerInteractionManager::signalInteractionCommandReceived, this, nullptr);
+}
+
+// Two connections without login per address: three that connect before the
+// listener's thread turns to them are taken in in one go, and the third is
+// refused although the first two have not been announced yet (and so cannot
+// make room).
+void tst_ServerInteractionManager::connectionsNotYetAnnouncedCountAgainstTheCapOfTheirAddress()
+{
+    SLoginBounds bounds;
+    bounds.maxWithoutLoginPerAddress = 2;
+    bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
+    restartWith(bounds);
+    QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
+    // The system completes each connection before the listener accepts it,
+    // and this thread's loop does not run until all three are there.
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 3; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
+        QVERIFY(sockets.back()->waitForConnected(OXTTest::kHangMs));
+    }
+    QCOMPARE(added.count(), 0);
+    const auto closed = [&sockets] { return closedCount(sockets); };
+    QVERIFY2(OXTTest::waitFor([&] { return added.count() + closed() == 3; }, OXTTest::kHangMs),
+             qPrintable(QStringLiteral("%1 announced, %2 closed").arg(added.count()).arg(closed())));
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(sockets.at(2)->state(), QAbstractSocket::UnconnectedState);
+    QTest::qWait(100);
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(closed(), 1);
+}
+
+// Eight silent connections per address, taken in as one burst, and so
+// announced within a millisecond or two: the ninth and the tenth close the
+// first and the second of them, in the order they came.
+void tst_ServerInteractionManager::theOldestSilentConnectionOfABurstMakesRoom()
+{
+    constexpr int kPerAddress = 8;
+    SLoginBounds bounds;
+    bounds.maxWithoutLoginPerAddress = kPerAddress;
+    bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
+    restartWith(bounds);
+    QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    const auto connectOne = [&] {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
+        return sockets.back()->waitForConnected(OXTTest::kHangMs);
+    };
+    for (int i = 0; i < kPerAddress; ++i)
+        QVERIFY(connectOne());
+    QVERIFY(OXTTest::waitFor([&] { return added.count() == kPerAddress; }, OXTTest::kHangMs));
+    const auto closed = [&sockets] { return closedCount(sockets); };
+    for (int newcomer = 0; newcomer < 2; ++newcomer) {
+        QVERIFY(connectOne());
+        QVERIFY(OXTTest::waitFor([&] { return added.count() == kPerAddress + newcomer + 1; }, OXTTest::kHangMs));
+        QVERIFY(OXTTest::waitFor([&] { return closed() == newcomer + 1; }, OXTTest::kHangMs));
+        QCOMPARE(sockets.at(std::size_t(newcomer))->state(), QAbstractSocket::UnconnectedState);
+    }
+    QTest::qWait(100);
+    QCOMPARE(closed(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerInteractionManager)

@@ -402,9 +402,9 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
     for (int i = 0; i < kPerAddress + 2; ++i) {
         std::unique_ptr<QTcpSocket> socket = connectFrom(silent, service.clientsPort());
         QVERIFY(socket);
+        // One after the other, as fast as they connect: the service counts
+        // those it has taken in and not yet announced as well.
         silentOnes.push_back(std::move(socket));
-        // The service has taken each in before the next comes.
-        QTest::qWait(20);
     }
     // The two oldest made room for the two newest.
     OXT_TRY_VERIFY_WITH_TIMEOUT(silentOnes.at(0)->state() == QAbstractSocket::UnconnectedState
