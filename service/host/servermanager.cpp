@@ -9,9 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cstdio>
-
 #include "archive/oracleexport.h"
+#include "dispatcher/changejournal.h"
 #include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serversharedata.h"
 #include "host/listenerreport.h"
@@ -23,6 +22,7 @@
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "platform/folders.h"
+#include "platform/savefile.h"
 
 namespace OXTServer {
 
@@ -187,6 +187,8 @@ void CServerManager::saveConfigurationAndArchiveData()
     if (!QFileInfo(m_configurationsFolder).isDir())
         return;
     const QString staged = m_configurationFile + QStringLiteral(".saving");
+    // Every change journaled before this is in the copy.
+    const quint64 journaled = CChangeJournal::instance()->lastSequence();
     // Every block decoded before this has its read position in the copy.
     const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
     if (!saveConfigurationWithRetries(staged)) {
@@ -205,12 +207,13 @@ void CServerManager::saveConfigurationAndArchiveData()
         QFile::remove(staged);
         return;
     }
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_configurationFile).constData()) != 0) {
+    if (!OXTPlatform::renameIntoPlace(staged, m_configurationFile)) {
         log(QStringLiteral("CServerManager: the saved configuration could not be put in place"));
         QFile::remove(staged);
         return;
     }
     COXTDatabaseOracle::configurationSaved(startedMs);
+    CChangeJournal::instance()->forgetThrough(journaled);
 }
 
 bool CServerManager::saveUnsavedArchiveData()
