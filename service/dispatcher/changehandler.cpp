@@ -6,6 +6,7 @@
 #include <QWriteLocker>
 
 #include "archive/dbmanager.h"
+#include "dispatcher/changejournal.h"
 #include "dispatcher/devicehandler.h"
 #include "dispatcher/kernelcontrol.h"
 #include "dispatcher/loginhandler.h"
@@ -145,6 +146,7 @@ void CChangeHandler::applyChange(const QUuid &interactionGuid, COXTMessage *mess
     dropUnpermittedChanges(message, permissions, hashedPasswords);
     QList<QVariant> oldValues;
     applyChangeInfos(interactionGuid, message, oldValues);
+    journalAppliedChanges(message, oldValues);
     TSerialChanges serialChanges;
     const int count = qMin(oldValues.size(), message->objectCount());
     for (int i = 0; i < count; ++i) {
@@ -153,6 +155,20 @@ void CChangeHandler::applyChange(const QUuid &interactionGuid, COXTMessage *mess
     }
     followUpSerialChanges(serialChanges);
     broadcastAppliedChanges(message, oldValues, permissions);
+}
+
+// Every record applied, an account password among them (as its hash), is on
+// the disk before anyone is told of the change.
+void CChangeHandler::journalAppliedChanges(const COXTMessage *message, const QList<QVariant> &oldValues)
+{
+    QList<const COXTChangeInfo *> applied;
+    const int count = qMin(oldValues.size(), message->objectCount());
+    for (int i = 0; i < count; ++i) {
+        const auto *change = objectCast<COXTChangeInfo>(message->object(i));
+        if (change && oldValues.at(i).isValid())
+            applied.append(change);
+    }
+    CChangeJournal::instance()->recordChanges(applied);
 }
 
 // A code that only means "no such object" never becomes an object's code.

@@ -9,10 +9,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cstdio>
-
 #include "archive/archivereadcoverage.h"
 #include "archive/oracleexport.h"
+#include "dispatcher/changejournal.h"
 #include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serversharedata.h"
 #include "host/listenerreport.h"
@@ -24,6 +23,7 @@
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "platform/folders.h"
+#include "platform/savefile.h"
 
 namespace OXTServer {
 
@@ -190,6 +190,8 @@ void CServerManager::saveConfigurationAndArchiveData()
     if (!QFileInfo(m_configurationsFolder).isDir())
         return;
     const QString staged = m_configurationFile + QStringLiteral(".saving");
+    // Every change journaled before this is in the copy.
+    const quint64 journaled = CChangeJournal::instance()->lastSequence();
     // The read states the copy holds: what of the export's journal a start
     // from it no longer needs.
     CArchiveReadCoverage coverage;
@@ -209,12 +211,13 @@ void CServerManager::saveConfigurationAndArchiveData()
         QFile::remove(staged);
         return;
     }
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_configurationFile).constData()) != 0) {
+    if (!OXTPlatform::renameIntoPlace(staged, m_configurationFile)) {
         log(QStringLiteral("CServerManager: the saved configuration could not be put in place"));
         QFile::remove(staged);
         return;
     }
     COXTDatabaseOracle::configurationSaved(coverage);
+    CChangeJournal::instance()->forgetThrough(journaled);
 }
 
 bool CServerManager::saveUnsavedArchiveData()

@@ -178,6 +178,7 @@ private:
     void registerMetaTypes();
     void loadProject();
     bool loadNewestLoadable();
+    void replayChangeJournal();
     void applyProjectSettings();
     void loadArchiveUnsavedData();
     void startServerDispatcher();
@@ -237,6 +238,7 @@ private:
     QTimer *m_checkMediaDataTimer = nullptr;
     QTimer *m_changeSaveTimer = nullptr;
     bool m_oracleBacklogLoaded = false;
+    bool m_changesReplayed = false;
     QAtomicInt m_state{StateStopped};
     QDateTime m_stopStartTime;
     // The stop's state changes wait here for the service's thread, which

@@ -13,6 +13,7 @@
 
 #include "archive/dbmanager.h"
 #include "archive/oracleexport.h"
+#include "dispatcher/changejournal.h"
 #include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serversharedata.h"
@@ -250,7 +251,15 @@ void CServerManager::loadProject()
                          QSettings::IniFormat);
     CUnitLoginSettings::load(unitLogins);
     setConfigurationLoadedHook([] { COXTDBOracleTimer::instance()->collectDevicesForExport(); });
-    if (!loadNewestLoadable()) {
+    CChangeJournal *journal = CChangeJournal::instance();
+    journal->open(OXTPlatform::joinPath(m_configurationsFolder, CChangeJournal::fileName()));
+    if (loadNewestLoadable()) {
+        replayChangeJournal();
+    } else {
+        if (journal->count() > 0)
+            log(QStringLiteral("CServerManager: the %1 changes journaled since the last save are not applied to a "
+                               "default project")
+                    .arg(journal->count()));
         log(QStringLiteral("CServerManager: no configuration loads, a default project is created"));
         createDefaults();
         QReadLocker locker(CServerSharedDataStorage::lock());
@@ -260,6 +269,17 @@ void CServerManager::loadProject()
         COXTDBOracleTimer::instance()->collectDevicesForExport();
     }
     applyProjectSettings();
+}
+
+// What managers were told of after the project loaded was saved.
+void CServerManager::replayChangeJournal()
+{
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    const int applied = CChangeJournal::instance()->replay();
+    m_changesReplayed = applied > 0;
+    if (applied > 0)
+        log(QStringLiteral("CServerManager: %1 changes journaled since the last save applied to the project")
+                .arg(applied));
 }
 
 // The configuration file, else its backups from the newest on.
@@ -537,12 +557,20 @@ void CServerManager::startAutoSaveTimers()
     // save, so that a steady stream of changes is still saved every period.
     // A backlog read at start is in memory alone from then on (its file is
     // gone, the read positions are past its days): the first save comes as
-    // after a change.
-    startTimerThread(m_changeSaveTimer, &CServerManager::slotChangeSaveTimerTimeout, m_oracleBacklogLoaded);
+    // after a change, and so it does after journaled changes were applied.
+    startTimerThread(m_changeSaveTimer, &CServerManager::slotChangeSaveTimerTimeout,
+                     m_oracleBacklogLoaded || m_changesReplayed);
     QTimer *timer = m_changeSaveTimer;
     connect(CServerDispatcher::instance(), &CServerDispatcher::signalProjectChanged, timer, [timer] {
         if (!timer->isActive())
             timer->start();
+    });
+    // A change journaled that no session is told of (a password) is saved as well.
+    CChangeJournal::instance()->setRecordedHook([timer] {
+        QMetaObject::invokeMethod(timer, [timer] {
+            if (!timer->isActive())
+                timer->start();
+        }, Qt::QueuedConnection);
     });
 }
 
