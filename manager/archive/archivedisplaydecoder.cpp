@@ -232,18 +232,22 @@ bool CArchiveDisplayDecoder::codesMatch(qint64 dtMs)
     return !m_display.shiftWindowShown() || (windowBeginMs <= dtMs && dtMs <= windowEndMs);
 }
 
+bool archiveRecordShown(const OXTCore::TMapKVT80CodeTypeString &requestCodes, const QMap<int, QString> &recordCodes,
+                        bool shiftWindow, int typeOfInformation)
+{
+    const auto code = [&](int kind) { return requestCodes.value(OXTCore::EKVT80CodeType(kind)); };
+    if (shiftWindow)
+        return code(0) == recordCodes.value(0) || typeOfInformation == 6;
+    for (int kind : {0, 2, 3, 4})
+        if (code(kind) != recordCodes.value(kind))
+            return false;
+    return code(1) == recordCodes.value(1) || typeOfInformation == 1;
+}
+
 bool CArchiveDisplayDecoder::requestCodesMatch() const
 {
-    const SArchiveChannelsRequest &request = m_display.shownRequest();
-    const auto code = [&](int kind) {
-        return request.codes.value(OXTCore::EKVT80CodeType(kind));
-    };
-    if (m_display.shiftWindowShown())
-        return code(0) == currentCodes.value(0) || typeOfInformation == 6;
-    for (int kind : {0, 2, 3, 4})
-        if (code(kind) != currentCodes.value(kind))
-            return false;
-    return code(1) == currentCodes.value(1) || typeOfInformation == 1;
+    return archiveRecordShown(m_display.shownRequest().codes, currentCodes, m_display.shiftWindowShown(),
+                              typeOfInformation);
 }
 
 void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)

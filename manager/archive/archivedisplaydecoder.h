@@ -11,6 +11,7 @@
 #include "archive/archiveblockstream.h"
 #include "archive/archivedaydecoding.h"
 #include "archive/localdayclock.h"
+#include "model/corefunctions.h"
 
 namespace OXTCore {
 class COXTDBKVT80ArchiveChannelsInfo;
@@ -36,6 +37,13 @@ SChannelCurveData *newArchiveCurveRecord(const QByteArray &name, const QByteArra
 // it ends at its last block, and no later than now either way.
 QTime archiveDateEndTime(const QDate &date, const QTime &lastBlockTime, const QDate &lastSampleDate,
                          const QDateTime &deviceTime, bool moreDatesFollow, const QDateTime &now);
+
+// Whether a record of these codes (by kind, 0 brigade to 4 well) is one that
+// a request of the codes shows: in a shift's window of days its brigade (any
+// brigade when the tree is grouped by serial number), otherwise every code
+// but the work's when the tree is grouped by brigade and geo object.
+bool archiveRecordShown(const OXTCore::TMapKVT80CodeTypeString &requestCodes, const QMap<int, QString> &recordCodes,
+                        bool shiftWindow, int typeOfInformation);
 
 // One decode of the shown days of a device into curve records, the
 // display's marker lists, the events and the productivity analysis. The

@@ -470,6 +470,11 @@ void CFormArchive::wireConnections()
             &W::slotConnectionGettedKvt80ArchiveChannelsInfo);
     connect(holder, &H::signalConnectionGettedKvt80ArchiveChannelsInfoForExport, this,
             &W::slotConnectionGettedKvt80ArchiveChannelsInfoForExport);
+    // The service's word that the codes of a day were not changed.
+    connect(holder, &H::signalConnectionPopUpMessage, this, [this](const QUuid &connectionGuid, const QString &text) {
+        if (connectionGuid == intervalChoice->currentConnectionGuid())
+            archiveDisplay->codesChangeRefused(text);
+    });
     connectArchiveNotices(this);
 
     connect(codesTreeTimer, &QTimer::timeout, this, &W::slotUpdateCodesTreeTimerTimeout);
