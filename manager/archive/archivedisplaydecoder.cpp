@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <algorithm>
+
 #include "archive/archivedaydecoding.h"
 #include "archive/archiveeventtext.h"
 #include "archive/dbarchiveinfo.h"
@@ -190,6 +192,8 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         if (lastDate || !nextIsFollowingDay)
             endDate(!lastDate);
     }
+    if (!m_display.shiftWindowShown())
+        keepEventsOfStretches();
     return true;
 }
 
@@ -264,10 +268,17 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
     }
     const qint64 dtMs = dateClock.msecs(blockTime);
     const bool matches = codesMatch(dtMs);
-    // Codes seen already add no marker and no name.
-    if (matches && processedCodesVersion != codesVersion) {
+    const bool stretchStarts = matches && !inStretch;
+    if (stretchStarts)
+        stretches.append({dateClock.at(blockTime), QDateTime()});
+    else if (!matches && inStretch)
+        endStretch(dtMs);
+    inStretch = matches;
+    // Codes seen already add no marker and no name; a stretch of the shown
+    // codes after records of others starts its work again.
+    if (matches && (processedCodesVersion != codesVersion || stretchStarts)) {
         processedCodesVersion = codesVersion;
-        processCodes(dayClock.at(blockTime));
+        processCodes(dayClock.at(blockTime), stretchStarts);
     }
     if (model14)
         pendingCodes.complete(eventTexts, currentCodes.value(0), currentCodes.value(1));
@@ -327,11 +338,13 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
     }
 }
 
-void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
+void CArchiveDisplayDecoder::processCodes(const QDateTime &t, bool stretchStarts)
 {
     const QString c0 = currentCodes.value(0);
     const QString c1 = currentCodes.value(1);
     const QStringList geo{currentCodes.value(2), currentCodes.value(3), currentCodes.value(4)};
+    if (stretchStarts && !workStarts.isEmpty())
+        lastWorkCode = QString(QChar(0));
     if (c1 != lastWorkCode || c0 != lastBrigadeCode) {
         bool found = false;
         QUuid subdivisionGuid;
@@ -437,7 +450,48 @@ void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
     m_display.processChannelSample(analysis, t, analysis.lastSample.value,
                            gapById.at(0) || clockById.at(0));
     analysis.breakTime = t;
-    const double x = double(dayClock.msecs(t.time()));
+    carryCurvesTo(double(dayClock.msecs(t.time())));
+}
+
+// The records of a stretch of the shown codes hold until the next record,
+// of other codes: the lines and the time run to it, as in a view of every
+// code they run to the next one's start. A stretch cut short by the shift's
+// window ends at its last record.
+void CArchiveDisplayDecoder::endStretch(qint64 dtMs)
+{
+    if (!stretches.isEmpty())
+        stretches.last().second = dateClock.at(blockTime);
+    if (m_display.shiftWindowShown() && (dtMs < windowBeginMs || dtMs > windowEndMs))
+        return;
+    if (!gapById.at(0) && !clockById.at(0) && !analysis.intervalStartFlags.isEmpty())
+        m_display.processChannelSample(analysis, dateClock.at(blockTime), analysis.lastSample.value, false);
+    carryCurvesTo(double(dayClock.msecs(blockTime)));
+}
+
+bool CArchiveDisplayDecoder::inStretches(const QDateTime &t) const
+{
+    return std::any_of(stretches.cbegin(), stretches.cend(), [&](const QPair<QDateTime, QDateTime> &stretch) {
+        return stretch.first <= t && (!stretch.second.isValid() || t < stretch.second);
+    });
+}
+
+// A view of one entry lists the events of its own stretches.
+void CArchiveDisplayDecoder::keepEventsOfStretches()
+{
+    QList<QDateTime> times;
+    QStringList texts;
+    for (int i = 0; i < eventTimes.size() && i < eventTexts.size(); ++i) {
+        if (!inStretches(eventTimes.at(i)))
+            continue;
+        times.append(eventTimes.at(i));
+        texts.append(eventTexts.at(i));
+    }
+    eventTimes = times;
+    eventTexts = texts;
+}
+
+void CArchiveDisplayDecoder::carryCurvesTo(double x)
+{
     for (auto it = curves.constBegin(); it != curves.constEnd(); ++it) {
         const quint16 id = it.key();
         if (gapById.at(id) || clockById.at(id))

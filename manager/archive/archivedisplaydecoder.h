@@ -97,10 +97,14 @@ private:
     void parametersBlock(const OXTCore::SStoredBlockView &block, bool bigEndian, bool model14);
     bool codesMatch(qint64 dtMs);
     bool requestCodesMatch() const;
-    void processCodes(const QDateTime &t);
+    void processCodes(const QDateTime &t, bool stretchStarts);
     void model7Event(const OXTCore::SStoredBlockView &block, const QDateTime &dt);
     void model14Event(const OXTCore::SStoredBlockView &block, bool bigEndian, const QDateTime &dt);
     void breakAllCurves(const QDateTime &t);
+    void carryCurvesTo(double x);
+    void endStretch(qint64 dtMs);
+    bool inStretches(const QDateTime &t) const;
+    void keepEventsOfStretches();
     void endDate(bool moreDatesFollow);
     void setAllGaps(bool on);
     void setAllClockChanged();
@@ -121,6 +125,10 @@ private:
     quint32 matchedCodesVersion = ~0u;
     quint32 processedCodesVersion = ~0u;
     bool requestCodesMatched = false;
+    // The stretches of records of the shown codes, each from its first
+    // record to the next record of other codes (open at the end).
+    QList<QPair<QDateTime, QDateTime>> stretches;
+    bool inStretch = false;
     // By channel id: decoded, gap pending, clock changed, the record.
     QVector<bool> decodedById;
     QVector<bool> gapById;
