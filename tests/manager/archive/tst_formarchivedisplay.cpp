@@ -116,6 +116,27 @@ TMapKVT80CodeTypeString recordedCodes()
     return codes;
 }
 
+// The rows of a chart's CSV hold every second once: each row's time and
+// duration give the next row's time. The first row that does not, else
+// empty.
+QString csvRowsTile(const QStringList &lines)
+{
+    QTime end;
+    for (int i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+        const QStringList fields = lines.at(i).split(QLatin1Char(';'));
+        const QTime time = QTime::fromString(fields.value(1), QStringLiteral("hh:mm:ss"));
+        if (end.isValid() && time != end)
+            return QStringLiteral("row %1 starts at %2, the one before ends at %3")
+                .arg(i).arg(fields.value(1), end.toString(QStringLiteral("hh:mm:ss")));
+        const QString duration = fields.value(fields.size() - 2);
+        if (duration == QLatin1String("-"))
+            return QString();
+        const QStringList parts = duration.split(QLatin1Char(':'));
+        end = time.addSecs(parts.value(0).toInt() * 3600 + parts.value(1).toInt() * 60 + parts.value(2).toInt());
+    }
+    return QString();
+}
+
 } // namespace
 
 // The archive window showing days a model 14 and a model 7 instrument
@@ -605,14 +626,15 @@ void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap_data()
     // stored.
     // Still to be read: the line stops at 08:10 and starts again at 09:00
     // (point 2; point 0 starts every line); Time has two intervals, the CSV
-    // no value ("-") from just after 08:10 to 09:00 (49:59.999). The value
-    // 12 then holds to the day's end (14:59:59.999).
+    // no value ("-") from just after 08:10 to 09:00, a row that ends where
+    // the next begins. The value 12 then holds to the day's end
+    // (14:59:59.999).
     QTest::newRow("sectors 10-19 still to be read")
         << QList<QPoint>{{0, 9}, {20, 63}} << QList<int>{0, 2}
         << QStringList{"08:00:00 | 08.03.2024 | 08:10:00 | 08.03.2024 | 00:10:00",
                        "09:00:00 |  | 23:59:59 |  | 14:59:59"}
         << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:00:00;",
-                       ";08:10:00;=\"-\";00:49:59;", ";09:00:00;=\"12\";14:59:59;"};
+                       ";08:10:00;=\"-\";00:50:00;", ";09:00:00;=\"12\";14:59:59;"};
     // Read (lost, or gone from the ring): the stored blocks are joined as before.
     QTest::newRow("all read") << QList<QPoint>{{0, 63}} << QList<int>{0}
         << QStringList{"08:00:00 | 08.03.2024 | 23:59:59 | 08.03.2024 | 15:59:59"}
@@ -651,6 +673,7 @@ void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap()
     QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
     const QStringList csv = CArchiveWindowExport::chartCsvText({weight}).split(QLatin1Char('\n'));
     QCOMPARE(csv.mid(1, csvRows.size()), csvRows);
+    QVERIFY2(csvRowsTile(csv).isEmpty(), qPrintable(csvRowsTile(csv)));
 }
 
 void tst_FormArchiveDisplay::equalRefreshDoesNotRedraw()
