@@ -1,0 +1,291 @@
+#include "eventwait.h"
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include "hangbound.h"
+#include "modalsteps.h"
+#include "trendfixtures.h"
+
+#include "archive/archivewindowexport.h"
+#include "archive/codesstore.h"
+#include "archive/formarchive.h"
+#include "archivedayfixtures.h"
+#include "charts/channelcurve.h"
+#include "charts/channelcurvedata.h"
+#include "charts/channelschart.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
+#include "widgets/codessortfilterproxymodel.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using namespace OXTTest;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+
+namespace {
+
+constexpr int kWaitMs = OXTTest::kHangMs;
+// A record a minute: a few thousand for the days the service reads.
+constexpr int kRhythmMs = 60000;
+
+// The crew's brigade and well move on at the shift's start every few days;
+// a day on which neither moves keeps one brigade and one well all day, so
+// that each work's stretches are the schedule's own. The latest such day
+// before today.
+QDate dayOfOneCrew(const OXTSim::SSimCrewSchedule &schedule)
+{
+    for (QDate day = QDate::currentDate().addDays(-1);; day = day.addDays(-1)) {
+        const OXTSim::SSimCrewCodes before = schedule.codesAt(QDateTime(day, QTime(0, 0)), {});
+        const OXTSim::SSimCrewCodes after = schedule.codesAt(QDateTime(day, QTime(23, 59)), {});
+        if (before.brigade == after.brigade && before.well == after.well)
+            return day;
+    }
+}
+
+// The stretches of a work by the schedule: from each of its starts to the
+// next work's.
+QList<QPair<QTime, QTime>> scheduledStretches(const OXTSim::SSimCrewSchedule &schedule, quint32 work)
+{
+    QList<QPair<QTime, QTime>> stretches;
+    for (int i = 0; i < schedule.works.size(); ++i) {
+        if (schedule.works.at(i).second != work)
+            continue;
+        const QTime end = i + 1 < schedule.works.size() ? schedule.works.at(i + 1).first : QTime(23, 59, 59, 999);
+        stretches.append({schedule.works.at(i).first, end});
+    }
+    return stretches;
+}
+
+QString duration(const QTime &from, const QTime &to)
+{
+    return QTime(0, 0).addMSecs(from.msecsTo(to)).toString(QStringLiteral("hh:mm:ss"));
+}
+
+// The rows of a chart's CSV hold every second once: each row's time and
+// duration give the next row's time. The first row that does not, else
+// empty.
+QString csvRowsTile(const QStringList &lines)
+{
+    QTime end;
+    for (int i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+        const QStringList fields = lines.at(i).split(QLatin1Char(';'));
+        const QTime time = QTime::fromString(fields.value(1), QStringLiteral("hh:mm:ss"));
+        if (end.isValid() && time != end)
+            return QStringLiteral("row %1 starts at %2, the one before ends at %3")
+                .arg(i)
+                .arg(fields.value(1), end.toString(QStringLiteral("hh:mm:ss")));
+        const QString text = fields.value(fields.size() - 2);
+        if (text == QLatin1String("-"))
+            return QString();
+        const QStringList parts = text.split(QLatin1Char(':'));
+        end = time.addSecs(parts.value(0).toInt() * 3600 + parts.value(1).toInt() * 60 + parts.value(2).toInt());
+    }
+    return QString();
+}
+
+SChannelCurveData *firstLoadedCurve(const CFormArchive &window)
+{
+    for (CChannelsChart *chart : window.grid().charts())
+        for (CChannelCurve *curve : chart->channelCurves())
+            if (curve->curveData() && curve->curveData()->dataLoaded && !curve->curveData()->xValues.isEmpty())
+                return curve->curveData();
+    return nullptr;
+}
+
+} // namespace
+
+// A day of a model 14 as the simulator records it on its rig (the first
+// look's instrument: its crew's works by the time of day), polled by the
+// real service and shown in the archive window from its codes tree: the
+// day's row and the row of one work, whose view shows each of its stretches
+// with the times the record gives.
+class tst_FormArchiveRecordedDay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void aWorksViewShowsEachOfItsStretches();
+
+private:
+    bool showRow(CFormArchive &window, QStandardItem *item);
+
+    QTemporaryDir m_appData;
+    CServiceProcess *m_service = nullptr;
+    CClientConnection *m_connection = nullptr;
+    OXTSim::CSimInstrument m_sim;
+    OXTSim::CSimModel14 *m_model = nullptr;
+    OXTSim::CSimModel14Recorder *m_recorder = nullptr;
+    OXTSim::CSimTcpListenLink *m_link = nullptr;
+    QUuid m_device;
+    QDate m_day;
+};
+
+void tst_FormArchiveRecordedDay::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    m_sim.setAddress(5);
+    OXTSim::SSimSerialNumber serial;
+    serial.serial = quint16(0x1000 + QRandomGenerator::global()->bounded(0xE000));
+    m_sim.setSerialNumber(serial);
+    m_model = new OXTSim::CSimModel14(&m_sim, 4096, 8);
+    OXTSim::applyFieldProfile(*m_model);
+    m_recorder = new OXTSim::CSimModel14Recorder(m_model);
+    m_recorder->schedule = OXTSim::fieldSchedule14();
+    m_recorder->setRhythmMs(kRhythmMs);
+    m_day = dayOfOneCrew(m_recorder->schedule);
+    m_recorder->recordHistory(QDateTime(m_day, QTime(0, 0)));
+    // The poller reads a cluster once it is complete.
+    m_model->closeCluster();
+    m_link = new OXTSim::CSimTcpListenLink(&m_sim);
+    QVERIFY(m_link->listen(QHostAddress::LocalHost, 0));
+
+    m_service = new CServiceProcess;
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    CProjectEditor editor(m_service->clientsPort());
+    QVERIFY(editor.login(kWaitMs));
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rig server"), kWaitMs);
+    QVERIFY(m_connection);
+    QVERIFY(OXTTest::waitFor([&] { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
+    m_device = addPolledModel14Through(editor, topSubdivision(m_connection), m_link->port(), kWaitMs);
+    QVERIFY(!m_device.isNull());
+    frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(m_device));
+}
+
+void tst_FormArchiveRecordedDay::cleanupTestCase()
+{
+    CClientConnectionHolder::destroyInstance();
+    delete m_service;
+    delete m_link;
+    delete m_recorder;
+    delete m_model;
+    qunsetenv("APPDATA");
+}
+
+bool tst_FormArchiveRecordedDay::showRow(CFormArchive &window, QStandardItem *item)
+{
+    const quint32 before = window.display().sentChannelsRequest().requestId;
+    window.codes().selectionModel()->clearSelection();
+    window.codes().selectionModel()->select(window.codes().proxyModel()->mapFromSource(item->index()),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return OXTTest::waitFor(
+        [&] {
+            return window.display().sentChannelsRequest().requestId != before && !window.isWaiting()
+                   && !window.grid().charts().isEmpty();
+        },
+        kWaitMs);
+}
+
+// The day's row lists every work of the day, work 3 among them at the
+// times of the schedule; the row of work 3 shows those stretches alone, as
+// long, with the events within them, and its CSV holds every second once.
+void tst_FormArchiveRecordedDay::aWorksViewShowsEachOfItsStretches()
+{
+    const QList<QPair<QTime, QTime>> stretches = scheduledStretches(m_recorder->schedule, 3);
+    QCOMPARE(stretches.size(), 2);
+    const QString dayText = m_day.toString(QStringLiteral("dd.MM.yyyy"));
+    QStringList timeRows;
+    QStringList workRows;
+    QTime total(0, 0);
+    for (int i = 0; i < stretches.size(); ++i) {
+        const QString from = stretches.at(i).first.toString(QStringLiteral("hh:mm:ss"));
+        const QString to = stretches.at(i).second.toString(QStringLiteral("hh:mm:ss"));
+        const QString length = duration(stretches.at(i).first, stretches.at(i).second);
+        timeRows << QStringList{from, i == 0 ? dayText : QString(), to, i == 0 ? dayText : QString(), length}.join(
+            QStringLiteral(" | "));
+        workRows << QStringList{i == 0 ? dayText : QString(), from, QStringLiteral("<3>"), length}.join(
+            QStringLiteral(" | "));
+        total = total.addMSecs(stretches.at(i).first.msecsTo(stretches.at(i).second));
+    }
+
+    CFormArchive window;
+    window.resize(1600, 1000);
+    window.show();
+    QVERIFY(OXTTest::waitFor([&] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
+    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(m_day);
+    child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(m_day);
+    // The service reads the ring a part at a time: the day is asked for
+    // again until its last record, 23:59, is in.
+    QStandardItem *dayRow = nullptr;
+    QStandardItem *workRow = nullptr;
+    QElapsedTimer reading;
+    reading.start();
+    for (;;) {
+        QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
+        QVERIFY(OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs));
+        QStandardItem *group = window.codes().model()->item(0);
+        if (group) {
+            child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+            dayRow = group->child(0);
+        }
+        if (dayRow && dayRow->data(Qt::UserRole).toUuid() == m_device && showRow(window, dayRow)) {
+            const SChannelCurveData *curve = firstLoadedCurve(window);
+            const double last = double(QDateTime(m_day, QTime(23, 59)).toMSecsSinceEpoch());
+            if (curve && curve->xValues.contains(last))
+                break;
+        }
+        QVERIFY2(reading.elapsed() < hangBound(kWaitMs), "the service did not read the day");
+        QTest::qWait(500);
+    }
+    // The day's row: work 3 at its two starts, each to the next work's start.
+    const QStringList dayWorks = rowTexts(window.display().worksModel());
+    for (int i = 0; i < stretches.size(); ++i) {
+        const QString start = stretches.at(i).first.toString(QStringLiteral("hh:mm:ss"));
+        QVERIFY2(dayWorks.filter(QStringLiteral(" | ") + start + QStringLiteral(" | <3> | ")
+                                 + duration(stretches.at(i).first, stretches.at(i).second))
+                         .size()
+                     == 1,
+                 qPrintable(dayWorks.join(QLatin1Char('\n'))));
+    }
+    // The day's events within work 3's stretches.
+    QStringList expectedEvents;
+    {
+        const QStringList all = rowTexts(window.display().eventsModel());
+        QVERIFY(!all.isEmpty());
+        for (const QString &row : all) {
+            const QTime time = QTime::fromString(row.section(QStringLiteral(" | "), 1, 1), QStringLiteral("hh:mm:ss"));
+            for (const auto &stretch : stretches)
+                if (stretch.first <= time && time < stretch.second)
+                    expectedEvents << row.section(QStringLiteral(" | "), 1);
+        }
+    }
+
+    // The row of work 3.
+    for (int row = 0; row < dayRow->rowCount(); ++row) {
+        const TMapKVT80CodeTypeString codes = dayRow->child(row)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>();
+        if (codes.value(KVT80CodeWork) == QLatin1String("3"))
+            workRow = dayRow->child(row);
+    }
+    QVERIFY(workRow);
+    QVERIFY(showRow(window, workRow));
+    QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
+    QCOMPARE(rowTexts(window.display().worksModel()), workRows);
+    QCOMPARE(rowTexts(window.display().analysisModel()).value(0),
+             QStringLiteral("Total time | ") + total.toString(QStringLiteral("hh:mm:ss")));
+    QStringList events;
+    for (const QString &row : rowTexts(window.display().eventsModel()))
+        events << row.section(QStringLiteral(" | "), 1);
+    QCOMPARE(events, expectedEvents);
+    QCOMPARE(child<QLabel>(&window, "labelWork")->text(), QStringLiteral("<3>"));
+
+    // Its chart's CSV: the gap between the stretches is one row of its own.
+    SChannelCurveData *curve = firstLoadedCurve(window);
+    QVERIFY(curve);
+    const QStringList csv = CArchiveWindowExport::chartCsvText({curve}).split(QLatin1Char('\n'));
+    QVERIFY2(csvRowsTile(csv).isEmpty(), qPrintable(csvRowsTile(csv)));
+    const QString gap = QStringLiteral(";") + stretches.first().second.toString(QStringLiteral("hh:mm:ss"))
+                        + QStringLiteral(";=\"-\";") + duration(stretches.first().second, stretches.last().first)
+                        + QLatin1Char(';');
+    QVERIFY2(csv.contains(gap), qPrintable(csv.mid(0, 8).join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(tst_FormArchiveRecordedDay)
+#include "tst_formarchiverecordedday.moc"
