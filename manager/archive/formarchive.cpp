@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -103,6 +104,12 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     codesProxyModel = new CArhiveCodesSortFilterProxyModel(this);
 
     ui->setupUi(this);
+    if (const QScreen *shown = screen())
+        resize(openingSize(shown->availableGeometry().size()));
+    // The width the window gains goes to the charts and the events; the
+    // codes tree keeps what its choices need.
+    ui->splitterCodesTreeAndChart->setStretchFactor(0, 0);
+    ui->splitterCodesTreeAndChart->setStretchFactor(1, 1);
     archiveDisplay = new CArchiveWindowDisplay(
         *this, *this, chartGrid,
         {this, ui->verticalLayout_3, ui->treeViewEvents, ui->treeViewWorks, ui->treeViewTime, ui->treeViewAnalysis,
@@ -480,6 +487,14 @@ void CFormArchive::wireConnections()
     connect(codesTreeTimer, &QTimer::timeout, this, &W::slotUpdateCodesTreeTimerTimeout);
     connect(chartChannelsTimer, &QTimer::timeout, this, &W::slotUpdateChartChannelsTimeout);
     connect(ui->comboBoxCameraNumber, &QComboBox::currentTextChanged, this, &W::slotComboBoxCameraNumberTextChanged);
+}
+
+QSize CFormArchive::openingSize(const QSize &available)
+{
+    // The header, the legends and the events want the width; a screen of
+    // 1280 x 800 gives the window 1152 x 720 of it.
+    const QSize least(800, 700);
+    return QSize(available.width() * 9 / 10, available.height() * 9 / 10).expandedTo(least);
 }
 
 bool CFormArchive::eventFilter(QObject *watched, QEvent *event)
