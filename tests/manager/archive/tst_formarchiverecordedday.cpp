@@ -1,5 +1,9 @@
 #include "eventwait.h"
 #include <QDateEdit>
+#include <QDir>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTranslator>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -7,7 +11,9 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "builtfolders.h"
 #include "hangbound.h"
+#include "platform/translations.h"
 #include "modalsteps.h"
 #include "trendfixtures.h"
 
@@ -113,9 +119,14 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void aWorksViewShowsEachOfItsStretches();
+    void look();
 
 private:
     bool showRow(CFormArchive &window, QStandardItem *item);
+    // The window shown on the day, its day row chosen once the service has
+    // read the day to its last record; that row, else null.
+    QStandardItem *showRecordedDay(CFormArchive &window);
+    QStandardItem *workRow(QStandardItem *dayRow, const QString &work);
 
     QTemporaryDir m_appData;
     CServiceProcess *m_service = nullptr;
@@ -184,6 +195,48 @@ bool tst_FormArchiveRecordedDay::showRow(CFormArchive &window, QStandardItem *it
         kWaitMs);
 }
 
+QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window)
+{
+    window.show();
+    if (!OXTTest::waitFor([&] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs))
+        return nullptr;
+    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(m_day);
+    child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(m_day);
+    // The service reads the ring a part at a time: the day is asked for
+    // again until its last record, 23:59, is in.
+    QElapsedTimer reading;
+    reading.start();
+    while (reading.elapsed() < hangBound(kWaitMs)) {
+        QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
+        if (!OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs))
+            return nullptr;
+        QStandardItem *group = window.codes().model()->item(0);
+        QStandardItem *dayRow = nullptr;
+        if (group) {
+            child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+            dayRow = group->child(0);
+        }
+        if (dayRow && dayRow->data(Qt::UserRole).toUuid() == m_device && showRow(window, dayRow)) {
+            const SChannelCurveData *curve = firstLoadedCurve(window);
+            const double last = double(QDateTime(m_day, QTime(23, 59)).toMSecsSinceEpoch());
+            if (curve && curve->xValues.contains(last))
+                return dayRow;
+        }
+        QTest::qWait(500);
+    }
+    return nullptr;
+}
+
+QStandardItem *tst_FormArchiveRecordedDay::workRow(QStandardItem *dayRow, const QString &work)
+{
+    for (int row = 0; row < dayRow->rowCount(); ++row) {
+        const TMapKVT80CodeTypeString codes = dayRow->child(row)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>();
+        if (codes.value(KVT80CodeWork) == work)
+            return dayRow->child(row);
+    }
+    return nullptr;
+}
+
 // The day's row lists every work of the day, work 3 among them at the
 // times of the schedule; the row of work 3 shows those stretches alone, as
 // long, with the events within them, and its CSV holds every second once.
@@ -208,33 +261,8 @@ void tst_FormArchiveRecordedDay::aWorksViewShowsEachOfItsStretches()
 
     CFormArchive window;
     window.resize(1600, 1000);
-    window.show();
-    QVERIFY(OXTTest::waitFor([&] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
-    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(m_day);
-    child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(m_day);
-    // The service reads the ring a part at a time: the day is asked for
-    // again until its last record, 23:59, is in.
-    QStandardItem *dayRow = nullptr;
-    QStandardItem *workRow = nullptr;
-    QElapsedTimer reading;
-    reading.start();
-    for (;;) {
-        QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
-        QVERIFY(OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs));
-        QStandardItem *group = window.codes().model()->item(0);
-        if (group) {
-            child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
-            dayRow = group->child(0);
-        }
-        if (dayRow && dayRow->data(Qt::UserRole).toUuid() == m_device && showRow(window, dayRow)) {
-            const SChannelCurveData *curve = firstLoadedCurve(window);
-            const double last = double(QDateTime(m_day, QTime(23, 59)).toMSecsSinceEpoch());
-            if (curve && curve->xValues.contains(last))
-                break;
-        }
-        QVERIFY2(reading.elapsed() < hangBound(kWaitMs), "the service did not read the day");
-        QTest::qWait(500);
-    }
+    QStandardItem *dayRow = showRecordedDay(window);
+    QVERIFY(dayRow);
     // The day's row: work 3 at its two starts, each to the next work's start.
     const QStringList dayWorks = rowTexts(window.display().worksModel());
     for (int i = 0; i < stretches.size(); ++i) {
@@ -259,13 +287,9 @@ void tst_FormArchiveRecordedDay::aWorksViewShowsEachOfItsStretches()
     }
 
     // The row of work 3.
-    for (int row = 0; row < dayRow->rowCount(); ++row) {
-        const TMapKVT80CodeTypeString codes = dayRow->child(row)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>();
-        if (codes.value(KVT80CodeWork) == QLatin1String("3"))
-            workRow = dayRow->child(row);
-    }
-    QVERIFY(workRow);
-    QVERIFY(showRow(window, workRow));
+    QStandardItem *work = workRow(dayRow, QStringLiteral("3"));
+    QVERIFY(work);
+    QVERIFY(showRow(window, work));
     QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
     QCOMPARE(rowTexts(window.display().worksModel()), workRows);
     QCOMPARE(rowTexts(window.display().analysisModel()).value(0),
@@ -285,6 +309,61 @@ void tst_FormArchiveRecordedDay::aWorksViewShowsEachOfItsStretches()
                         + QStringLiteral(";=\"-\";") + duration(stretches.first().second, stretches.last().first)
                         + QLatin1Char(';');
     QVERIFY2(csv.contains(gap), qPrintable(csv.mid(0, 8).join(QLatin1Char('\n'))));
+}
+
+// Under Xvfb with OXT_ARCHIVE_LOOK_DIR: the window at the size it opens at
+// on the screen, the crew's brigade named as a crew names it, the day's row
+// on its Events tab and work 3's row on its Events and Works tabs.
+// OXT_ARCHIVE_LOOK_RUSSIAN with OXT_BINARY_DIR: in Russian.
+void tst_FormArchiveRecordedDay::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_ARCHIVE_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_ARCHIVE_LOOK_DIR not set");
+    QTranslator qt, manager, core;
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
+        const QString translations = OXTTest::builtTranslationsFolder();
+        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
+        if (OXTPlatform::loadTranslation(qt, QStringLiteral("qt_ru"), translations))
+            QCoreApplication::installTranslator(&qt);
+        if (core.load(QStringLiteral("oxtcore_ru"), translations))
+            QCoreApplication::installTranslator(&core);
+        QCoreApplication::installTranslator(&manager);
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+    const QByteArray brigadeCode =
+        QByteArray::number(m_recorder->schedule.codesAt(QDateTime(m_day, QTime(12, 0)), {}).brigade);
+    QSignalSpy brigades(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
+    auto *brigade = new COXTBrigade;
+    brigade->setCode(QString::fromLatin1(brigadeCode));
+    brigade->setName(QStringLiteral("Бригада Юг"));
+    QScopedPointer<COXTMessage> message(createAddBrigadeMessage(brigade, topSubdivision(m_connection)));
+    m_connection->sendMessage(message.data());
+    QVERIFY(OXTTest::waitFor([&] { return !brigades.isEmpty(); }, kWaitMs));
+
+    CFormArchive window;
+    window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
+    QStandardItem *dayRow = showRecordedDay(window);
+    QVERIFY(dayRow);
+    const QString size = QStringLiteral("%1x%2").arg(window.screen()->size().width()).arg(window.screen()->size().height());
+    const QString language = qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN") ? QStringLiteral("ru") : QStringLiteral("en");
+    const auto save = [&](const QString &name) {
+        QTest::qWait(300);
+        QVERIFY(window.grab().save(QDir(folder).filePath(
+            QStringLiteral("archive-recorded-%1-%2-%3.png").arg(name, language, size))));
+    };
+    auto *tabs = child<QTabWidget>(&window, "tabWidgetEvents");
+    tabs->setCurrentIndex(0);
+    save(QStringLiteral("day-events"));
+    QStandardItem *work = workRow(dayRow, QStringLiteral("3"));
+    QVERIFY(work);
+    QVERIFY(showRow(window, work));
+    save(QStringLiteral("work3-events"));
+    tabs->setCurrentIndex(1);
+    save(QStringLiteral("work3-works"));
+    for (QTranslator *translator : {&qt, &manager, &core})
+        QCoreApplication::removeTranslator(translator);
+    QLocale::setDefault(QLocale::c());
 }
 
 QTEST_MAIN(tst_FormArchiveRecordedDay)
