@@ -25,6 +25,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "archive/archiveeventstable.h"
 #include "archive/archivenotices.h"
 #include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
@@ -110,6 +111,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     // codes tree keeps what its choices need.
     ui->splitterCodesTreeAndChart->setStretchFactor(0, 0);
     ui->splitterCodesTreeAndChart->setStretchFactor(1, 1);
+    new CEventTextDelegate(ui->treeViewEvents, 2);
     archiveDisplay = new CArchiveWindowDisplay(
         *this, *this, chartGrid,
         {this, ui->verticalLayout_3, ui->treeViewEvents, ui->treeViewWorks, ui->treeViewTime, ui->treeViewAnalysis,

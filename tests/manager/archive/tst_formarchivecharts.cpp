@@ -748,9 +748,17 @@ void tst_FormArchiveCharts::opensToTheScreenWithItsTextsWhole()
                                          "(Авария: 30,00 МПа)");
     archive.display().fillEventsTable({QDateTime(kDay, QTime(9, 0))}, {event});
     const auto *events = OXTTest::child<QTreeView>(&archive, "treeViewEvents");
+    // On one line, or on as many as its words need at the column's width;
+    // its tooltip holds it whole too.
     const QModelIndex cell = events->model()->index(0, 2);
-    QVERIFY(events->columnWidth(2) >= events->fontMetrics().horizontalAdvance(event)
-            || cell.data(Qt::ToolTipRole).toString() == event);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), event);
+    const auto wholeEvent = [&] {
+        const QRect rect = events->visualRect(cell);
+        const QRect needed =
+            events->fontMetrics().boundingRect(QRect(0, 0, rect.width() - 8, 10000), Qt::TextWordWrap, event);
+        return rect.width() > 0 && rect.height() >= needed.height();
+    };
+    OXT_TRY_VERIFY_WITH_TIMEOUT(wholeEvent(), kWaitMs);
 }
 
 void tst_FormArchiveCharts::exportWritesTheVisibleCurves()

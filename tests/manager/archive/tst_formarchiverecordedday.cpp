@@ -37,8 +37,9 @@ using OXTClient::CClientConnectionHolder;
 namespace {
 
 constexpr int kWaitMs = OXTTest::kHangMs;
-// A record a minute: a few thousand for the days the service reads.
-constexpr int kRhythmMs = 60000;
+// A record every five minutes (the works change on the half hour): a few
+// hundred for the days the service reads.
+constexpr int kRhythmMs = 300000;
 
 // The crew's brigade and well move on at the shift's start every few days;
 // a day on which neither moves keeps one brigade and one well all day, so
@@ -149,6 +150,13 @@ void tst_FormArchiveRecordedDay::initTestCase()
     m_sim.setSerialNumber(serial);
     m_model = new OXTSim::CSimModel14(&m_sim, 4096, 8);
     OXTSim::applyFieldProfile(*m_model);
+    // The rig's channels on swings whose periods divide a day, so that every
+    // day is recorded alike whatever day it is (the pressure past its limit
+    // now and then).
+    const char *waves[] = {"square:28:16:675+sine:0:4:3456+sine:0:3:14400", "sine:6.5:1.5:1350+sine:0:2.3:10800",
+                           "triangle:7:4:675+sine:0:2:21600", "square:40:25:1350+sine:0:8:2700"};
+    for (int i = 0; i < m_model->channels.size() && i < 4; ++i)
+        QVERIFY(OXTSim::SSimWaveform::fromText(QString::fromLatin1(waves[i]), m_model->channels[i].waveform));
     m_recorder = new OXTSim::CSimModel14Recorder(m_model);
     m_recorder->schedule = OXTSim::fieldSchedule14();
     m_recorder->setRhythmMs(kRhythmMs);
@@ -203,10 +211,10 @@ QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window)
     child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(m_day);
     child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(m_day);
     // The service reads the ring a part at a time: the day is asked for
-    // again until its last record, 23:59, is in.
+    // again until its first record, 00:00, and its last, 23:55, are in.
     QElapsedTimer reading;
     reading.start();
-    while (reading.elapsed() < hangBound(kWaitMs)) {
+    while (reading.elapsed() < 2 * hangBound(kWaitMs)) {
         QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
         if (!OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs))
             return nullptr;
@@ -218,8 +226,9 @@ QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window)
         }
         if (dayRow && dayRow->data(Qt::UserRole).toUuid() == m_device && showRow(window, dayRow)) {
             const SChannelCurveData *curve = firstLoadedCurve(window);
-            const double last = double(QDateTime(m_day, QTime(23, 59)).toMSecsSinceEpoch());
-            if (curve && curve->xValues.contains(last))
+            const double first = double(QDateTime(m_day, QTime(0, 0)).toMSecsSinceEpoch());
+            const double last = double(QDateTime(m_day, QTime(23, 55)).toMSecsSinceEpoch());
+            if (curve && curve->xValues.contains(first) && curve->xValues.contains(last))
                 return dayRow;
         }
         QTest::qWait(500);
