@@ -11,9 +11,7 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "builtfolders.h"
 #include "hangbound.h"
-#include "platform/translations.h"
 #include "modalsteps.h"
 #include "trendfixtures.h"
 
@@ -72,28 +70,6 @@ QList<QPair<QTime, QTime>> scheduledStretches(const OXTSim::SSimCrewSchedule &sc
 QString duration(const QTime &from, const QTime &to)
 {
     return QTime(0, 0).addMSecs(from.msecsTo(to)).toString(QStringLiteral("hh:mm:ss"));
-}
-
-// The rows of a chart's CSV hold every second once: each row's time and
-// duration give the next row's time. The first row that does not, else
-// empty.
-QString csvRowsTile(const QStringList &lines)
-{
-    QTime end;
-    for (int i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
-        const QStringList fields = lines.at(i).split(QLatin1Char(';'));
-        const QTime time = QTime::fromString(fields.value(1), QStringLiteral("hh:mm:ss"));
-        if (end.isValid() && time != end)
-            return QStringLiteral("row %1 starts at %2, the one before ends at %3")
-                .arg(i)
-                .arg(fields.value(1), end.toString(QStringLiteral("hh:mm:ss")));
-        const QString text = fields.value(fields.size() - 2);
-        if (text == QLatin1String("-"))
-            return QString();
-        const QStringList parts = text.split(QLatin1Char(':'));
-        end = time.addSecs(parts.value(0).toInt() * 3600 + parts.value(1).toInt() * 60 + parts.value(2).toInt());
-    }
-    return QString();
 }
 
 SChannelCurveData *firstLoadedCurve(const CFormArchive &window)
@@ -195,12 +171,11 @@ bool tst_FormArchiveRecordedDay::showRow(CFormArchive &window, QStandardItem *it
     window.codes().selectionModel()->clearSelection();
     window.codes().selectionModel()->select(window.codes().proxyModel()->mapFromSource(item->index()),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    return OXTTest::waitFor(
-        [&] {
-            return window.display().sentChannelsRequest().requestId != before && !window.isWaiting()
-                   && !window.grid().charts().isEmpty();
-        },
-        kWaitMs);
+    // A row whose choice asks for nothing (one the tree is filling again) is
+    // chosen again by the caller.
+    if (!OXTTest::waitFor([&] { return window.display().sentChannelsRequest().requestId != before; }, 2000))
+        return false;
+    return OXTTest::waitFor([&] { return !window.isWaiting() && !window.grid().charts().isEmpty(); }, kWaitMs);
 }
 
 QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window)
@@ -210,8 +185,10 @@ QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window)
         return nullptr;
     child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(m_day);
     child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(m_day);
-    // The service reads the ring a part at a time: the day is asked for
-    // again until its first record, 00:00, and its last, 23:55, are in.
+    // The service reads the ring a cluster at a time, newest first, and may
+    // hold part of it for a minute before its answers hold it: the day is
+    // asked for again until its first record, 00:00, and its last, 23:55,
+    // are in.
     QElapsedTimer reading;
     reading.start();
     while (reading.elapsed() < 2 * hangBound(kWaitMs)) {
@@ -330,16 +307,8 @@ void tst_FormArchiveRecordedDay::look()
     if (folder.isEmpty())
         QSKIP("OXT_ARCHIVE_LOOK_DIR not set");
     QTranslator qt, manager, core;
-    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN")) {
-        const QString translations = OXTTest::builtTranslationsFolder();
-        QVERIFY(manager.load(QStringLiteral("oxtmanager_ru"), translations));
-        if (OXTPlatform::loadTranslation(qt, QStringLiteral("qt_ru"), translations))
-            QCoreApplication::installTranslator(&qt);
-        if (core.load(QStringLiteral("oxtcore_ru"), translations))
-            QCoreApplication::installTranslator(&core);
-        QCoreApplication::installTranslator(&manager);
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    }
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN"))
+        QVERIFY(speakRussian(qt, manager, core));
     const QByteArray brigadeCode =
         QByteArray::number(m_recorder->schedule.codesAt(QDateTime(m_day, QTime(12, 0)), {}).brigade);
     QSignalSpy brigades(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
