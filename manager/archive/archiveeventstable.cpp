@@ -39,10 +39,7 @@ void fillArchiveEventRows(QStandardItemModel *model, const QList<QDateTime> &tim
             dateTexts->append(date);
         if (timeTexts)
             timeTexts->append(time);
-        // A text longer than its column is read whole from its tooltip.
-        QStandardItem *text = eventCell(texts.at(i), texts.at(i));
-        text->setToolTip(texts.at(i));
-        model->appendRow({eventCell(date, t.date()), eventCell(time, t.time()), text});
+        model->appendRow({eventCell(date, t.date()), eventCell(time, t.time()), eventCell(texts.at(i), texts.at(i))});
     }
 }
 

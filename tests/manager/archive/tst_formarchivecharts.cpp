@@ -713,8 +713,8 @@ void tst_FormArchiveCharts::opensToTheScreenWithItsTextsWhole_data()
 }
 
 // The window opens as large as most of the screen; there the header shows
-// its texts whole, and an event text longer than its column is read whole
-// from its tooltip.
+// its texts whole, and an event text longer than its column goes on to
+// further lines.
 void tst_FormArchiveCharts::opensToTheScreenWithItsTextsWhole()
 {
     QFETCH(QSize, screen);
@@ -748,10 +748,8 @@ void tst_FormArchiveCharts::opensToTheScreenWithItsTextsWhole()
                                          "(Авария: 30,00 МПа)");
     archive.display().fillEventsTable({QDateTime(kDay, QTime(9, 0))}, {event});
     const auto *events = OXTTest::child<QTreeView>(&archive, "treeViewEvents");
-    // On one line, or on as many as its words need at the column's width;
-    // its tooltip holds it whole too.
+    // On one line, or on as many as its words need at the column's width.
     const QModelIndex cell = events->model()->index(0, 2);
-    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), event);
     const auto wholeEvent = [&] {
         const QRect rect = events->visualRect(cell);
         const QRect needed =
