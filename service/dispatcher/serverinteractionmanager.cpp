@@ -161,7 +161,7 @@ void CServerInteractionManager::holdToWithoutLoginBounds(CInteraction *interacti
 }
 
 void CServerInteractionManager::setSessionAccount(const QUuid &interactionGuid, const QUuid &accountGuid,
-                                                  bool mayUpload)
+                                                  bool mayUpload, bool onlySmallMessages)
 {
     CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
     if (!interaction)
@@ -173,7 +173,9 @@ void CServerInteractionManager::setSessionAccount(const QUuid &interactionGuid, 
                                                                      : m_receiveBounds.accountBytesWithoutUploads);
     }
     m_sessionBudgets.insert(interactionGuid, key);
-    interaction->setReceiveLimit(qMin(m_receiveBounds.loggedInFrameBytes, budget->limit()));
+    const qint64 frameBytes =
+        onlySmallMessages ? m_receiveBounds.smallMessagesFrameBytes : m_receiveBounds.loggedInFrameBytes;
+    interaction->setReceiveLimit(qMin(frameBytes, budget->limit()));
     interaction->setReceiveBudget(budget);
     interaction->setFrameTimeLimit(m_receiveBounds.frameTimeLimitMs);
 }

@@ -73,15 +73,18 @@ struct SLoginBounds
 
 // What the clients' frames still in progress may hold. A connection without
 // a login holds no more than a login needs, and all of them together a small
-// total; a logged-in one up to the transport's limit, all the connections of
-// one account together the account's bound (smaller for an account that may
-// not upload files, whose frames are never large), and a frame must end
-// within the time. Past any of them the connection is closed.
+// total; a logged-in one up to the transport's limit, or the largest message
+// its rights let it send when they are all small (an upload packet with its
+// envelope, with room to spare), all the connections of one account
+// together the account's bound (smaller for an account that may not upload
+// files, whose frames are never large), and a frame must end within the
+// time. Past any of them the connection is closed.
 struct SReceiveBounds
 {
     qint64 withoutLoginFrameBytes = 16 * 1024;
     qint64 withoutLoginBytes = 256 * 1024;
     qint64 loggedInFrameBytes = 128 * 1024 * 1024;
+    qint64 smallMessagesFrameBytes = 256 * 1024;
     qint64 accountBytes = 128 * 1024 * 1024;
     qint64 accountBytesWithoutUploads = 8 * 1024 * 1024;
     int frameTimeLimitMs = 120000;
@@ -127,8 +130,10 @@ public:
     // logged out is held to the bounds of one without a login again.
     void setLoggedIn(const QUuid &interactionGuid, bool loggedIn);
     // The account logged in on the connection: its frames count against
-    // that account's bound from now on.
-    void setSessionAccount(const QUuid &interactionGuid, const QUuid &accountGuid, bool mayUpload);
+    // that account's bound from now on, each bounded by what its rights let
+    // it send.
+    void setSessionAccount(const QUuid &interactionGuid, const QUuid &accountGuid, bool mayUpload,
+                           bool onlySmallMessages);
     // What is sent to the client while the work runs counts among the
     // answers to its own requests, which hold its next requests back while
     // more than a few wait for it (broadcasts do not count).
