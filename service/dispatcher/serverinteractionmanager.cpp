@@ -36,6 +36,12 @@ constexpr int kParkedRecheckMs = 1000;
 // Frames handled in one go after which the heap is given back.
 constexpr int kBurstFrames = 200;
 
+// A connection still within its grace, still writing its first frame.
+bool youngConnection(const QElapsedTimer &since)
+{
+    return since.elapsed() < SLoginBounds::youngGraceMs;
+}
+
 // An IPv4 peer of the dual-stack listener as its IPv4 address.
 QString plainAddress(const QHostAddress &peer)
 {
@@ -362,21 +368,29 @@ void CServerInteractionManager::setLoggedIn(const QUuid &interactionGuid, bool l
 // The connections announced and those accepted but not yet announced count
 // against the caps. Silent connections are the cheapest to make: while the
 // caps are reached, the oldest of them makes room for the new one, so that
-// peers that connect and send nothing never shut a login out.
+// peers that connect and send nothing never shut a login out. Managers that
+// connect together from one address (behind one NAT, after the service's
+// restart) are each still writing their login when the next comes: the
+// young ones of an address pass its cap while the cap of all has room, and
+// never make room for their own address.
 bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
 {
     const QString address = plainAddress(peer);
     int fromAddress = 0;
+    int settledFromAddress = 0;
     for (const SAwaitedLogin &awaited : qAsConst(m_awaitedLogins)) {
-        if (awaited.address == address)
-            ++fromAddress;
+        if (awaited.address != address)
+            continue;
+        ++fromAddress;
+        if (!youngConnection(awaited.since))
+            ++settledFromAddress;
     }
     if (fromAddress >= m_loginBounds.maxWithoutLoginPerAddress
-        && !makeRoom(address, address,
-                     QStringLiteral("connection from %1 closed: %2 connections from that address wait for their "
-                                    "login, the most allowed")
-                         .arg(address)
-                         .arg(fromAddress)))
+        && !makeRoomOfAddress(address, settledFromAddress < m_loginBounds.maxWithoutLoginPerAddress,
+                              QStringLiteral("connection from %1 closed: %2 connections from that address wait for "
+                                             "their login, the most allowed")
+                                  .arg(address)
+                                  .arg(fromAddress)))
         return false;
     const int waiting = m_awaitedLogins.size() + m_server->pendingConnectionCount();
     if (waiting >= m_loginBounds.maxWithoutLogin
@@ -392,7 +406,9 @@ bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
 // Of all addresses, the connection is taken from one that holds the most
 // silent connections: peers that fill the slots from a few addresses make
 // room among themselves, and a newcomer of another address is not the next
-// to go before its first frame has been read.
+// to go before its first frame has been read. A young connection goes only
+// for a newcomer of an address that holds fewer than its own: the members
+// of one burst never push each other out.
 QUuid CServerInteractionManager::oldestSilent(const QString &address, const QString &newcomer) const
 {
     struct SAddressSilent
@@ -400,6 +416,8 @@ QUuid CServerInteractionManager::oldestSilent(const QString &address, const QStr
         int count = 0;
         QUuid oldest;
         qint64 oldestSince = 0;
+        QUuid oldestSettled;
+        qint64 oldestSettledSince = 0;
     };
     QHash<QString, SAddressSilent> silent;
     for (auto it = m_awaitedLogins.cbegin(); it != m_awaitedLogins.cend(); ++it) {
@@ -415,21 +433,47 @@ QUuid CServerInteractionManager::oldestSilent(const QString &address, const QStr
             of.oldest = it.key();
             of.oldestSince = since;
         }
+        if (!youngConnection(it->since) && (of.oldestSettled.isNull() || since < of.oldestSettledSince)) {
+            of.oldestSettled = it.key();
+            of.oldestSettledSince = since;
+        }
     }
     // The newcomer's own address counts it as well.
     const auto weight = [&newcomer](const QString &of, int count) { return count + (of == newcomer ? 1 : 0); };
+    const int newcomerWeight = weight(newcomer, silent.value(newcomer).count);
     QUuid chosen;
     int chosenWeight = 0;
     qint64 chosenSince = 0;
     for (auto it = silent.cbegin(); it != silent.cend(); ++it) {
         const int w = weight(it.key(), it->count);
-        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && it->oldestSince < chosenSince)) {
-            chosen = it->oldest;
+        const bool youngGo = w > newcomerWeight;
+        const QUuid candidate = youngGo ? it->oldest : it->oldestSettled;
+        const qint64 since = youngGo ? it->oldestSince : it->oldestSettledSince;
+        if (candidate.isNull())
+            continue;
+        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && since < chosenSince)) {
+            chosen = candidate;
             chosenWeight = w;
-            chosenSince = it->oldestSince;
+            chosenSince = since;
         }
     }
     return chosen;
+}
+
+// Its oldest silent connection past the grace makes room; without one, the
+// address passes its cap when the young ones are what it holds beyond it
+// and the cap of all has room.
+bool CServerInteractionManager::makeRoomOfAddress(const QString &address, bool youngBeyondCap, const QString &refusal)
+{
+    const QUuid oldest = oldestSilent(address, address);
+    if (!oldest.isNull()) {
+        closeForNewcomer(oldest, address);
+        return true;
+    }
+    if (youngBeyondCap && m_awaitedLogins.size() + m_server->pendingConnectionCount() < m_loginBounds.maxWithoutLogin)
+        return true;
+    logRefusal(refusal);
+    return false;
 }
 
 bool CServerInteractionManager::makeRoom(const QString &among, const QString &newcomer, const QString &refusal)

@@ -63,6 +63,12 @@ protected:
 // "MaxWithoutLoginPerAddress".
 struct SLoginBounds
 {
+    // A connection this young is still writing its first frame, however
+    // silent it looks: it is never closed to make room for a newcomer of
+    // its own address, and an address may pass its own cap with such
+    // connections while the cap of all has room.
+    static constexpr int youngGraceMs = 2000;
+
     int loginTimeoutMs = 30000;
     int silentTimeoutMs = 5000;
     int maxWithoutLogin = 64;
@@ -122,7 +128,8 @@ public:
     const SReceiveBounds &receiveBounds() const { return m_receiveBounds; }
     // While the caps are reached, the oldest connection that has sent no
     // valid frame makes room for the new one; without such a connection the
-    // new one is refused.
+    // new one is refused. A young one makes room only for a newcomer of an
+    // address that holds fewer silent connections than its own.
     bool admitsConnectionFrom(const QHostAddress &peer);
     bool containsInteraction(const QUuid &interactionGuid) const { return m_interactions.contains(interactionGuid); }
     QList<QUuid> interactionGuids() const { return m_interactions.keys(); }
@@ -184,13 +191,15 @@ private:
     // The longer wait once a valid frame has come.
     int waitBoundMs(const OXTCore::CInteraction *interaction) const;
     // The oldest connection without a login that has sent no valid frame,
-    // of that address (all when empty), for a newcomer of the other; null
-    // when none.
+    // of that address (all when empty), that may make room for a newcomer
+    // of the other; null when none.
     QUuid oldestSilent(const QString &address, const QString &newcomer) const;
     void closeForNewcomer(const QUuid &interactionGuid, const QString &newcomer);
     // Closes the oldest silent connection of that address (all when empty);
     // false, with the refusal logged, when there is none.
     bool makeRoom(const QString &among, const QString &newcomer, const QString &refusal);
+    // The same within a newcomer's own address at its cap.
+    bool makeRoomOfAddress(const QString &address, bool youngBeyondCap, const QString &refusal);
     void logRefusal(const QString &reason);
     void holdToWithoutLoginBounds(OXTCore::CInteraction *interaction);
     void forgetSessionBudget(const QUuid &interactionGuid);
