@@ -29,8 +29,8 @@
 
 #include "clientconnection.h"
 #include "clientconversation.h"
-#include "connectionsettings.h"
 #include "eventwait.h"
+#include "managerburst.h"
 #include "serviceprocess.h"
 #include "silentpeers.h"
 
@@ -113,53 +113,26 @@ bool connectionsPart()
     CServiceProcess service;
     if (!startService(service))
         return false;
-    std::vector<std::unique_ptr<CClientConnection>> connections;
-    int drops = 0;
-    for (int i = 0; i < kBurst; ++i) {
-        auto connection = std::make_unique<CClientConnection>();
-        connection->setHost(QStringLiteral("127.0.0.1"));
-        connection->setPort(service.clientsPort());
-        connection->setLogin(CServiceProcess::adminLogin());
-        connection->setPassword(CServiceProcess::adminPassword());
-        QObject::connect(connection.get(), &CClientConnection::signalChangedConnectionState,
-                         [&drops](CClientConnection::EConnectionState state, CClientConnection::EConnectionState old,
-                                  const QString &) {
-                             if (old == CClientConnection::Autorization && state != CClientConnection::Connected)
-                                 ++drops;
-                         });
-        connections.push_back(std::move(connection));
-    }
-    const auto connectedCount = [&] {
-        return int(std::count_if(connections.cbegin(), connections.cend(), [](const auto &connection) {
-            return connection->state() == CClientConnection::Connected;
-        }));
-    };
+    CManagerBurst burst(service.clientsPort(), kBurst);
+    const auto allIn = [&burst] { return burst.countIn(CClientConnection::Connected) == kBurst; };
     QElapsedTimer since;
     since.start();
-    for (auto &connection : connections)
-        connection->connectToServer();
-    (void)waitFor([&] { return connectedCount() == kBurst; }, 1500);
-    const int atFirst = connectedCount();
-    (void)waitFor([&] { return connectedCount() == kBurst; }, int(qMax<qint64>(0, 5000 - since.elapsed())));
-    const int atFive = connectedCount();
-    const bool all = waitFor([&] { return connectedCount() == kBurst; }, int(qMax<qint64>(0, kWatchMs - since.elapsed())));
+    burst.connectAll();
+    (void)waitFor(allIn, 1500);
+    const int atFirst = burst.countIn(CClientConnection::Connected);
+    (void)waitFor(allIn, int(qMax<qint64>(0, 5000 - since.elapsed())));
+    const int atFive = burst.countIn(CClientConnection::Connected);
+    const bool all = waitFor(allIn, int(qMax<qint64>(0, kWatchMs - since.elapsed())));
     const qint64 last = since.elapsed();
-    const int atEnd = connectedCount();
-    for (auto &connection : connections)
-        connection->disconnectFromServer();
-    (void)waitFor(
-        [&] {
-            return std::all_of(connections.cbegin(), connections.cend(), [](const auto &connection) {
-                return connection->state() == CClientConnection::Disconnected;
-            });
-        },
-        kHangMs);
+    const int atEnd = burst.countIn(CClientConnection::Connected);
+    burst.disconnectAll();
+    (void)waitFor([&burst] { return burst.countIn(CClientConnection::Disconnected) == kBurst; }, kHangMs);
     std::printf("  connections: %d server connections with the manager's default settings at once: %d connected "
-                "after 1.5 s, %d after 5 s, %d after %d s%s; closed during their login %d times\n",
+                "after 1.5 s, %d after 5 s, %d after %d s%s; closed during their login %d times, %d errors told\n",
                 kBurst, atFirst, atFive, atEnd, kWatchMs / 1000,
-                all ? qPrintable(QStringLiteral(" (the last after %1 ms)").arg(last)) : "", drops);
+                all ? qPrintable(QStringLiteral(" (the last after %1 ms)").arg(last)) : "", burst.closesDuringLogin(),
+                int(burst.errors().size()));
     std::fflush(stdout);
-    connections.clear();
     return service.stop() == 0;
 }
 

@@ -544,18 +544,15 @@ void CClientConnection::slotRetryLogin()
     startWorker();
 }
 
-// The operator's disconnect while the connection waits to try again.
+// The operator's disconnect while the connection waits to try again: no
+// worker runs, so the stop is this connection's own and complete at once.
 void CClientConnection::endLoginRetries()
 {
     m_loginRetryTimer->stop();
     m_loginRetries = 0;
     setState(Disconnecting, m_state);
-    QTimer::singleShot(0, this, [this] {
-        if (m_state != Disconnecting || m_dispatcher || m_thread)
-            return;
-        setState(Disconnected, Disconnecting);
-        emit signalAutoReconnectToServer();
-    });
+    setState(Disconnected, Disconnecting);
+    emit signalAutoReconnectToServer();
 }
 
 } // namespace OXTClient

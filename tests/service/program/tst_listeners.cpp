@@ -11,6 +11,7 @@
 #include "model/messagecatalogue.h"
 
 #include "clientconnection.h"
+#include "managerburst.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "host/serverconfiguration.h"
 #include "model/connectioninfo.h"
@@ -543,41 +544,19 @@ void tst_Listeners::fortyManagersFromOneAddressAllGetIn()
     qputenv("APPDATA", appData.path().toUtf8());
     CServiceProcess service;
     QVERIFY2(service.start(), qPrintable(service.log()));
-    std::vector<std::unique_ptr<CClientConnection>> managers;
-    QStringList errors;
-    for (int i = 0; i < kManagers; ++i) {
-        auto manager = std::make_unique<CClientConnection>();
-        manager->setHost(QStringLiteral("127.0.0.1"));
-        manager->setPort(service.clientsPort());
-        manager->setLogin(CServiceProcess::adminLogin());
-        manager->setPassword(CServiceProcess::adminPassword());
-        QVERIFY(!manager->autoReconnection());
-        connect(manager.get(), &CClientConnection::signalConnectionError, this,
-                [&errors](const QString &text) { errors.append(text); });
-        managers.push_back(std::move(manager));
-    }
-    const auto connectedCount = [&managers] {
-        return int(std::count_if(managers.cbegin(), managers.cend(), [](const auto &manager) {
-            return manager->state() == CClientConnection::Connected;
-        }));
-    };
+    CManagerBurst managers(service.clientsPort(), kManagers);
+    QVERIFY(!managers.connections().front()->autoReconnection());
     QElapsedTimer since;
     since.start();
-    for (auto &manager : managers)
-        manager->connectToServer();
-    OXT_TRY_COMPARE_WITH_TIMEOUT(connectedCount(), kManagers, kHangMs);
+    managers.connectAll();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(managers.countIn(CClientConnection::Connected), kManagers, kHangMs);
     const qint64 took = since.elapsed();
-    qInfo("%d managers from one address connected after %lld ms", kManagers, took);
+    qInfo("%d managers from one address connected after %lld ms; closed during their login %d times", kManagers,
+          took, managers.closesDuringLogin());
     QVERIFY2(took < kAllInMs, qPrintable(QString::number(took)));
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
-    for (auto &manager : managers)
-        manager->disconnectFromServer();
-    OXT_TRY_VERIFY_WITH_TIMEOUT(std::all_of(managers.cbegin(), managers.cend(),
-                                            [](const auto &manager) {
-                                                return manager->state() == CClientConnection::Disconnected;
-                                            }),
-                                kHangMs);
-    managers.clear();
+    QVERIFY2(managers.errors().isEmpty(), qPrintable(managers.errors().join(QLatin1Char('\n'))));
+    managers.disconnectAll();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(managers.countIn(CClientConnection::Disconnected), kManagers, kHangMs);
     QCOMPARE(service.stop(), 0);
 }
 
