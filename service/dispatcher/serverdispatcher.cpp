@@ -284,6 +284,19 @@ bool CServerDispatcher::holdSession(const QUuid &interactionGuid)
     return true;
 }
 
+namespace {
+// The session's rights let it send nothing larger than a small request.
+bool sendsOnlySmallMessages(const QUuid &interactionGuid)
+{
+    const CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
+    for (int right = kFirstAccessOperation; right <= kLastAccessOperation; ++right) {
+        if (!rightSendsOnlySmallMessages(right) && registry->hasAccess(interactionGuid, right))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void CServerDispatcher::releaseSession(const QUuid &interactionGuid, const QVector<QByteArray> &ahead,
                                        bool loggedIn)
 {
@@ -296,7 +309,8 @@ void CServerDispatcher::releaseSession(const QUuid &interactionGuid, const QVect
     if (loggedIn) {
         manager->setSessionAccount(interactionGuid, m_sessionAccounts.value(interactionGuid),
                                    CInteractionAccountRegistry::instance()->hasAccess(interactionGuid,
-                                                                                      OperationLoadData));
+                                                                                      OperationLoadData),
+                                   sendsOnlySmallMessages(interactionGuid));
         manager->setLoggedIn(interactionGuid, true);
     }
     manager->releaseSending(interactionGuid, ahead);

@@ -36,6 +36,12 @@ constexpr int kParkedRecheckMs = 1000;
 // Frames handled in one go after which the heap is given back.
 constexpr int kBurstFrames = 200;
 
+// A connection still within its grace, still writing its first frame.
+bool youngConnection(const QElapsedTimer &since, const SLoginBounds &bounds)
+{
+    return since.elapsed() < bounds.youngGraceMs;
+}
+
 // An IPv4 peer of the dual-stack listener as its IPv4 address.
 QString plainAddress(const QHostAddress &peer)
 {
@@ -161,7 +167,7 @@ void CServerInteractionManager::holdToWithoutLoginBounds(CInteraction *interacti
 }
 
 void CServerInteractionManager::setSessionAccount(const QUuid &interactionGuid, const QUuid &accountGuid,
-                                                  bool mayUpload)
+                                                  bool mayUpload, bool onlySmallMessages)
 {
     CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
     if (!interaction)
@@ -173,7 +179,9 @@ void CServerInteractionManager::setSessionAccount(const QUuid &interactionGuid, 
                                                                      : m_receiveBounds.accountBytesWithoutUploads);
     }
     m_sessionBudgets.insert(interactionGuid, key);
-    interaction->setReceiveLimit(qMin(m_receiveBounds.loggedInFrameBytes, budget->limit()));
+    const qint64 frameBytes =
+        onlySmallMessages ? m_receiveBounds.smallMessagesFrameBytes : m_receiveBounds.loggedInFrameBytes;
+    interaction->setReceiveLimit(qMin(frameBytes, budget->limit()));
     interaction->setReceiveBudget(budget);
     interaction->setFrameTimeLimit(m_receiveBounds.frameTimeLimitMs);
 }
@@ -360,28 +368,40 @@ void CServerInteractionManager::setLoggedIn(const QUuid &interactionGuid, bool l
 // The connections announced and those accepted but not yet announced count
 // against the caps. Silent connections are the cheapest to make: while the
 // caps are reached, the oldest of them makes room for the new one, so that
-// peers that connect and send nothing never shut a login out.
+// peers that connect and send nothing never shut a login out. Managers that
+// connect together from one address (behind one NAT, after the service's
+// restart) are each still writing their login when the next comes: the
+// young ones of an address pass its cap while the cap of all has room, and
+// never make room for their own address.
 bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
 {
     const QString address = plainAddress(peer);
     int fromAddress = 0;
+    int settledFromAddress = 0;
     for (const SAwaitedLogin &awaited : qAsConst(m_awaitedLogins)) {
-        if (awaited.address == address)
-            ++fromAddress;
+        if (awaited.address != address)
+            continue;
+        ++fromAddress;
+        if (!youngConnection(awaited.since, m_loginBounds))
+            ++settledFromAddress;
     }
     // Those accepted and not yet announced count too: they are announced
     // from this thread's loop, and a peer whose frame its socket's thread
     // has answered meanwhile may connect again before that.
+    // They were taken in just now: young, but for a manager without a grace.
     for (const QHostAddress &pending : m_server->pendingPeers()) {
-        if (plainAddress(pending) == address)
-            ++fromAddress;
+        if (plainAddress(pending) != address)
+            continue;
+        ++fromAddress;
+        if (m_loginBounds.youngGraceMs <= 0)
+            ++settledFromAddress;
     }
     if (fromAddress >= m_loginBounds.maxWithoutLoginPerAddress
-        && !makeRoom(address, address,
-                     QStringLiteral("connection from %1 closed: %2 connections from that address wait for their "
-                                    "login, the most allowed")
-                         .arg(address)
-                         .arg(fromAddress)))
+        && !makeRoomOfAddress(address, settledFromAddress < m_loginBounds.maxWithoutLoginPerAddress,
+                              QStringLiteral("connection from %1 closed: %2 connections from that address wait for "
+                                             "their login, the most allowed")
+                                  .arg(address)
+                                  .arg(fromAddress)))
         return false;
     const int waiting = m_awaitedLogins.size() + m_server->pendingConnectionCount();
     if (waiting >= m_loginBounds.maxWithoutLogin
@@ -397,7 +417,9 @@ bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
 // Of all addresses, the connection is taken from one that holds the most
 // silent connections: peers that fill the slots from a few addresses make
 // room among themselves, and a newcomer of another address is not the next
-// to go before its first frame has been read.
+// to go before its first frame has been read. A young connection goes only
+// for a newcomer of an address that holds fewer than its own: the members
+// of one burst never push each other out.
 QUuid CServerInteractionManager::oldestSilent(const QString &address, const QString &newcomer) const
 {
     struct SAddressSilent
@@ -405,6 +427,8 @@ QUuid CServerInteractionManager::oldestSilent(const QString &address, const QStr
         int count = 0;
         QUuid oldest;
         quint64 oldestArrival = 0;
+        QUuid oldestSettled;
+        quint64 oldestSettledArrival = 0;
     };
     QHash<QString, SAddressSilent> silent;
     for (auto it = m_awaitedLogins.cbegin(); it != m_awaitedLogins.cend(); ++it) {
@@ -419,21 +443,48 @@ QUuid CServerInteractionManager::oldestSilent(const QString &address, const QStr
             of.oldest = it.key();
             of.oldestArrival = it->arrival;
         }
+        if (!youngConnection(it->since, m_loginBounds)
+            && (of.oldestSettled.isNull() || it->arrival < of.oldestSettledArrival)) {
+            of.oldestSettled = it.key();
+            of.oldestSettledArrival = it->arrival;
+        }
     }
     // The newcomer's own address counts it as well.
     const auto weight = [&newcomer](const QString &of, int count) { return count + (of == newcomer ? 1 : 0); };
+    const int newcomerWeight = weight(newcomer, silent.value(newcomer).count);
     QUuid chosen;
     int chosenWeight = 0;
     quint64 chosenArrival = 0;
     for (auto it = silent.cbegin(); it != silent.cend(); ++it) {
         const int w = weight(it.key(), it->count);
-        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && it->oldestArrival < chosenArrival)) {
-            chosen = it->oldest;
+        const bool youngGo = w > newcomerWeight;
+        const QUuid candidate = youngGo ? it->oldest : it->oldestSettled;
+        const quint64 arrival = youngGo ? it->oldestArrival : it->oldestSettledArrival;
+        if (candidate.isNull())
+            continue;
+        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && arrival < chosenArrival)) {
+            chosen = candidate;
             chosenWeight = w;
-            chosenArrival = it->oldestArrival;
+            chosenArrival = arrival;
         }
     }
     return chosen;
+}
+
+// Its oldest silent connection past the grace makes room; without one, the
+// address passes its cap when the young ones are what it holds beyond it
+// and the cap of all has room.
+bool CServerInteractionManager::makeRoomOfAddress(const QString &address, bool youngBeyondCap, const QString &refusal)
+{
+    const QUuid oldest = oldestSilent(address, address);
+    if (!oldest.isNull()) {
+        closeForNewcomer(oldest, address);
+        return true;
+    }
+    if (youngBeyondCap && m_awaitedLogins.size() + m_server->pendingConnectionCount() < m_loginBounds.maxWithoutLogin)
+        return true;
+    logRefusal(refusal);
+    return false;
 }
 
 bool CServerInteractionManager::makeRoom(const QString &among, const QString &newcomer, const QString &refusal)

@@ -36,6 +36,7 @@
 #include "mainwindowfixture.h"
 #include "serviceprocess.h"
 #include "state/frontsystemsregistry.h"
+#include "talkingpeers.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/managerstartup.h"
 #include "admin/adminwindows.h"
@@ -184,6 +185,7 @@ private slots:
     void countdownWhileInError_data();
     void countdownWhileInError();
     void serverDropReconnectsOnlyTheConnectionThatAsks();
+    void loginClosedByTheServiceShowsConnecting();
     void exitWritesConnectionsAndFrontSystems();
     void checkUpdateWritesThemFirst();
     void doubleClickConnectsAndDisconnects();
@@ -717,6 +719,37 @@ void tst_MainForm::serverDropReconnectsOnlyTheConnectionThatAsks()
     QTest::qWait(200);
     QCOMPARE(remains->state(), CClientConnection::Disconnected);
     QCOMPARE(reconnects->state(), CClientConnection::Connected);
+}
+
+// The service's slots for connections without a login are held by peers
+// that never log in: it closes the manager's connection during its login,
+// again and again. Without automatic reconnection the row says
+// "Connecting" meanwhile, no box tells of a drop, and the connection is
+// connected once the slots are free.
+void tst_MainForm::loginClosedByTheServiceShowsConnecting()
+{
+    OXTTest::CTalkingPeers peers(m_service->clientsPort(), 64);
+    QVERIFY(peers.holding() >= 16);
+    SConnectionEntry entry{QStringLiteral("Busy"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                           CServiceProcess::adminPassword(), true, false, false, 1000};
+    writeConnections({entry});
+    Form *window = openWindow();
+    CClientConnection *connection = connectionNamed(QStringLiteral("Busy"));
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    const auto closes = [&states] {
+        return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &call) {
+            return call.at(0).value<CClientConnection::EConnectionState>() == CClientConnection::Connecting
+                   && call.at(1).value<CClientConnection::EConnectionState>() == CClientConnection::Autorization;
+        });
+    };
+    window->autoConnect();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(closes() >= 1 && stateCell(QStringLiteral("Busy")) == QStringLiteral("Connecting"),
+                                kWaitMs);
+    QVERIFY2(messageBoxTexts().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
+    peers.close();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Busy")), QStringLiteral("Connected"), kWaitMs);
+    QVERIFY2(messageBoxTexts().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
 }
 
 void tst_MainForm::exitWritesConnectionsAndFrontSystems()

@@ -14,6 +14,9 @@
 
 #include "hangbound.h"
 #include "dispatcher/serverinteractionmanager.h"
+#include "model/jsongraph.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
 #include "transport/interaction.h"
 #include "transport/tcpsocketthread.h"
 
@@ -280,22 +283,42 @@ void tst_ServerInteractionManager::failedListenIsRetried()
     QCOMPARE(manager.state(), int(CInteractionManager::Stopped));
 }
 
+namespace {
+
+// The largest message a manager whose rights are all small requests might
+// send, with room to spare: an upload packet of a video file, 100 KiB of
+// data in its envelope.
+int uploadPacketMessageBytes()
+{
+    const QScopedPointer<COXTMessage> packet(createUploadVideoPacketMessage(
+        1, 0, QStringLiteral("Camera 1 2026-12-24 18.00.00.mp4"), QByteArray(102400, 'v'), QByteArray(8, 's'), 1));
+    return objectToJson(packet.data()).size();
+}
+
+} // namespace
+
 void tst_ServerInteractionManager::framesInProgressAreBounded_data()
 {
     QTest::addColumn<bool>("loggedIn");
     QTest::addColumn<bool>("mayUpload");
+    QTest::addColumn<bool>("onlySmallMessages");
     QTest::addColumn<int>("bytes");
     QTest::addColumn<int>("connections");
     QTest::addColumn<int>("closed");
     QTest::addColumn<int>("frameTimeLimitMs");
     // Bounds of the rows: 16 KiB a frame and 40 KiB in all without a login,
-    // 1 MiB for an account that may not upload, 8 MiB for one that may.
-    QTest::newRow("a login's size before login") << false << false << 15 * 1024 << 1 << 0 << 0;
-    QTest::newRow("more before login") << false << false << 17 * 1024 << 1 << 1 << 0;
-    QTest::newRow("all without login together") << false << false << 15 * 1024 << 3 << 1 << 0;
-    QTest::newRow("one account together") << true << false << 600 * 1024 << 2 << 1 << 0;
-    QTest::newRow("an account that uploads") << true << true << 600 * 1024 << 2 << 0 << 0;
-    QTest::newRow("a frame past its time") << true << true << 1024 << 1 << 1 << 300;
+    // 1 MiB for an account that may not upload, 8 MiB for one that may, and
+    // a frame of 256 KiB for an account whose rights send only small messages.
+    QTest::newRow("a login's size before login") << false << false << false << 15 * 1024 << 1 << 0 << 0;
+    QTest::newRow("more before login") << false << false << false << 17 * 1024 << 1 << 1 << 0;
+    QTest::newRow("all without login together") << false << false << false << 15 * 1024 << 3 << 1 << 0;
+    QTest::newRow("one account together") << true << false << false << 600 * 1024 << 2 << 1 << 0;
+    QTest::newRow("an account that uploads") << true << true << false << 600 * 1024 << 2 << 0 << 0;
+    QTest::newRow("a frame past its time") << true << true << false << 1024 << 1 << 1 << 300;
+    QTest::newRow("an upload packet's size for small messages")
+        << true << false << true << uploadPacketMessageBytes() << 2 << 0 << 0;
+    QTest::newRow("more than small messages take") << true << false << true << 300 * 1024 << 1 << 1 << 0;
+    QTest::newRow("the same for an account that edits") << true << false << false << 300 * 1024 << 1 << 0 << 0;
 }
 
 // Each connection sends a frame but for its end byte; those past a bound
@@ -306,6 +329,7 @@ void tst_ServerInteractionManager::framesInProgressAreBounded()
 {
     QFETCH(bool, loggedIn);
     QFETCH(bool, mayUpload);
+    QFETCH(bool, onlySmallMessages);
     QFETCH(int, bytes);
     QFETCH(int, connections);
     QFETCH(int, closed);
@@ -333,7 +357,7 @@ void tst_ServerInteractionManager::framesInProgressAreBounded()
     const QUuid account = QUuid::createUuid();
     if (loggedIn) {
         for (const QUuid &guid : m_manager->interactionGuids()) {
-            m_manager->setSessionAccount(guid, account, mayUpload);
+            m_manager->setSessionAccount(guid, account, mayUpload, onlySmallMessages);
             m_manager->setLoggedIn(guid, true);
         }
         // A small frame first: the bounds are in force in the sockets' threads once it came.
@@ -419,6 +443,9 @@ void tst_ServerInteractionManager::connectionsNotYetAnnouncedCountAgainstTheCapO
     SLoginBounds bounds;
     bounds.maxWithoutLoginPerAddress = 2;
     bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
+    // Without the grace, in which young connections pass their address's
+    // cap, the cap alone decides.
+    bounds.youngGraceMs = 0;
     restartWith(bounds);
     QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
     // The system completes each connection before the listener accepts it,
@@ -449,6 +476,9 @@ void tst_ServerInteractionManager::theOldestSilentConnectionOfABurstMakesRoom()
     SLoginBounds bounds;
     bounds.maxWithoutLoginPerAddress = kPerAddress;
     bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
+    // Past the grace: connections taken in within one millisecond, all of
+    // them silent, are as old as each other by the clock.
+    bounds.youngGraceMs = 0;
     restartWith(bounds);
     QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
     std::vector<std::unique_ptr<QTcpSocket>> sockets;

@@ -5,10 +5,14 @@
 
 #include "eventwait.h"
 #include "serviceprocess.h"
+#include "silentpeers.h"
 #include "clientconversation.h"
 #include "hangbound.h"
 #include "model/messagecatalogue.h"
 
+#include "clientconnection.h"
+#include "managerburst.h"
+#include "dispatcher/serverinteractionmanager.h"
 #include "host/serverconfiguration.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
@@ -22,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -152,6 +157,7 @@ private slots:
     void instrumentsPastTheCapAreClosed();
     void connectionsWithoutLoginAreBounded();
     void aLoginGetsInPastAThousandSilentPeers();
+    void fortyManagersFromOneAddressAllGetIn();
     void projectInstrumentsKeepTheirSlots();
 };
 
@@ -366,19 +372,20 @@ int connectedCount(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
 
 } // namespace
 
-// With 12 connections without login in all and 8 per address, 4 s for one
+// With 12 connections without login in all and 8 per address, 6 s for one
 // that has sent nothing valid and 12 s for one logging in: the ninth silent
-// connection of an address closes the oldest of them, a connection past the
-// 12 closes the oldest silent one of any address, and only a connection
-// past the caps while every other has sent a frame is refused. Those that
-// sent nothing, or a start byte and junk, are closed after 4 s, those that
-// sent a frame after 12 s; a manager logs in meanwhile. The log says which
-// and why. The steps up to the silent ones' closing take a good part of a
-// second, and several on a loaded machine: the time-outs leave them room.
+// connection of an address closes the oldest of them once they are past
+// their grace, a connection past the 12 closes the oldest silent one of any
+// address, and only a connection past the caps while every other has sent
+// a frame is refused. Those that sent nothing, or a start byte and junk,
+// are closed after 6 s, those that sent a frame after 12 s; a manager logs
+// in meanwhile. The log says which and why. The steps up to the silent
+// ones' closing take a good part of a second, and several on a loaded
+// machine: the time-outs leave them room past the grace.
 void tst_Listeners::connectionsWithoutLoginAreBounded()
 {
     constexpr int kLoginSeconds = 12;
-    constexpr int kSilentSeconds = 4;
+    constexpr int kSilentSeconds = 6;
     constexpr int kPerAddress = 8;
     constexpr int kInAll = 12;
     CServiceProcess service;
@@ -400,6 +407,9 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
     const QString junk = run + QLatin1Char('3');
     std::vector<std::unique_ptr<QTcpSocket>> silentOnes;
     for (int i = 0; i < kPerAddress + 2; ++i) {
+        // Those of the address's cap are silent past their grace when more come.
+        if (i == kPerAddress)
+            QTest::qWait(OXTServer::SLoginBounds().youngGraceMs + 100);
         std::unique_ptr<QTcpSocket> socket = connectFrom(silent, service.clientsPort());
         QVERIFY(socket);
         // One after the other, as fast as they connect: the service counts
@@ -485,54 +495,6 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
     QCOMPARE(service.stop(), 0);
 }
 
-namespace {
-
-// Peers that connect from their addresses, send nothing and connect again
-// as soon as they are closed.
-class CSilentPeers : public QObject
-{
-public:
-    CSilentPeers(const QStringList &addresses, int count, quint16 port)
-        : m_port(port)
-    {
-        for (int i = 0; i < count; ++i) {
-            auto *socket = new QTcpSocket(this);
-            const QHostAddress address(addresses.at(i % addresses.size()));
-            connect(socket, &QAbstractSocket::disconnected, this,
-                    [this, socket, address] { QMetaObject::invokeMethod(this, [=] { dial(socket, address); },
-                                                                        Qt::QueuedConnection); });
-            connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket, address] {
-                if (socket->state() == QAbstractSocket::UnconnectedState)
-                    QMetaObject::invokeMethod(this, [=] { dial(socket, address); }, Qt::QueuedConnection);
-            });
-            connect(socket, &QAbstractSocket::connected, this, [this] { ++connects; });
-            dial(socket, address);
-        }
-    }
-    void stop()
-    {
-        m_stopped = true;
-        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
-            socket->abort();
-    }
-
-    qint64 connects = 0;
-
-private:
-    void dial(QTcpSocket *socket, const QHostAddress &address)
-    {
-        if (m_stopped || socket->state() != QAbstractSocket::UnconnectedState)
-            return;
-        socket->bind(address);
-        socket->connectToHost(QHostAddress::LocalHost, m_port);
-    }
-
-    quint16 m_port = 0;
-    bool m_stopped = false;
-};
-
-} // namespace
-
 // 1 000 peers from 5 addresses connect, send nothing and connect again as
 // soon as they are closed: the slots of connections without a login stay
 // full. A manager's correct login gets in within 5 s all the same.
@@ -566,6 +528,35 @@ void tst_Listeners::aLoginGetsInPastAThousandSilentPeers()
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
     QVERIFY(meanwhile > 0);
     peers.stop();
+    QCOMPARE(service.stop(), 0);
+}
+
+// Forty managers behind one address connect at once, as after the
+// service's restart, each with the manager's default settings (no
+// automatic reconnection): each is still writing its login as the next
+// come, and every one is logged in within 5 s, none told of a drop.
+void tst_Listeners::fortyManagersFromOneAddressAllGetIn()
+{
+    using OXTClient::CClientConnection;
+    constexpr int kManagers = 40;
+    constexpr int kAllInMs = 5000;
+    QTemporaryDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    CManagerBurst managers(service.clientsPort(), kManagers);
+    QVERIFY(!managers.connections().front()->autoReconnection());
+    QElapsedTimer since;
+    since.start();
+    managers.connectAll();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(managers.countIn(CClientConnection::Connected), kManagers, kHangMs);
+    const qint64 took = since.elapsed();
+    qInfo("%d managers from one address connected after %lld ms; closed during their login %d times", kManagers,
+          took, managers.closesDuringLogin());
+    QVERIFY2(took < kAllInMs, qPrintable(QString::number(took)));
+    QVERIFY2(managers.errors().isEmpty(), qPrintable(managers.errors().join(QLatin1Char('\n'))));
+    managers.disconnectAll();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(managers.countIn(CClientConnection::Disconnected), kManagers, kHangMs);
     QCOMPARE(service.stop(), 0);
 }
 
