@@ -54,6 +54,7 @@ protected:
     QTcpSocket *createSocket() override;
     // The manager's bounds on connections not logged in yet.
     bool admits(const QHostAddress &peer) override;
+    bool makesRoomWhileShort(const QHostAddress &peer) override;
 };
 
 // How long, and how many, connections of the clients port may stay without
@@ -121,6 +122,10 @@ public:
     // valid frame makes room for the new one; without such a connection the
     // new one is refused.
     bool admitsConnectionFrom(const QHostAddress &peer);
+    // While the service is short of descriptors, a new connection takes the
+    // place of the oldest one that has sent nothing, of any address; false
+    // when there is none.
+    bool makesRoomWhileShort(const QHostAddress &peer);
     bool containsInteraction(const QUuid &interactionGuid) const { return m_interactions.contains(interactionGuid); }
     QList<QUuid> interactionGuids() const { return m_interactions.keys(); }
     // The logged-in mark decides who receives broadcasts. A connection
