@@ -691,8 +691,9 @@ void tst_Listeners::floodsUnderFewDescriptorsNeverEndTheService()
     case SilentInstruments: {
         SSilentSockets silent(service.kvt80Port(), 300);
         OXT_TRY_VERIFY_WITH_TIMEOUT(silent.settled(), 3 * kHangMs);
-        OXT_TRY_VERIFY_WITH_TIMEOUT(mainLogLines(service, shortLine).size() > shortBefore, kHangMs);
+        QCOMPARE(service.processId(), pid);
         QVERIFY(servedNow(manager));
+        OXT_TRY_VERIFY_WITH_TIMEOUT(mainLogLines(service, shortLine).size() > shortBefore, kHangMs);
         break;
     }
     case SilentClients: {
