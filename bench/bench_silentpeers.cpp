@@ -26,55 +26,11 @@
 #include "clientconversation.h"
 #include "eventwait.h"
 #include "serviceprocess.h"
+#include "silentpeers.h"
 
 using namespace OXTTest;
 
 namespace {
-
-// Peers that connect from their addresses, send nothing and connect again
-// as soon as they are closed.
-class CSilentPeers : public QObject
-{
-public:
-    CSilentPeers(const QStringList &addresses, int count, quint16 port)
-        : m_port(port)
-    {
-        for (int i = 0; i < count; ++i) {
-            auto *socket = new QTcpSocket(this);
-            const QHostAddress address(addresses.at(i % addresses.size()));
-            const auto again = [this, socket, address] {
-                QMetaObject::invokeMethod(this, [=] { dial(socket, address); }, Qt::QueuedConnection);
-            };
-            connect(socket, &QAbstractSocket::disconnected, this, again);
-            connect(socket, &QAbstractSocket::errorOccurred, this, [socket, again] {
-                if (socket->state() == QAbstractSocket::UnconnectedState)
-                    again();
-            });
-            connect(socket, &QAbstractSocket::connected, this, [this] { ++connects; });
-            dial(socket, address);
-        }
-    }
-    void stop()
-    {
-        m_stopped = true;
-        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
-            socket->abort();
-    }
-
-    qint64 connects = 0;
-
-private:
-    void dial(QTcpSocket *socket, const QHostAddress &address)
-    {
-        if (m_stopped || socket->state() != QAbstractSocket::UnconnectedState)
-            return;
-        socket->bind(address);
-        socket->connectToHost(QHostAddress::LocalHost, m_port);
-    }
-
-    quint16 m_port = 0;
-    bool m_stopped = false;
-};
 
 int argument(const QStringList &arguments, int index, int fallback)
 {
