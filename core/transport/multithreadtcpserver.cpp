@@ -123,7 +123,8 @@ void CMultiThreadTcpServer::takeConnection(qintptr socketDescriptor)
 
 // The sessions the service has go on; a thread it cannot start for a new
 // peer must not end them all. One line when the refusals begin, one when
-// connections are taken again.
+// connections are taken again; a shortage that comes and goes is told once
+// a minute at most.
 bool CMultiThreadTcpServer::roomWhileShort(const QHostAddress &peer)
 {
     if (!OXTPlatform::resourcesShort()) {
@@ -132,12 +133,16 @@ bool CMultiThreadTcpServer::roomWhileShort(const QHostAddress &peer)
     }
     if (makesRoomWhileShort(peer))
         return true;
-    if (m_refusedWhileShort++ == 0) {
+    ++m_closedWhileShort;
+    if (m_refusedWhileShort++ == 0 && (!m_lastShortageLog.isValid() || m_lastShortageLog.elapsed() >= 60000)) {
+        m_lastShortageLog.start();
+        m_shortageTold = true;
         CLogger::instance()->writeLog(QStringLiteral("CMultiThreadTcpServer: port %1: the service is short of "
                                                      "descriptors or tasks (%2); connection from %3 closed, and "
-                                                     "every new one until it is not")
+                                                     "every new one until it is not (%4 closed so far)")
                                           .arg(serverPort())
-                                          .arg(OXTPlatform::lastResourceHeadroom().text(), peer.toString()));
+                                          .arg(OXTPlatform::lastResourceHeadroom().text(), peer.toString())
+                                          .arg(m_closedWhileShort));
     }
     return false;
 }
@@ -146,12 +151,15 @@ void CMultiThreadTcpServer::endShortage()
 {
     if (m_refusedWhileShort == 0)
         return;
-    CLogger::instance()->writeLog(QStringLiteral("CMultiThreadTcpServer: port %1: new connections are taken again "
-                                                 "(%2); %3 were closed meanwhile")
-                                      .arg(serverPort())
-                                      .arg(OXTPlatform::lastResourceHeadroom().text())
-                                      .arg(m_refusedWhileShort));
+    if (m_shortageTold) {
+        CLogger::instance()->writeLog(QStringLiteral("CMultiThreadTcpServer: port %1: new connections are taken "
+                                                     "again (%2); %3 were closed meanwhile")
+                                          .arg(serverPort())
+                                          .arg(OXTPlatform::lastResourceHeadroom().text())
+                                          .arg(m_refusedWhileShort));
+    }
     m_refusedWhileShort = 0;
+    m_shortageTold = false;
 }
 
 void CMultiThreadTcpServer::slotAcceptError(QAbstractSocket::SocketError error)

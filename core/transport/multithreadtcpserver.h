@@ -87,6 +87,9 @@ private:
     bool m_turnPaused = false;
     int m_savedMaxPending = 0;
     qint64 m_refusedWhileShort = 0;
+    qint64 m_closedWhileShort = 0;
+    bool m_shortageTold = false;
+    QElapsedTimer m_lastShortageLog;
     bool m_acceptResumeScheduled = false;
     qint64 m_acceptErrors = 0;
     QElapsedTimer m_lastAcceptErrorLog;
