@@ -5,42 +5,17 @@
 
 #include <QtTest>
 
-#include <sys/resource.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <vector>
 
 #include "eventwait.h"
+#include "processtasks.h"
 
 using namespace OXTPlatform;
 
 namespace {
-
-// The soft limit of open descriptors for the test's time.
-class CDescriptorLimit
-{
-public:
-    explicit CDescriptorLimit(rlim_t soft)
-    {
-        m_ok = ::getrlimit(RLIMIT_NOFILE, &m_saved) == 0 && soft <= m_saved.rlim_max;
-        if (!m_ok)
-            return;
-        rlimit narrowed = m_saved;
-        narrowed.rlim_cur = soft;
-        m_ok = ::setrlimit(RLIMIT_NOFILE, &narrowed) == 0;
-    }
-    ~CDescriptorLimit()
-    {
-        if (m_ok)
-            ::setrlimit(RLIMIT_NOFILE, &m_saved);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_saved{};
-    bool m_ok = false;
-};
 
 // Descriptors held open for the test's time.
 class CHeldDescriptors
@@ -117,7 +92,7 @@ void tst_ResourceReserve::countsWhatIsOpened()
 void tst_ResourceReserve::shortOnlyBelowTheReserve()
 {
     const int open = resourceHeadroom().descriptorsOpen;
-    CDescriptorLimit limit(rlim_t(open + 40));
+    OXTTest::CDescriptorLimit limit(rlim_t(open + 40));
     if (!limit.ok())
         QSKIP("the descriptor limit cannot be narrowed here");
     QCOMPARE(resourceHeadroom().descriptorReserve, 32);

@@ -1,7 +1,9 @@
 #pragma once
 
 // What a process holds, as /proc shows it: its threads by name and its open
-// descriptors.
+// descriptors; and this process's descriptor limit narrowed for a while.
+
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -35,5 +37,32 @@ inline int openDescriptors(qint64 pid)
 {
     return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
 }
+
+// The soft limit of this process's open descriptors for the holder's time.
+class CDescriptorLimit
+{
+public:
+    explicit CDescriptorLimit(rlim_t soft)
+    {
+        m_ok = ::getrlimit(RLIMIT_NOFILE, &m_saved) == 0 && soft <= m_saved.rlim_max;
+        if (!m_ok)
+            return;
+        rlimit narrowed = m_saved;
+        narrowed.rlim_cur = soft;
+        m_ok = ::setrlimit(RLIMIT_NOFILE, &narrowed) == 0;
+    }
+    ~CDescriptorLimit()
+    {
+        if (m_ok)
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    CDescriptorLimit(const CDescriptorLimit &) = delete;
+    CDescriptorLimit &operator=(const CDescriptorLimit &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    bool m_ok = false;
+};
 
 } // namespace OXTTest

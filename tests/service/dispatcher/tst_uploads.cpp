@@ -26,6 +26,7 @@
 #include "model/messagecatalogue.h"
 #include "model/serversettings.h"
 #include "platform/mediafolders.h"
+#include "platform/resourcereserve.h"
 
 using namespace OXTCore;
 using namespace OXTTest;
@@ -94,6 +95,7 @@ private slots:
     void stopWaitsForTheRunningUploads();
     void uploadsPastTheirBoundsAreRefused_data();
     void uploadsPastTheirBoundsAreRefused();
+    void uploadsAreRefusedWhileDescriptorsAreShort();
     void arcUploadThroughTheService();
     void closedConnectionsLeaveNoUploadBehind();
 
@@ -585,6 +587,32 @@ void tst_Uploads::uploadsPastTheirBoundsAreRefused()
     QVERIFY(last->waitFor(52, kWaitMs));
     QCOMPARE(uploadedName(last->first(52)), QStringLiteral("after.json"));
     QCOMPARE(last->countOf(64), 0);
+}
+
+// The process may open only a few more descriptors than it has open, fewer
+// than the reserve: a begin gets the note, and once the limit is back, the
+// same upload is taken and stored.
+void tst_Uploads::uploadsAreRefusedWhileDescriptorsAreShort()
+{
+    QVERIFY(caughtUp(m_client));
+    {
+        const OXTPlatform::SResourceHeadroom now = OXTPlatform::resourceHeadroom();
+        CDescriptorLimit limit(rlim_t(now.descriptorsOpen + 8));
+        if (!limit.ok())
+            QSKIP("the descriptor limit cannot be narrowed here");
+        // The next count, at most 100 ms later, sees it.
+        OXT_TRY_VERIFY_WITH_TIMEOUT(OXTPlatform::resourcesShort(), kWaitMs);
+        m_client->send(createUploadBeginMessage(20, 1, m_device, QStringLiteral("short.json")));
+        QVERIFY(m_client->waitFor(64, kWaitMs));
+    }
+    QCOMPARE(m_client->first(64)->parameter<QString>(0),
+             QStringLiteral("The upload of short.json was stopped: the service cannot take another one now."));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!OXTPlatform::resourcesShort(), kWaitMs);
+    m_client->clear();
+    m_client->send(createUploadBeginMessage(20, 1, m_device, QStringLiteral("short.json")));
+    upload(46, 20, {jsonFile(2, {}, {})});
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(m_client->countOf(64), 0);
 }
 
 void tst_Uploads::arcUploadThroughTheService()
