@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QTcpServer>
@@ -54,6 +55,12 @@ protected:
     // Whether a connection from the peer is taken in; one refused is closed
     // at once, before it costs a socket thread. The base takes every one.
     virtual bool admits(const QHostAddress &peer);
+    // While the process is short of descriptors or tasks a new connection
+    // is refused, unless the subclass makes room for it by closing one of
+    // its own that serves no one yet. The base makes none.
+    virtual bool makesRoomWhileShort(const QHostAddress &peer);
+    // Closes an accepted descriptor at once; the peer's address as text.
+    static QString closeAtOnce(qintptr socketDescriptor);
     // Each connection taken counts against the thread's turn; the
     // subclasses that take connections of their own call it too.
     void countAccepted();
@@ -62,6 +69,13 @@ protected:
     int maxPendingConnectionsSet() const { return m_turnPaused ? m_savedMaxPending : maxPendingConnections(); }
 
 private:
+    // False, with one log line when a shortage begins, while the process is
+    // short and no room was made.
+    bool roomWhileShort(const QHostAddress &peer);
+    void endShortage();
+    // The system refused to accept (no descriptor left): the server paused;
+    // it accepts again a moment later.
+    void slotAcceptError(QAbstractSocket::SocketError error);
     CTcpSocketThread *threadWithRoom();
     CTcpSocketThread *startSocketThread();
     void waitWhileBusy(CTcpSocketThread *thread) const;
@@ -78,6 +92,13 @@ private:
     int m_acceptedThisTurn = 0;
     bool m_turnPaused = false;
     int m_savedMaxPending = 0;
+    qint64 m_refusedWhileShort = 0;
+    qint64 m_closedWhileShort = 0;
+    bool m_shortageTold = false;
+    QElapsedTimer m_lastShortageLog;
+    bool m_acceptResumeScheduled = false;
+    qint64 m_acceptErrors = 0;
+    QElapsedTimer m_lastAcceptErrorLog;
 };
 
 } // namespace OXTCore

@@ -514,6 +514,8 @@ void CServerDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
     CClientSessionRegistry::instance()->remove(interactionGuid);
     m_media->forgetInteraction(interactionGuid);
     m_archive->forgetInteraction(interactionGuid);
+    if (!m_listenerStopping)
+        m_uploads->forgetInteraction(interactionGuid);
 }
 
 void CServerDispatcher::slotArchiveDataLoaderHelperProcessAllDataEnded()

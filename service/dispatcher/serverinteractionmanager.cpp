@@ -78,6 +78,12 @@ bool CInteractionMultiThreadTcpServer::admits(const QHostAddress &peer)
     return !manager || manager->admitsConnectionFrom(peer);
 }
 
+bool CInteractionMultiThreadTcpServer::makesRoomWhileShort(const QHostAddress &peer)
+{
+    auto *manager = qobject_cast<CServerInteractionManager *>(parent());
+    return manager && manager->makesRoomWhileShort(peer);
+}
+
 SLoginBounds SLoginBounds::fromSettingsFile(const QString &configurationsFolder)
 {
     SLoginBounds bounds;
@@ -411,6 +417,18 @@ bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
                          .arg(address)
                          .arg(waiting)))
         return false;
+    return true;
+}
+
+// A silent connection's descriptor and share of a socket thread go to the
+// newcomer, which may be a manager logging in.
+bool CServerInteractionManager::makesRoomWhileShort(const QHostAddress &peer)
+{
+    const QString address = plainAddress(peer);
+    const QUuid oldest = oldestSilent(QString(), address);
+    if (oldest.isNull())
+        return false;
+    closeForNewcomer(oldest, address);
     return true;
 }
 

@@ -54,6 +54,7 @@ protected:
     QTcpSocket *createSocket() override;
     // The manager's bounds on connections not logged in yet.
     bool admits(const QHostAddress &peer) override;
+    bool makesRoomWhileShort(const QHostAddress &peer) override;
 };
 
 // How long, and how many, connections of the clients port may stay without
@@ -131,6 +132,10 @@ public:
     // new one is refused. A young one makes room only for a newcomer of an
     // address that holds fewer silent connections than its own.
     bool admitsConnectionFrom(const QHostAddress &peer);
+    // While the service is short of descriptors, a new connection takes the
+    // place of the oldest one that has sent nothing, of any address; false
+    // when there is none.
+    bool makesRoomWhileShort(const QHostAddress &peer);
     bool containsInteraction(const QUuid &interactionGuid) const { return m_interactions.contains(interactionGuid); }
     QList<QUuid> interactionGuids() const { return m_interactions.keys(); }
     // The logged-in mark decides who receives broadcasts. A connection

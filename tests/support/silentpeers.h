@@ -1,11 +1,11 @@
 #pragma once
 
-// Peers that connect to the clients' port from their addresses, send
-// nothing and connect again as soon as they are closed: they keep the
-// slots of connections without a login full, for the tests and benchmarks
-// of what still gets in past them.
+// Peers that connect from their addresses, send nothing and connect again
+// as soon as they are closed: they keep a listener's slots for connections
+// without a login full.
 
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QObject>
 #include <QStringList>
 #include <QTcpSocket>
