@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include "hangbound.h"
@@ -117,6 +118,8 @@ private slots:
     void entryPointOpensOnTheConnection();
     void portsSayWhatTheServiceUses();
     void valueBelowItsMinimumIsRefused();
+    void keyPastTheMaximumSaysTheRange_data();
+    void keyPastTheMaximumSaysTheRange();
     void everyLabelShowsWhole_data();
     void everyLabelShowsWhole();
 
@@ -254,13 +257,13 @@ void tst_FormServerSettings::changedSettingsAreStoredByTheService_data()
                               << QJsonValue(false);
     // The configuration keeps 64-bit values as text.
     // Each range's maximum, multiplied into the unit the service keeps. The
-    // long autosave's 1 440 h would be 5 184 000 000 ms, more than the 32-bit
-    // count carries: the field stops at 1 193 h, 4 294 800 000 ms, which the
-    // configuration keeps as the signed 32-bit number 4 294 800 000 - 2^32.
+    // long autosave's 1 440 h would be 5 184 000 000 ms, more than a timer
+    // runs (2 147 483 647 ms, 596 h 31 min): the field stops at 596 h,
+    // 2 145 600 000 ms, which the configuration keeps as it is.
     QTest::newRow("1440 min") << "spinBoxConfigAutosaveTimeout" << QVariant(1440) << "ConfigAutoSaveTimeout"
                               << QJsonValue(86400000);
-    QTest::newRow("1440 h is more than 32 bits carry") << "spinBoxConfigAutosaveTimeoutLong" << QVariant(1440)
-                                                       << "ConfigAutoSaveTimeoutLong" << QJsonValue(-167296);
+    QTest::newRow("1440 h is more than a timer runs") << "spinBoxConfigAutosaveTimeoutLong" << QVariant(1440)
+                                                      << "ConfigAutoSaveTimeoutLong" << QJsonValue(2145600000);
     QTest::newRow("10240 Kb") << "spinBoxJournalsMaxSizeOfCheckMediaArchive" << QVariant(10240)
                               << "JournalsMaxSizeOfCheckMediaArchive" << QJsonValue(10485760);
     QTest::newRow("3600 s") << "spinBoxKVT80TryStartTimeout" << QVariant(3600) << "Kvt80TryStartTimeout"
@@ -523,6 +526,45 @@ void tst_FormServerSettings::valueBelowItsMinimumIsRefused()
     QCOMPARE(timeout->text(), QStringLiteral("3"));
     QCOMPARE(form.focusWidget(), static_cast<QWidget *>(timeout));
     QVERIFY(!changed.wait(500));
+    form.reject();
+}
+
+// A key that would take the number past the field's maximum is dropped by
+// the field, and a tool tip beside it says the range: "1440" typed into the
+// long autosave shows "144" and the word that 596 h is the most.
+void tst_FormServerSettings::keyPastTheMaximumSaysTheRange_data()
+{
+    QTest::addColumn<QString>("controlName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("1440 h of long autosave") << "spinBoxConfigAutosaveTimeoutLong" << "1440" << "144"
+                                             << "Enter a value from 1 to 596.";
+    QTest::newRow("597 h of long autosave") << "spinBoxConfigAutosaveTimeoutLong" << "597" << "59"
+                                            << "Enter a value from 1 to 596.";
+    QTest::newRow("14401 min of autosave") << "spinBoxConfigAutosaveTimeout" << "14401" << "1440"
+                                           << "Enter a value from 1 to 1440.";
+    QTest::newRow("596 h fits") << "spinBoxConfigAutosaveTimeoutLong" << "596" << "596" << "";
+}
+
+void tst_FormServerSettings::keyPastTheMaximumSaysTheRange()
+{
+    QFETCH(QString, controlName);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, word);
+    CFormServerSettings form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form, OXTTest::kHangMs));
+    QToolTip::hideText();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kWaitMs);
+    auto *box = form.findChild<QSpinBox *>(controlName);
+    QVERIFY(box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), word);
     form.reject();
 }
 
