@@ -6399,14 +6399,6 @@ Information about available COM ports isn&apos;t collected.</source>
     </message>
 </context>
 <context>
-    <name>OXTGui::CKVT80TcpParametersWidget</name>
-    <message>
-        <source>The serial number 0000000000000000 belongs to no instrument. Type the instrument's serial number.</source>
-        <comment>WidgetKVT80TcpParameters</comment>
-        <translation>Серийного номера 0000000000000000 нет ни у одного прибора. Введите серийный номер прибора.</translation>
-    </message>
-</context>
-<context>
     <name>OXTGui::CKVT80ControllerFilesParametersWidget</name>
     <message>
         <source>Not specified folder.</source>
@@ -6425,6 +6417,11 @@ Information about available COM ports isn&apos;t collected.</source>
         <source>Incorrect host.</source>
         <comment>BaseParametersWidget</comment>
         <translation>Неверный хост.</translation>
+    </message>
+    <message>
+        <source>The serial number %1 belongs to no instrument. Type the instrument's serial number.</source>
+        <comment>BaseParametersWidget</comment>
+        <translation>Серийного номера %1 нет ни у одного прибора. Введите серийный номер прибора.</translation>
     </message>
 </context>
 <context>
