@@ -1467,9 +1467,9 @@ No changes are sent to the server.</source>
         <translation>Не указан логин.</translation>
     </message>
     <message>
-        <source>Not specified password.</source>
+        <source>Left empty, the password is asked for when the service refuses the login.</source>
         <comment>FormAddChangeConnection</comment>
-        <translation>Не указан пароль.</translation>
+        <translation>Если оставить пароль пустым, он будет запрошен, когда сервер отклонит вход.</translation>
     </message>
     <message>
         <source>Confirm password is incorrect.</source>
