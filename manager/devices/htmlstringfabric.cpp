@@ -315,32 +315,13 @@ QString makeSignalingToolTip(int state, const COXTChannelHolder *holder)
     return head + alarmText + QStringLiteral("<br/>") + limitText;
 }
 
-// Past 15 integer digits a double holds no more digits than the exponent
-// form shows, and the fixed form of 1e308 would be 309 characters long.
-QString channelNumberText(double value, int point)
-{
-    constexpr double kLongestFixed = 1e15;
-    point = COXTKVT80BaseChannel::shownDecimals(point);
-    if (std::isfinite(value) && std::fabs(value) >= kLongestFixed)
-        return shownNumber(value, 'e', point);
-    return shownNumber(value, 'f', point);
-}
-
-QString channelValueText(const COXTBaseChannel *channel)
-{
-    if (!channel || !channel->isDefinedValue())
-        return QStringLiteral("-");
-    const auto *kvt80 = objectCast<COXTKVT80BaseChannel>(channel);
-    return channelNumberText(channel->value(), kvt80 ? kvt80->point() : 0);
-}
-
 QString makeChannelToolTip(const COXTBaseChannel *channel)
 {
     if (!channel)
         return QString();
     const QString title = formatChannelTitle(channel->name(), channel->symbol(), channel->measure());
     QString text = labelLine(QObject::tr("Channel", "HTMLStringFabric"), esc(title)) + QStringLiteral("<br/>")
-                   + labelLine(QObject::tr("Value", "HTMLStringFabric"), esc(channelValueText(channel)));
+                   + labelLine(QObject::tr("Value", "HTMLStringFabric"), esc(shownChannelValue(channel)));
     // The thresholds are tested against the stored value, defined or not.
     const double value = channel->value();
     if (const auto *model7 = objectCast<COXTKVT80Model7Channel>(channel)) {
@@ -379,8 +360,8 @@ QString makeSignalingExcessHtml(double value, double threshold, int point, int s
     else
         return QString();
     return QStringLiteral("<br/><b>%1:</b> %2<br/><font color = \"%3\"><b>%4:</b> %5</font>")
-        .arg(label, channelNumberText(threshold, point), getSignalingColor(state).name(),
-             QObject::tr("Excess", "HTMLStringFabric"), channelNumberText(value - threshold, point));
+        .arg(label, shownChannelNumber(threshold, point), getSignalingColor(state).name(),
+             QObject::tr("Excess", "HTMLStringFabric"), shownChannelNumber(value - threshold, point));
 }
 
 } // namespace HTMLStringFabric

@@ -4,6 +4,7 @@
 #include "devices/htmlstringfabric.h"
 #include "devices/signaling.h"
 #include "model/channel.h"
+#include "state/shownnumber.h"
 
 using namespace OXTCore;
 using namespace OXTGui;
@@ -389,7 +390,7 @@ void tst_HtmlStringFabric::channelNumbers()
     const QLocale before;
     QLocale::setDefault(russian ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c());
     const auto restore = qScopeGuard([before]() { QLocale::setDefault(before); });
-    QCOMPARE(channelNumberText(value, point), expected);
+    QCOMPARE(OXTGui::shownChannelNumber(value, point), expected);
     QCOMPARE(makeSignalingExcessHtml(value, 0.0, point, OXTGui::SignalingLimit).contains(expected), true);
 }
 

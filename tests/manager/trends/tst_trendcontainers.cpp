@@ -21,6 +21,8 @@
 #include "trendfixtures.h"
 
 #include "charts/channelcurvedata.h"
+#include "charts/channelschart.h"
+#include "charts/multiaxisplot.h"
 #include "model/channel.h"
 #include "model/logger.h"
 #include "model/message.h"
@@ -88,6 +90,8 @@ private slots:
     void groupWindowAppliesSettingsToAllAndSavesTheWholeGrid();
     void showChannelWaitsForTheNextLoad();
     void closingTellsEachServerOnce();
+    void axisTitleWritesTheInstrumentsDecimals_data();
+    void axisTitleWritesTheInstrumentsDecimals();
     void look();
 
 private:
@@ -684,6 +688,57 @@ void tst_TrendContainers::closingTellsEachServerOnce()
 
 // Not a check: with OXT_TRENDS_LOOK_DIR set, a 2 x 2 trends tab on the
 // polled simulator, fed for a while, drawn into a PNG there.
+// The value in a trend's axis title, of an instrument's channel whose value
+// ends in a 0: written with the channel's decimals as the instrument records
+// it, "3.10" and "29.0", as the devices tab's chips write it.
+void tst_TrendContainers::axisTitleWritesTheInstrumentsDecimals_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("waveform");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("manifold pressure, 2 decimals") << "Pressure, MPa" << 2 << "constant:3.1" << "Pressure, 3.10 MPa";
+    QTest::newRow("hook weight, 1 decimal") << "Weight, t" << 1 << "constant:29" << "Weight, 29.0 t";
+    QTest::newRow("rotor speed, no decimals") << "Speed, rpm" << 0 << "constant:60" << "Speed, 60 rpm";
+}
+
+void tst_TrendContainers::axisTitleWritesTheInstrumentsDecimals()
+{
+    QFETCH(QString, channel);
+    QFETCH(int, decimals);
+    QFETCH(QString, waveform);
+    QFETCH(QString, title);
+    OXTSim::CSimInstrument sim;
+    sim.setAddress(5);
+    OXTSim::CSimModel14 model(&sim);
+    OXTSim::SSimChannel recorded;
+    recorded.text = channel;
+    recorded.code = 1;
+    recorded.point = quint8(decimals);
+    QVERIFY(OXTSim::SSimWaveform::fromText(waveform, recorded.waveform));
+    model.channels = {recorded};
+    model.codes.brigade = 7;
+    OXTSim::CSimTcpListenLink link(&sim);
+    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
+    const QUuid device = addPolledModel14Through(*m_editor, m_top, link.port(), kWaitMs);
+    QVERIFY(!device.isNull());
+    QVERIFY(waitForNamedChannels(m_connection, device, 1, OXTTest::kHangMs));
+
+    CTrendsTabWidget tab(false);
+    CTrendsWidget *cell = tab.grid()->trendsCells().first();
+    cell->setTimeout(1000);
+    QVERIFY(OXTTest::waitFor([&]() { return cell->selectTrend(m_connection->guid(), KVT80CodeBrigade, device, true); },
+                             kWaitMs));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pointsOf(cell, 0) >= 1, kWaitMs);
+    const auto axisTitle = [cell]() {
+        return cell->chart()->plotWidget()->axisTitle(cell->chart()->chartAxes().valueAxis(0)).text();
+    };
+    OXT_TRY_COMPARE_WITH_TIMEOUT(axisTitle(), title, kWaitMs);
+    QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
+    m_editor->send(createDeleteDeviceMessage({device}));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
+}
+
 void tst_TrendContainers::look()
 {
     const QString folder = qEnvironmentVariable("OXT_TRENDS_LOOK_DIR");
