@@ -83,15 +83,21 @@ QString deviceCell(const QString &image, const QString &first, const QString &se
                    const QFont &font)
 {
     const QString line = QStringLiteral("<tr><td align=\"left\">") + fontStyle(font, -2) + QStringLiteral("%1</td></tr>");
-    return QStringLiteral("<table><tr><td valign=\"middle\" align=\"center\" width=\"59\">") + image
-           + QStringLiteral("</td><td><table>") + line.arg(first) + line.arg(second) + line.arg(third)
+    // The picture's cell keeps the room between the picture and the texts.
+    return QStringLiteral("<table cellspacing=\"0\"><tr><td valign=\"middle\" align=\"center\" width=\"%1\">")
+               .arg(CDeviceIconsSingleton::instance()->smallIconCellWidth())
+           + image
+           + QStringLiteral("</td><td><table cellspacing=\"0\">") + line.arg(first) + line.arg(second) + line.arg(third)
            + QStringLiteral("</table></td></td></tr></table>");
 }
 
 QString deviceImage(int iconIndex)
 {
     const QString path = CDeviceIconsSingleton::instance()->smallIconPath(iconIndex);
-    return path.isEmpty() ? QString() : QStringLiteral("<img src=\"%1\" height=\"45\"/>").arg(path);
+    return path.isEmpty() ? QString()
+                          : QStringLiteral("<img src=\"%1\" height=\"%2\"/>")
+                                .arg(path)
+                                .arg(CDeviceIconsSingleton::SmallIconCellHeight);
 }
 
 QString versionPart(const QString &version)

@@ -550,7 +550,10 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
     const CCaseLanguage translated(language);
     QCOMPARE(translated.translators().at(1)->isEmpty(), language == "en");
 
-    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    // The connection of a first look: the "Local connection" a first start makes.
+    const QString connectionName = QObject::tr("Local connection", "mainformoxtmanager");
+    QCOMPARE(connectionName == QStringLiteral("Local connection"), language == "en");
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), connectionName, kConnectMs);
     QVERIFY(connection);
     // The row measured is Rig 6's alone: the devices the other cases left go first.
     const QList<QUuid> left = mirrored(connection, [](const OXTCore::COXTSystem *system) {
@@ -592,12 +595,13 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
 
     const QTreeView *row = devices->treeView();
     QCOMPARE(cutTitles(row), QStringList());
-    // Twelve columns of a device's texts and pictures need about 1055 px in
-    // English and 1080 px in Russian, every title on at most two lines and no
-    // room kept for the sort arrow; beside the dock the tab has about 1145 and
-    // 1110 px of a 1600 px window, but only 825 and 790 px of a 1280 px one
-    // (offscreen fonts), where the row shows whole through "Signaling" in
-    // English and through "Device" in Russian.
+    // Twelve columns of a device's texts and pictures, every title and every
+    // plain cell ("Local connection") on at most two lines, no room kept for
+    // the sort arrow nor beside a device's picture: they need about 1070 px
+    // in English and 1110 px in Russian; beside the dock the tab has about
+    // 1145 and 1110 px of a 1600 px window, but only 825 and 790 px of a
+    // 1280 px one (offscreen fonts), where the row shows whole through
+    // "Signaling" in English and through "Device" in Russian.
     // How far the row shows depends on the fonts at hand (Xvfb's fit it in
     // English at 1280 px), so below 1600 px it is told, not checked.
     const QString rowEnd = QStringLiteral("the last column ends at %1 of %2")
@@ -617,6 +621,13 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
              qPrintable(QStringLiteral("%1 needs %2 of %3").arg(label->text()).arg(label->sizeHint().width()).arg(label->width())));
     auto *combo = window->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"));
     QVERIFY(combo->minimumSizeHint().width() <= combo->width());
+    // The subdivision filter reads whole the connection it shows.
+    QComboBox *filter = window->subdivisionFilter();
+    QCOMPARE(filter->currentText(), connectionName);
+    const int filterText = filter->fontMetrics().horizontalAdvance(filter->currentText());
+    QVERIFY2(filterText <= comboTextRoom(filter),
+             qPrintable(QStringLiteral("\"%1\" needs %2 of %3").arg(filter->currentText()).arg(filterText)
+                            .arg(comboTextRoom(filter))));
 }
 
 void tst_MainFormDock::dockTextsWholeAfterARestart_data()
