@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QSpacerItem>
 #include <QStandardItemModel>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -20,6 +18,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "widgets/clikingslider.h"
+#include "widgets/combowidth.h"
 #include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
 
@@ -155,13 +154,7 @@ QString widestItemText(const QStandardItem *parent, const QFontMetrics &metrics)
 // as the longest name, in its field, with its frame and arrow.
 void fitToWidestItem(QComboBox *combo, const QStandardItemModel *model)
 {
-    const QString widest = widestItemText(model->invisibleRootItem(), combo->fontMetrics());
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.currentText = widest;
-    const QSize text(combo->fontMetrics().horizontalAdvance(widest), combo->fontMetrics().height());
-    combo->setMinimumWidth(combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo).width());
+    combo->setMinimumWidth(comboWidthFor(combo, widestItemText(model->invisibleRootItem(), combo->fontMetrics()), false));
 }
 
 } // namespace

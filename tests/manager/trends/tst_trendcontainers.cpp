@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <QComboBox>
 #include <QScrollArea>
@@ -19,6 +21,8 @@
 #include "hangbound.h"
 #include "servicecaughtup.h"
 #include "trendfixtures.h"
+#include "modalsteps.h"
+#include "programlanguage.h"
 
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
@@ -92,6 +96,8 @@ private slots:
     void closingTellsEachServerOnce();
     void axisTitleWritesTheInstrumentsDecimals_data();
     void axisTitleWritesTheInstrumentsDecimals();
+    void headerCombosShowTheirTextsWhole_data();
+    void headerCombosShowTheirTextsWhole();
     void look();
 
 private:
@@ -686,8 +692,6 @@ void tst_TrendContainers::closingTellsEachServerOnce()
     CClientConnectionHolder::instance()->removeConnection(connectionGuid);
 }
 
-// Not a check: with OXT_TRENDS_LOOK_DIR set, a 2 x 2 trends tab on the
-// polled simulator, fed for a while, drawn into a PNG there.
 // The value in a trend's axis title, of an instrument's channel whose value
 // ends in a 0: written with the channel's decimals as the instrument records
 // it, "3.10" and "29.0", as the devices tab's chips write it.
@@ -739,6 +743,67 @@ void tst_TrendContainers::axisTitleWritesTheInstrumentsDecimals()
     OXT_TRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
 }
 
+// A 2 x 2 tab of the maximised main window, at both of the operators' window
+// sizes, on a first look's connection: each cell's boxes show their texts
+// whole ("Локальное подключение", not "Локальное подключе…").
+void tst_TrendContainers::headerCombosShowTheirTextsWhole_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QSize>("size");
+    // The tab beside the docks of a 1600 x 1000 and of a 1280 x 800 window.
+    QTest::newRow("English, 1600 x 1000") << false << QSize(1150, 780);
+    QTest::newRow("Russian, 1600 x 1000") << true << QSize(1150, 780);
+    QTest::newRow("English, 1280 x 800") << false << QSize(830, 580);
+    QTest::newRow("Russian, 1280 x 800") << true << QSize(830, 580);
+}
+
+void tst_TrendContainers::headerCombosShowTheirTextsWhole()
+{
+    QFETCH(bool, russian);
+    QFETCH(QSize, size);
+    const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
+    QVERIFY(language.loaded());
+    const QString name = m_connection->name();
+    m_connection->setName(QObject::tr("Local connection", "mainformoxtmanager"));
+    const auto restore = qScopeGuard([this, name]() { m_connection->setName(name); });
+    QCOMPARE(m_connection->name() == QStringLiteral("Local connection"), !russian);
+
+    CTrendsTabWidget tab(false);
+    tab.resize(size);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
+    tab.grid()->tableSizeSelector()->setCurrentSize(2, 2);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(tab.grid()->trendsCells().size(), 4, kWaitMs);
+    for (CTrendsWidget *cell : tab.grid()->trendsCells())
+        QVERIFY(selectDevice(cell));
+    QCoreApplication::processEvents();
+    const auto cut = [](const QComboBox *combo) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.currentText = combo->currentText();
+        const int room =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+        const int text = combo->fontMetrics().horizontalAdvance(combo->currentText());
+        return text <= room ? QString()
+                            : QStringLiteral("\"%1\" needs %2 of %3").arg(combo->currentText()).arg(text).arg(room);
+    };
+    QStringList cuts;
+    for (CTrendsWidget *cell : tab.grid()->trendsCells()) {
+        for (const QComboBox *combo :
+             {cell->serverConnectionComboBox(), cell->typeOfInformationComboBox(), cell->informationComboBox()}) {
+            if (!cut(combo).isEmpty())
+                cuts.append(cut(combo));
+        }
+    }
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    QCOMPARE(tab.grid()->trendsCells().first()->serverConnectionComboBox()->currentText(), m_connection->name());
+    // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the tab as the operator sees it.
+    OXTTest::keepPicture(&tab, QStringLiteral("trends-2x2-") + QLatin1String(russian ? "ru-" : "en-")
+                                   + QString::number(size.width()));
+}
+
+// Not a check: with OXT_TRENDS_LOOK_DIR set, a 2 x 2 trends tab on the
+// polled simulator, fed for a while, drawn into a PNG there.
 void tst_TrendContainers::look()
 {
     const QString folder = qEnvironmentVariable("OXT_TRENDS_LOOK_DIR");
