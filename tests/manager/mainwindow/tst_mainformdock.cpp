@@ -292,6 +292,8 @@ private slots:
     void cancelledAddDeviceSendsNothing();
     void wholeRowAndDockAtTheOperatorsSizes_data();
     void wholeRowAndDockAtTheOperatorsSizes();
+    void subdivisionFilterReadsWholeOnceConnected_data();
+    void subdivisionFilterReadsWholeOnceConnected();
     void dockTextsWholeAfterARestart_data();
     void dockTextsWholeAfterARestart();
     // OXT_SCREENSHOT_DIR=<folder> (OXT_BINARY_DIR=build for the Russian texts):
@@ -621,13 +623,38 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
              qPrintable(QStringLiteral("%1 needs %2 of %3").arg(label->text()).arg(label->sizeHint().width()).arg(label->width())));
     auto *combo = window->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"));
     QVERIFY(combo->minimumSizeHint().width() <= combo->width());
-    // The subdivision filter reads whole the connection it shows.
+}
+
+void tst_MainFormDock::subdivisionFilterReadsWholeOnceConnected_data()
+{
+    wholeRowAndDockAtTheOperatorsSizes_data();
+}
+
+// The window of a first start shows before its "Local connection" logs in:
+// the filter, empty at first, then reads that connection whole.
+void tst_MainFormDock::subdivisionFilterReadsWholeOnceConnected()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QSize, size);
+    const CCaseLanguage translated(language);
+    Form *window = openWindow();
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    QVERIFY(QTest::qWaitForWindowExposed(window, OXTTest::kHangMs));
     QComboBox *filter = window->subdivisionFilter();
-    QCOMPARE(filter->currentText(), connectionName);
-    const int filterText = filter->fontMetrics().horizontalAdvance(filter->currentText());
-    QVERIFY2(filterText <= comboTextRoom(filter),
-             qPrintable(QStringLiteral("\"%1\" needs %2 of %3").arg(filter->currentText()).arg(filterText)
-                            .arg(comboTextRoom(filter))));
+    QCOMPARE(filter->count(), 0);
+    const QString connectionName = QObject::tr("Local connection", "mainformoxtmanager");
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), connectionName, kConnectMs);
+    QVERIFY(connection);
+    window->slotConnectionSystemInitialized(connection->guid());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(filter->currentText(), connectionName, kWaitMs);
+    QCoreApplication::processEvents();
+    const int text = filter->fontMetrics().horizontalAdvance(filter->currentText());
+    QVERIFY2(text <= comboTextRoom(filter), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
+                                                          .arg(filter->currentText()).arg(text)
+                                                          .arg(comboTextRoom(filter))));
+    OXTTest::keepPicture(window, QStringLiteral("filter-") + QString::fromLatin1(language) + QLatin1Char('-')
+                                     + QString::number(size.width()));
 }
 
 void tst_MainFormDock::dockTextsWholeAfterARestart_data()
