@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QDir>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -534,28 +536,34 @@ void tst_FormServerSettings::valueBelowItsMinimumIsRefused()
 // long autosave shows "144" and the word that 596 h is the most.
 void tst_FormServerSettings::keyPastTheMaximumSaysTheRange_data()
 {
+    QTest::addColumn<bool>("russian");
     QTest::addColumn<QString>("controlName");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("word");
-    QTest::newRow("1440 h of long autosave") << "spinBoxConfigAutosaveTimeoutLong" << "1440" << "144"
+    QTest::newRow("1440 h of long autosave") << false << "spinBoxConfigAutosaveTimeoutLong" << "1440" << "144"
                                              << "Enter a value from 1 to 596.";
-    QTest::newRow("597 h of long autosave") << "spinBoxConfigAutosaveTimeoutLong" << "597" << "59"
+    QTest::newRow("597 h of long autosave") << false << "spinBoxConfigAutosaveTimeoutLong" << "597" << "59"
                                             << "Enter a value from 1 to 596.";
-    QTest::newRow("14401 min of autosave") << "spinBoxConfigAutosaveTimeout" << "14401" << "1440"
+    QTest::newRow("14401 min of autosave") << false << "spinBoxConfigAutosaveTimeout" << "14401" << "1440"
                                            << "Enter a value from 1 to 1440.";
-    QTest::newRow("596 h fits") << "spinBoxConfigAutosaveTimeoutLong" << "596" << "596" << "";
+    QTest::newRow("596 h fits") << false << "spinBoxConfigAutosaveTimeoutLong" << "596" << "596" << "";
+    QTest::newRow("1440 h in Russian") << true << "spinBoxConfigAutosaveTimeoutLong" << "1440" << "144"
+                                       << "Введите значение от 1 до 596.";
 }
 
 void tst_FormServerSettings::keyPastTheMaximumSaysTheRange()
 {
+    QFETCH(bool, russian);
     QFETCH(QString, controlName);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, word);
+    const OXTTest::CProgramLanguage language(russian);
+    QVERIFY(language.loaded());
     CFormServerSettings form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form, OXTTest::kHangMs));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, OXTTest::kHangMs));
     QToolTip::hideText();
     OXT_TRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kWaitMs);
     auto *box = form.findChild<QSpinBox *>(controlName);
@@ -565,6 +573,11 @@ void tst_FormServerSettings::keyPastTheMaximumSaysTheRange()
     QTest::keyClicks(box, typed);
     QCOMPARE(box->text(), shown);
     QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), word);
+    // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the field and its word as the operator sees them.
+    const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && !word.isEmpty() && (QTest::qWait(300), true))
+        form.screen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("serversettings-word-")
+                                                                 + QLatin1String(russian ? "ru" : "en") + QStringLiteral(".png")));
     form.reject();
 }
 
