@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTranslator>
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 #include "admin/formaddchangeconnection.h"
+#include "comboboxtext.h"
 #include "hangbound.h"
 #include "admin/formconnections.h"
 #include "admin/formconnectionsconfirmpassword.h"
@@ -229,17 +231,6 @@ public:
 private:
     QList<QTranslator *> m_translators;
 };
-
-// The room the combo box gives its current text, as its style lays it out.
-int comboTextRoom(const QComboBox *combo)
-{
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.currentText = combo->currentText();
-    option.rect = combo->rect();
-    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-}
 
 // The room the dock's title bar gives its title beside its two buttons.
 int dockTitleRoom(const QDockWidget *dock)
@@ -499,6 +490,8 @@ void tst_MainFormDock::addDeviceFromTheDevicesTab()
     OXTTest::whenShown<OXTGui::CFormAddChangeDevice>([&title](OXTGui::CFormAddChangeDevice *form) {
         title = form->windowTitle();
         form->setLocation(QPointF(50.0, 60.0));
+        // The instrument behind the receiver, by its serial number (0 is no instrument's).
+        form->findChild<QLineEdit *>(QStringLiteral("lineEditSerialNumber"))->setText(QStringLiteral("00C0FFEE"));
         form->accept();
     });
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
@@ -649,10 +642,7 @@ void tst_MainFormDock::subdivisionFilterReadsWholeOnceConnected()
     window->slotConnectionSystemInitialized(connection->guid());
     OXT_TRY_COMPARE_WITH_TIMEOUT(filter->currentText(), connectionName, kWaitMs);
     QCoreApplication::processEvents();
-    const int text = filter->fontMetrics().horizontalAdvance(filter->currentText());
-    QVERIFY2(text <= comboTextRoom(filter), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
-                                                          .arg(filter->currentText()).arg(text)
-                                                          .arg(comboTextRoom(filter))));
+    QCOMPARE(OXTTest::cutComboText(filter), QString());
     OXTTest::keepPicture(window, QStringLiteral("filter-") + QString::fromLatin1(language) + QLatin1Char('-')
                                      + QString::number(size.width()));
 }
@@ -674,9 +664,9 @@ void tst_MainFormDock::dockTextsWholeAfterARestart()
     const auto checkTexts = [](Form *window) {
         auto *combo = window->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"));
         const int text = combo->fontMetrics().horizontalAdvance(combo->currentText());
-        QVERIFY2(text <= comboTextRoom(combo), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
+        QVERIFY2(text <= OXTTest::comboTextRoom(combo), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
                                                              .arg(combo->currentText()).arg(text)
-                                                             .arg(comboTextRoom(combo))));
+                                                             .arg(OXTTest::comboTextRoom(combo))));
         auto *dock = window->findChild<QDockWidget *>(QStringLiteral("dockWidgetKVT80TcpServerConnections"));
         const int title = dock->fontMetrics().horizontalAdvance(dock->windowTitle());
         QVERIFY2(title <= dockTitleRoom(dock), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")

@@ -159,6 +159,26 @@ QJsonObject pageState(const CGraphicsWidget &widget)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
+// Shapes an added model 14 as one the service polls every 300 ms over TCP
+// from the instrument listening on that port.
+std::function<void(COXTDevice *)> polledOn(quint16 port)
+{
+    return [port](COXTDevice *added) {
+        auto *tcp = new COXTTcpConnectionInfo;
+        tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+        tcp->setPort(port);
+        tcp->setConnectionTimeout(1000);
+        added->setConnectionInfo(tcp);
+        auto *kernel = new COXTKVT80Model14KernelInfo;
+        kernel->setNetAddress(5);
+        kernel->setTimeout(1000);
+        kernel->setSendAttempt(2);
+        added->setKernelInfo(kernel);
+        added->interviewInfo()->setTimeout(300);
+        added->interviewInfo()->setActive(true);
+    };
+}
+
 // A model 14 behind a TCP listener that reports the brigade code 123.
 struct SInstrument
 {
@@ -796,20 +816,7 @@ void tst_GraphicsWidget::instrumentBrigadeCodeRenamesTheCard()
     CGraphicsWidget widget;
     widget.slotActionShowHideDevices(true);
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral(" "), {},
-                                   [&](COXTDevice *added) {
-                                       auto *tcp = new COXTTcpConnectionInfo;
-                                       tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-                                       tcp->setPort(instrument.link.port());
-                                       tcp->setConnectionTimeout(1000);
-                                       added->setConnectionInfo(tcp);
-                                       auto *kernel = new COXTKVT80Model14KernelInfo;
-                                       kernel->setNetAddress(5);
-                                       kernel->setTimeout(1000);
-                                       kernel->setSendAttempt(2);
-                                       added->setKernelInfo(kernel);
-                                       added->interviewInfo()->setTimeout(300);
-                                       added->interviewInfo()->setActive(true);
-                                   });
+                                   polledOn(instrument.link.port()));
     OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
     OXT_TRY_COMPARE_WITH_TIMEOUT(card->brigadeName, QStringLiteral("<123>"), FirstPollMs);
@@ -834,20 +841,7 @@ void tst_GraphicsWidget::deviceGetsItsCardOnceItsBrigadeIsKnown()
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral(" "), {},
-                                   [&](COXTDevice *added) {
-                                       auto *tcp = new COXTTcpConnectionInfo;
-                                       tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-                                       tcp->setPort(port);
-                                       tcp->setConnectionTimeout(1000);
-                                       added->setConnectionInfo(tcp);
-                                       auto *kernel = new COXTKVT80Model14KernelInfo;
-                                       kernel->setNetAddress(5);
-                                       kernel->setTimeout(1000);
-                                       kernel->setSendAttempt(2);
-                                       added->setKernelInfo(kernel);
-                                       added->interviewInfo()->setTimeout(300);
-                                       added->interviewInfo()->setActive(true);
-                                   });
+                                   polledOn(port));
     QVERIFY(!device.isNull());
     QVERIFY(!itemsOf(widget, m_connection->guid(), device));
     QVERIFY(instrument.link.listen(QHostAddress::LocalHost, port));
@@ -890,20 +884,7 @@ void tst_GraphicsWidget::cardTooltipWritesTheInstrumentsDecimals()
     CGraphicsWidget widget;
     widget.slotActionShowHideDevices(true);
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("123"), {},
-                                   [&](COXTDevice *added) {
-                                       auto *tcp = new COXTTcpConnectionInfo;
-                                       tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-                                       tcp->setPort(instrument.link.port());
-                                       tcp->setConnectionTimeout(1000);
-                                       added->setConnectionInfo(tcp);
-                                       auto *kernel = new COXTKVT80Model14KernelInfo;
-                                       kernel->setNetAddress(5);
-                                       kernel->setTimeout(1000);
-                                       kernel->setSendAttempt(2);
-                                       added->setKernelInfo(kernel);
-                                       added->interviewInfo()->setTimeout(300);
-                                       added->interviewInfo()->setActive(true);
-                                   });
+                                   polledOn(instrument.link.port()));
     OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
     const QString name = channel.section(QLatin1Char(','), 0, 0);

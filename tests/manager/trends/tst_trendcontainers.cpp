@@ -11,12 +11,11 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 
 #include <QComboBox>
 #include <QScrollArea>
 
+#include "comboboxtext.h"
 #include "frametap.h"
 #include "hangbound.h"
 #include "servicecaughtup.h"
@@ -777,22 +776,12 @@ void tst_TrendContainers::headerCombosShowTheirTextsWhole()
     for (CTrendsWidget *cell : tab.grid()->trendsCells())
         QVERIFY(selectDevice(cell));
     QCoreApplication::processEvents();
-    const auto cut = [](const QComboBox *combo) {
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.currentText = combo->currentText();
-        const int room =
-            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-        const int text = combo->fontMetrics().horizontalAdvance(combo->currentText());
-        return text <= room ? QString()
-                            : QStringLiteral("\"%1\" needs %2 of %3").arg(combo->currentText()).arg(text).arg(room);
-    };
     QStringList cuts;
     for (CTrendsWidget *cell : tab.grid()->trendsCells()) {
         for (const QComboBox *combo :
              {cell->serverConnectionComboBox(), cell->typeOfInformationComboBox(), cell->informationComboBox()}) {
-            if (!cut(combo).isEmpty())
-                cuts.append(cut(combo));
+            if (!OXTTest::cutComboText(combo).isEmpty())
+                cuts.append(OXTTest::cutComboText(combo));
         }
     }
     QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));

@@ -12,9 +12,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <QScopeGuard>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 
+#include "comboboxtext.h"
 #include "hangbound.h"
 #include "modalsteps.h"
 #include "programlanguage.h"
@@ -61,22 +60,6 @@ QStringList itemTexts(const QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
     return texts;
-}
-
-// How a box's text is cut, or nothing when its field shows it whole.
-QString cutText(const QComboBox *combo)
-{
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.currentText = combo->currentText();
-    const int room =
-        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-    const int text = combo->fontMetrics().horizontalAdvance(combo->currentText());
-    return text <= room ? QString()
-                        : QStringLiteral("%1: \"%2\" needs %3 of %4")
-                              .arg(combo->objectName(), combo->currentText())
-                              .arg(text)
-                              .arg(room);
 }
 
 bool frameShown(const CCameraWidget *cell)
@@ -206,7 +189,7 @@ void tst_VideoPanel::placeholderShowsWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&cell, OXTTest::kHangMs));
     QCOMPARE(cell.serverCombo()->currentText(), QObject::tr("No available server connections", "stdafx"));
     QCOMPARE(cell.serverCombo()->currentText() == QStringLiteral("No available server connections"), !russian);
-    QCOMPARE(cutText(cell.serverCombo()), QString());
+    QCOMPARE(OXTTest::cutComboText(cell.serverCombo()), QString());
 }
 
 void tst_VideoPanel::cellFollowsTheConnectionAndItsUnit()
@@ -344,8 +327,8 @@ void tst_VideoPanel::selectorsShowTheirTextsWhole()
     for (const CCameraWidget *cell : panel.cells()) {
         QCOMPARE(cell->serverCombo()->currentText(), m_connection->name());
         for (const QComboBox *combo : {cell->serverCombo(), cell->videoregCombo(), cell->cameraCombo()}) {
-            if (!cutText(combo).isEmpty())
-                cuts.append(cutText(combo));
+            if (!OXTTest::cutComboText(combo).isEmpty())
+                cuts.append(OXTTest::cutComboText(combo));
         }
     }
     QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
