@@ -36,9 +36,9 @@ QString deviceCell(const QString &image, const QString &first, const QString &se
 {
     const QString line = QStringLiteral("<tr><td align=\"left\"><font style=\" font-family: Sans; font-size: 8pt;\">");
     // Without a GUI application no picture is loaded, and the picture's cell
-    // keeps its 59 pixels.
-    return QStringLiteral("<table><tr><td valign=\"middle\" align=\"center\" width=\"59\">") + image
-           + QStringLiteral("</td><td><table>") + line + first + QStringLiteral("</td></tr>") + line + second
+    // keeps its 59 pixels; the tables keep no spacing of their own.
+    return QStringLiteral("<table cellspacing=\"0\"><tr><td valign=\"middle\" align=\"center\" width=\"59\">") + image
+           + QStringLiteral("</td><td><table cellspacing=\"0\">") + line + first + QStringLiteral("</td></tr>") + line + second
            + QStringLiteral("</td></tr>") + line + third + QStringLiteral("</td></tr></table></td></td></tr></table>");
 }
 
