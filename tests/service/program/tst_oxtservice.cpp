@@ -11,6 +11,9 @@
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
 #include "host/servermanager.h"
+#include "model/changeinfo.h"
+#include "model/messagecatalogue.h"
+#include "model/messagefactory.h"
 #include "model/serversettings.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -193,6 +196,8 @@ private slots:
     void foreignSubdivisionsLeaveNoHoleAfterARestart();
     void periodsLongerThanATimerRunsAreBoundedAtLoad_data();
     void periodsLongerThanATimerRunsAreBoundedAtLoad();
+    void periodsLongerThanATimerRunsAreBoundedWhenChanged_data();
+    void periodsLongerThanATimerRunsAreBoundedWhenChanged();
 
 private:
     QByteArray m_baseConfiguration;
@@ -393,6 +398,60 @@ void tst_OXTService::periodsLongerThanATimerRunsAreBoundedAtLoad()
     const QString line = QStringLiteral("CServerManager: ") + setting + QStringLiteral(" ")
                          + QString::number(quint32(stored)) + QStringLiteral(" ms is longer than a timer runs");
     QCOMPARE(QString::fromUtf8(readAll(service.mainLogPath())).contains(line), loaded != stored);
+}
+
+void tst_OXTService::periodsLongerThanATimerRunsAreBoundedWhenChanged_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("property");
+    QTest::addColumn<qint64>("asked");
+    QTest::addColumn<qint64>("applied");
+    // 2^31 - 1 ms is 596 h 31 min 23.647 s.
+    QTest::newRow("1 193 h of long autosave") << "ConfigAutoSaveTimeoutLong"
+                                             << int(COXTServerSettings::ConfigAutoSaveTimeoutLongPropertyId)
+                                             << qint64(1193) * 3600000 << qint64(2147483647);
+    QTest::newRow("1 440 h, past 32 bits") << "ConfigAutoSaveTimeoutLong"
+                                          << int(COXTServerSettings::ConfigAutoSaveTimeoutLongPropertyId)
+                                          << qint64(1440) * 3600000 << qint64(2147483647);
+    QTest::newRow("596 h stay") << "ConfigAutoSaveTimeoutLong"
+                                << int(COXTServerSettings::ConfigAutoSaveTimeoutLongPropertyId)
+                                << qint64(596) * 3600000 << qint64(596) * 3600000;
+    QTest::newRow("the autosave 1 ms past the bound")
+        << "ConfigAutoSaveTimeout" << int(COXTServerSettings::ConfigAutoSaveTimeoutPropertyId) << qint64(2147483648)
+        << qint64(2147483647);
+    QTest::newRow("the media check of 700 h") << "MediaArchiveCheckTimeout"
+                                             << int(COXTServerSettings::MediaArchiveCheckTimeoutPropertyId)
+                                             << qint64(700) * 3600000 << qint64(2147483647);
+}
+
+// A manager that asks for a period longer than a timer runs: the service
+// applies the longest a timer runs, tells the managers that, and stores it.
+void tst_OXTService::periodsLongerThanATimerRunsAreBoundedWhenChanged()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, property);
+    QFETCH(qint64, asked);
+    QFETCH(qint64, applied);
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    std::unique_ptr<OXTTest::CClientConversation> admin = adminConversation(service);
+    QVERIFY(admin);
+    const COXTServerSettings *settings = serverSettingsOf(admin->first(3));
+    QVERIFY(settings);
+    COXTMessage *change = createChangeMessage(RouteToAllClients, OperationSetServerSettings);
+    change->appendObject(
+        new COXTChangeInfo(settings->objectGuid(), COXTServerSettings::ClassID, property, QVariant(double(asked))));
+    admin->send(change);
+    QVERIFY(admin->waitFor(MsgChange));
+    const COXTMessage *told = admin->first(MsgChange);
+    QCOMPARE(told->objectCount(), 1);
+    const auto *record = objectCast<COXTChangeInfo>(told->object(0));
+    QVERIFY(record);
+    QCOMPARE(record->value().toLongLong(), applied);
+    admin.reset();
+    QCOMPARE(service.stop(), 0);
+    QCOMPARE(serverSetting(readAll(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration"))), setting),
+             QJsonValue(double(applied)));
 }
 
 // A code 15 whose subdivision names a subdivision the message does not hold,
