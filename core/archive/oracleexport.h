@@ -229,6 +229,26 @@ private:
         QJsonObject toJson() const;
         static SCodesInForce fromJson(const QJsonObject &json);
     };
+    // Where a record lies in the instrument's archive: its time and, for
+    // the records of one instant, its place in the flash (the archive pass
+    // and the block's index). An instrument writes several records at one
+    // instant (the change of codes, the key frame with the new ones, the
+    // limit events they bring), so the time alone cannot say which came
+    // first. A place from a backlog that kept only times has no pass.
+    struct SRecordPlace
+    {
+        QDateTime time;
+        qint64 stream = NoStream;
+        quint64 index = 0;
+
+        static constexpr qint64 NoStream = -1;
+        static SRecordPlace of(const QDate &date, qint64 stream, const COXTKVT80BaseArchiveDataBlock *block);
+        // Orders the remembered codes: by time, then pass and index.
+        bool operator<(const SRecordPlace &other) const;
+        // Written before the other record: earlier, or at the same instant
+        // earlier in the same pass's flash.
+        bool writtenBefore(const SRecordPlace &other) const;
+    };
     struct SHeldDay
     {
         COXTKVT80ArchiveDataDayItem *day = nullptr;
@@ -258,11 +278,13 @@ private:
     void releaseHeldDays(const COXTKVT80ArchiveData *archive, const QString &serialNumber);
     bool findListcodeInForce(quint64 &id) const;
     static bool isEventBlock(const COXTKVT80BaseArchiveDataBlock *block);
-    void followCodes(const COXTKVT80BaseArchiveDataBlock *block, const QDate &date);
-    void takeCodesBefore(const QString &serialNumber, const QDateTime &time);
-    void rememberCodes(const QString &serialNumber, const QDateTime &time, const SCodesInForce &inForce);
-    const SCodesInForce *codesInForceBefore(const QString &serialNumber, const QDateTime &time,
-                                            QDateTime &changed) const;
+    void followCodes(const COXTKVT80BaseArchiveDataBlock *block, const SRecordPlace &place);
+    void takeCodesBefore(const QString &serialNumber, const SRecordPlace &place);
+    void rememberCodes(const QString &serialNumber, const SRecordPlace &place, const SCodesInForce &inForce);
+    // The codes in force at the record, where they were remembered, and
+    // whether that record came after it (nothing known came before).
+    const SCodesInForce *codesInForceBefore(const QString &serialNumber, const SRecordPlace &place,
+                                            SRecordPlace &changed, bool &after) const;
     QJsonObject codesInForceToJson() const;
     void codesInForceFromJson(const QJsonObject &json);
     void startIfIdle();
@@ -373,15 +395,15 @@ private:
     QList<EDeviceType> m_deviceTypeQueue;
     // The codes in force at the start of each queued day.
     QList<SCodesInForce> m_dayStartCodes;
-    // Per device, by the time of the record: the codes of the records
+    // Per device, by the place of the record: the codes of the records
     // handed over where they change, for lone events that come later.
-    QMap<QString, QMap<QDateTime, SCodesInForce>> m_codesInForce;
+    QMap<QString, QMap<SRecordPlace, SCodesInForce>> m_codesInForce;
     QMap<QString, QList<SHeldDay>> m_heldDays;
     // The codes in force at the block being turned into rows.
     QMap<qint32, QByteArray> m_rowCodes;
-    // The time of the parameter record m_rowCodes came from; invalid when
-    // they are the day's start codes.
-    QDateTime m_rowCodesTime;
+    // The place of the parameter record m_rowCodes came from; its time is
+    // invalid when they are the day's start codes.
+    SRecordPlace m_rowCodesPlace;
     QMap<int, CDBOracleResponceWaiter *> m_waiters;
     bool m_waitEndRequested = false;
     qint32 m_requestCounter = 0;

@@ -30,11 +30,14 @@
 #include "model/kernelinfo.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
+#include "model14rows.h"
 #include "oraclestandin.h"
+#include "simfieldprofile.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel14.h"
 #include "simmodel7.h"
+#include "simrecorder.h"
 
 using namespace OXTCore;
 using namespace OXTSim;
@@ -45,6 +48,11 @@ namespace {
 constexpr int kSettleMs = 60000;
 const QDate FirstModel14Day(2024, 3, 12);
 const QDateTime Model7Start(QDate(2024, 6, 1), QTime(8, 0, 0));
+// A day on which the field crew's work changes from 3 to 7 at 09:30 and a
+// limit is crossed at that very record when the recording began shortly
+// before (the channels' states start from the first record).
+const QDate CodeChangeDay(2024, 5, 16);
+const QDateTime CodeChange(CodeChangeDay, QTime(9, 30));
 
 // The waits of a connection between its tries in the outage test: a
 // twentieth and a thirtieth of the site's 1500 and 30000 ms.
@@ -173,6 +181,8 @@ private slots:
     void serverOutageLosesAndDoublesNothing();
     void batchesOnTheirWayAtACrashAreStoredOnce_data();
     void batchesOnTheirWayAtACrashAreStoredOnce();
+    void eventsTakeTheCodesWrittenBeforeThem_data();
+    void eventsTakeTheCodesWrittenBeforeThem();
 
 private:
     bool startExport(const QJsonObject &settings);
@@ -207,6 +217,9 @@ private:
     // whole value vector), events as (time, index into Model14Events).
     QList<QPair<QDateTime, QList<qint32>>> m_model14Values;
     QList<QPair<QDateTime, int>> m_model14Events;
+    // While set, the analyzers' hand-overs to the export are kept here.
+    bool m_holdHandOvers = false;
+    QList<COXTBaseArchiveData *> m_heldHandOvers;
 };
 
 void tst_OracleExportPostgres::initTestCase()
@@ -229,7 +242,10 @@ void tst_OracleExportPostgres::init()
     COXTKVT80PendingArchiveStorage::SSinks sinks;
     sinks.toDatabase = [](COXTBaseArchiveData *data) { delete data; };
     sinks.toExport = [this](COXTBaseArchiveData *data, const QString &serial, int type) {
-        m_exporter->addArchiveData(data, serial, EDeviceType(type));
+        if (m_holdHandOvers)
+            m_heldHandOvers.append(data);
+        else
+            m_exporter->addArchiveData(data, serial, EDeviceType(type));
     };
     sinks.exportActive = [] { return true; };
     sinks.exportCountBlocks = [this] { return quint32(m_exporter->countBlocks()); };
@@ -256,6 +272,7 @@ void tst_OracleExportPostgres::init()
     QVERIFY(m_link7->listen(QHostAddress::LocalHost, 0));
     m_model14Values.clear();
     m_model14Events.clear();
+    m_holdHandOvers = false;
 }
 
 void tst_OracleExportPostgres::cleanup()
@@ -263,6 +280,8 @@ void tst_OracleExportPostgres::cleanup()
     CDBConnectionOracle::setRetryDelays(1500, 30000);
     m_db.server().exec(QStringLiteral("ALTER ROLE %1 RESET timezone").arg(m_db.server().userName()));
     m_exporter.reset();
+    qDeleteAll(m_heldHandOvers);
+    m_heldHandOvers.clear();
     delete m_link14;
     delete m_sim14;
     delete m_instrument14;
@@ -623,6 +642,84 @@ void tst_OracleExportPostgres::batchesOnTheirWayAtACrashAreStoredOnce()
     QCOMPARE(values.size(), expectedValues.size());
     QCOMPARE(values, expectedValues);
     QCOMPARE(m_db.eventRows(), expectedEventRows());
+}
+
+void tst_OracleExportPostgres::eventsTakeTheCodesWrittenBeforeThem_data()
+{
+    // The field crew's instrument recording every 20 s from the history's
+    // start to 20 minutes after it; its work changes at 09:30.
+    QTest::addColumn<QDateTime>("historyStart");
+    // Each record handed over alone and exported before the next (the
+    // countBlocks 1 of a site whose database keeps up), or all in one.
+    QTest::addColumn<bool>("alone");
+    // Whether the fixture shows the case: a limit event written at 09:30
+    // after the key frame of the new codes.
+    QTest::addColumn<bool>("limitAtChange");
+    const QDateTime start(CodeChangeDay, QTime(9, 28, 20));
+    QTest::newRow("from 09:28:20, the limit crossed before the change") << start << true << false;
+    QTest::newRow("from 09:28:40, the limit crossed at the change") << start.addSecs(20) << true << true;
+    QTest::newRow("from 09:29:40, the limit crossed at the change") << start.addSecs(80) << true << true;
+    QTest::newRow("from 09:30:00, the history begins with the new codes") << start.addSecs(100) << true << false;
+    QTest::newRow("from 09:29:00, one hand-over") << start.addSecs(40) << false << true;
+}
+
+// An event record carries no codes: it takes those of the parameter record
+// the instrument wrote before it, also when both have the same time. At
+// 09:30 the change-settings event comes before the key frame of work 7 and
+// keeps work 3; a limit event the values of that key frame bring comes
+// after it and has work 7. The rows are worked out from the simulator's
+// records.
+void tst_OracleExportPostgres::eventsTakeTheCodesWrittenBeforeThem()
+{
+    QFETCH(QDateTime, historyStart);
+    QFETCH(bool, alone);
+    QFETCH(bool, limitAtChange);
+    applyFieldProfile(*m_sim14);
+    {
+        CSimModel14Recorder recorder(m_sim14);
+        recorder.schedule = fieldSchedule14();
+        recorder.setRhythmMs(20000);
+        m_sim14->clockOffsetMs = QDateTime::currentDateTime().msecsTo(historyStart.addSecs(20 * 60));
+        recorder.recordHistory(historyStart);
+    }
+    m_sim14->closeCluster();
+    bool limitAfterKeyFrame = false;
+    const QList<Model14RecordLayout::SRecord> records =
+        Model14RecordLayout::decodeRecords(m_sim14->writtenRecords(), m_sim14->channels.size());
+    for (int i = 1; i < records.size(); ++i) {
+        limitAfterKeyFrame = limitAfterKeyFrame
+                             || (records.at(i).event && (records.at(i).code & 0xFF) == 24
+                                 && records.at(i).time == CodeChange && !records.at(i - 1).event
+                                 && records.at(i - 1).time == CodeChange && records.at(i - 1).codes.work == 7);
+    }
+    QCOMPARE(limitAfterKeyFrame, limitAtChange);
+
+    m_holdHandOvers = alone;
+    QVERIFY2(startExport({{QStringLiteral("vng"), 1}, {QStringLiteral("countBlocks"), alone ? 1 : 60000}}),
+             qPrintable(m_db.error()));
+    COXTKVT80Model14KernelInfo info;
+    info.setNetAddress(1);
+    info.setTimeout(500);
+    info.setSendAttempt(2);
+    QVERIFY(m_harness.interview(info, m_device14, m_link14->port(), 200) > 0);
+    const QString serial = m_instrument14->serialNumber().toHex();
+    if (alone) {
+        QVERIFY(m_heldHandOvers.size() > records.size() / 2);
+        while (!m_heldHandOvers.isEmpty()) {
+            m_exporter->addArchiveData(m_heldHandOvers.takeFirst(), serial, DeviceTypeKvt80Model14);
+            QVERIFY(settle());
+        }
+    }
+    handOverRest();
+    QVERIFY(settle());
+
+    QStringList ids;
+    for (const SSimChannel &channel : qAsConst(m_sim14->channels))
+        ids.append(channelId(QStringLiteral("%1.%2").arg(channel.code & 0xFF).arg(channel.code >> 8)));
+    const SModel14Rows expected = model14Rows(m_sim14->writtenRecords(), m_sim14->channels, serial, ids);
+    QCOMPARE(expected.unknownEvent, QString());
+    QCOMPARE(m_db.eventRows(), expected.events);
+    QCOMPARE(m_db.valueRows(), expected.values);
 }
 
 QTEST_GUILESS_MAIN(tst_OracleExportPostgres)
