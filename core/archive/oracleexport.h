@@ -386,7 +386,28 @@ private:
     void sendGatheredBatch(const QString &sql, const TBatchBinds &binds, QList<bool> &doubtful,
                            QList<TTakenBlock> &blocks, QList<TTakenBlock> &doubtBlocks);
     void clearDoubt(const QJsonObject &taken);
+    // Rows a look-up of the day may find that are not the ones in doubt.
+    bool rowsInDoubt(const QString &dayKey) const;
     void noteSentRows(const TBatchBinds &binds, const QJsonObject &taken);
+    // The rows of a taken block, handed over again and dropped.
+    void noteTakenRows(const QString &dayKey, const TTakenBlock &block, const TBatchBinds &binds);
+    void noteTakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore, int eventsBefore);
+
+    // Two records of one instant can give the same row, and a look-up finds
+    // the copies of both alike: the rows in doubt a look-up took as stored,
+    // per row key, sent after all when a taken block handed over later
+    // turns out to own the copy; and the copies it found beyond them.
+    struct SClaimedRow
+    {
+        QString sql;
+        TBatchBinds binds;
+        QJsonObject taken;
+    };
+    struct SClaimedRows
+    {
+        int spare = 0;
+        QList<SClaimedRow> rows;
+    };
 
     QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
     CDBConnectionPoolOracle *m_pool = nullptr;
@@ -431,6 +452,9 @@ private:
     QString m_takenPath;
     // The number of the next journal line: it only grows, whatever the clock does.
     qint64 m_journalLine = 1;
+    // The first line this run wrote: a block taken on an earlier line was
+    // taken by an earlier run.
+    qint64 m_runFirstLine = 1;
     // The journal's lines numbered below it were written when the backlog on
     // the disk was; of the blocks they name, these the backlog holds, by
     // their day (any device's) and block.
@@ -448,8 +472,14 @@ private:
     QList<bool> m_valueDoubtful;
     QList<bool> m_eventDoubtful;
     QMap<int, SRowLookup> m_lookups;
-    // Per day with rows in doubt, the rows this run sent, by their key.
-    QHash<QString, QHash<QString, int>> m_sentRowKeys;
+    // Per day with rows in doubt, the rows the tables hold besides those in
+    // doubt, by their key: the rows this run sent, and those of taken blocks
+    // handed over again.
+    QHash<QString, QHash<QString, int>> m_knownRowKeys;
+    // Per day, by row key.
+    QHash<QString, QHash<QString, SClaimedRows>> m_claimedRows;
+    // The blocks of earlier runs whose rows those counts have, per day.
+    QHash<QString, QSet<TTakenBlock>> m_notedTakenBlocks;
     int m_lookupCounter = 0;
     // The answers the connections have given and the export has not seen.
     std::shared_ptr<COracleAnswerLog> m_answerLog;

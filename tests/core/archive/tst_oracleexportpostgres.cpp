@@ -183,12 +183,20 @@ private slots:
     void batchesOnTheirWayAtACrashAreStoredOnce();
     void eventsTakeTheCodesWrittenBeforeThem_data();
     void eventsTakeTheCodesWrittenBeforeThem();
+    void repeatedRowsInDoubtAreStoredOnce_data();
+    void repeatedRowsInDoubtAreStoredOnce();
 
 private:
     bool startExport(const QJsonObject &settings);
     bool settle(int timeoutMs = kSettleMs);
     void writeModel14Days(int days);
     void buildModel7Ring();
+    // A day whose record at 08:00:02 is repeated by the key frame that
+    // follows it (as a cluster's first record repeats the values before it):
+    // the indexes of the two blocks.
+    QPair<quint64, quint64> writeRepeatedRecord();
+    // The held hand-overs, each exported before the next; the rest after them.
+    bool exportHeldOneByOne();
     bool interviewBoth();
     // What still waits in the pending store goes to the export, as the export
     // timer hands it over.
@@ -203,6 +211,7 @@ private:
     COracleStandIn m_db;
     std::unique_ptr<COXTDatabaseOracle> m_exporter;
     CKernelHarness m_harness;
+    COXTKVT80Model14KernelInfo m_info14;
     QUuid m_device14;
     QUuid m_device7;
 
@@ -252,6 +261,9 @@ void tst_OracleExportPostgres::init()
     COXTKVT80PendingArchiveStorage::instance()->setSinks(sinks);
     COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(0x7FFFFFFF);
 
+    m_info14.setNetAddress(1);
+    m_info14.setTimeout(500);
+    m_info14.setSendAttempt(2);
     m_instrument14 = new CSimInstrument;
     m_instrument14->setAddress(1);
     m_sim14 = new CSimModel14(m_instrument14, 64, 8);
@@ -364,15 +376,11 @@ void tst_OracleExportPostgres::buildModel7Ring()
 
 bool tst_OracleExportPostgres::interviewBoth()
 {
-    COXTKVT80Model14KernelInfo info14;
-    info14.setNetAddress(1);
-    info14.setTimeout(500);
-    info14.setSendAttempt(2);
     COXTKVT80Model7KernelInfo info7;
     info7.setNetAddress(5);
     info7.setTimeout(1000);
     info7.setSendAttempt(2);
-    return m_harness.interview(info14, m_device14, m_link14->port(), 200) > 0
+    return m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0
            && m_harness.interview(info7, m_device7, m_link7->port(), 200) > 0;
 }
 
@@ -697,21 +705,10 @@ void tst_OracleExportPostgres::eventsTakeTheCodesWrittenBeforeThem()
     m_holdHandOvers = alone;
     QVERIFY2(startExport({{QStringLiteral("vng"), 1}, {QStringLiteral("countBlocks"), alone ? 1 : 60000}}),
              qPrintable(m_db.error()));
-    COXTKVT80Model14KernelInfo info;
-    info.setNetAddress(1);
-    info.setTimeout(500);
-    info.setSendAttempt(2);
-    QVERIFY(m_harness.interview(info, m_device14, m_link14->port(), 200) > 0);
+    QVERIFY(m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0);
+    QVERIFY(!alone || m_heldHandOvers.size() > records.size() / 2);
+    QVERIFY(exportHeldOneByOne());
     const QString serial = m_instrument14->serialNumber().toHex();
-    if (alone) {
-        QVERIFY(m_heldHandOvers.size() > records.size() / 2);
-        while (!m_heldHandOvers.isEmpty()) {
-            m_exporter->addArchiveData(m_heldHandOvers.takeFirst(), serial, DeviceTypeKvt80Model14);
-            QVERIFY(settle());
-        }
-    }
-    handOverRest();
-    QVERIFY(settle());
 
     QStringList ids;
     for (const SSimChannel &channel : qAsConst(m_sim14->channels))
@@ -720,6 +717,140 @@ void tst_OracleExportPostgres::eventsTakeTheCodesWrittenBeforeThem()
     QCOMPARE(expected.unknownEvent, QString());
     QCOMPARE(m_db.eventRows(), expected.events);
     QCOMPARE(m_db.valueRows(), expected.values);
+}
+
+QPair<quint64, quint64> tst_OracleExportPostgres::writeRepeatedRecord()
+{
+    const QDateTime key(FirstModel14Day, QTime(8, 0));
+    QList<qint32> state{packed(1234, 2), packed(-25, 1)};
+    m_sim14->appendRecord(CSimModel14Records::keyFrameParameters(key, m_sim14->codes, state));
+    state[1] = packed(-20, 1);
+    m_sim14->appendRecord(CSimModel14Records::deltaParameters(10, {{1, state.at(1)}}, 2));
+    state[0] = packed(1240, 2);
+    m_sim14->appendRecord(CSimModel14Records::deltaParameters(20, {{0, state.at(0)}}, 2));
+    m_sim14->appendRecord(CSimModel14Records::keyFrameParameters(key.addSecs(2), m_sim14->codes, state));
+    state[1] = packed(-15, 1);
+    m_sim14->appendRecord(CSimModel14Records::deltaParameters(10, {{1, state.at(1)}}, 2));
+    m_sim14->closeCluster();
+    const QList<CSimModel14::SWritten> written = m_sim14->writtenRecords();
+    const auto index = [&](int k) { return (quint64(written.at(k).sector) << 32) | quint64(written.at(k).offset); };
+    return {index(2), index(3)};
+}
+
+bool tst_OracleExportPostgres::exportHeldOneByOne()
+{
+    const QString serial = m_instrument14->serialNumber().toHex();
+    while (!m_heldHandOvers.isEmpty()) {
+        m_exporter->addArchiveData(m_heldHandOvers.takeFirst(), serial, DeviceTypeKvt80Model14);
+        if (!settle())
+            return false;
+    }
+    handOverRest();
+    return settle();
+}
+
+void tst_OracleExportPostgres::repeatedRowsInDoubtAreStoredOnce_data()
+{
+    // Which of the two records at 08:00:02 the journal leaves in doubt (0 the
+    // first, 1 the key frame repeating it), whether the database had
+    // committed them all or missed one copy of each of their rows, and
+    // whether each record is handed over alone once the one before it is
+    // exported (its look-up answered before the next record comes), and
+    // whether the day is read once more after that (as a backlog batch and
+    // the day read again both bring a record).
+    QTest::addColumn<QList<int>>("inDoubt");
+    QTest::addColumn<bool>("allCommitted");
+    QTest::addColumn<bool>("alone");
+    QTest::addColumn<bool>("readTwice");
+    QTest::newRow("the first taken, the second in doubt and not committed")
+        << QList<int>{1} << false << false << false;
+    QTest::newRow("the second in doubt and committed") << QList<int>{1} << true << false << false;
+    QTest::newRow("the first in doubt and not committed, the second taken after its look-up")
+        << QList<int>{0} << false << true << false;
+    QTest::newRow("the first in doubt and committed, the second taken after its look-up")
+        << QList<int>{0} << true << true << false;
+    QTest::newRow("both in doubt, one committed") << QList<int>{0, 1} << false << true << false;
+    QTest::newRow("the second in doubt and committed, the day read twice")
+        << QList<int>{1} << true << true << true;
+}
+
+// Two records of one instant with the same values give the same rows, and a
+// look-up after a crash cannot tell their copies apart: a copy found in the
+// table is the doubtful row's only when no taken record, nor a row this run
+// sent, accounts for it, whichever comes first. Every row is there as often
+// as the records give it.
+void tst_OracleExportPostgres::repeatedRowsInDoubtAreStoredOnce()
+{
+    QFETCH(QList<int>, inDoubt);
+    QFETCH(bool, allCommitted);
+    QFETCH(bool, alone);
+    QFETCH(bool, readTwice);
+    const QString journal = m_dir.filePath(QStringLiteral("ArchiveTakenOracle"));
+    QFile::remove(journal);
+    // A batch a block.
+    QJsonObject settings{{QStringLiteral("vng"), 1}, {QStringLiteral("countPoints"), 1}};
+    QVERIFY2(startExport(settings), qPrintable(m_db.error()));
+    m_exporter->openTakenJournal(journal);
+    const QPair<quint64, quint64> repeated = writeRepeatedRecord();
+    QVERIFY(m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0);
+    handOverRest();
+    QVERIFY(settle());
+    m_exporter.reset();
+    const QString serial = m_instrument14->serialNumber().toHex();
+    QStringList ids;
+    for (const SSimChannel &channel : qAsConst(m_sim14->channels))
+        ids.append(channelId(QStringLiteral("%1.%2").arg(channel.code & 0xFF).arg(channel.code >> 8)));
+    const SModel14Rows expected = model14Rows(m_sim14->writtenRecords(), m_sim14->channels, serial, ids);
+    QCOMPARE(m_db.valueRows(), expected.values);
+
+    // The answers to the batches of the records in doubt were never seen.
+    QSet<QString> doubtful;
+    for (int k : qAsConst(inDoubt))
+        doubtful.insert(QString::number(k == 0 ? repeated.first : repeated.second));
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray kept;
+    int dropped = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        bool names = false;
+        for (const QJsonValue &block : entry.value(QStringLiteral("Blocks")).toArray())
+            names = names || doubtful.contains(block.toArray().at(1).toString());
+        if (names && !entry.value(QStringLiteral("Sent")).toBool()) {
+            ++dropped;
+            continue;
+        }
+        if (!line.isEmpty())
+            kept += line + '\n';
+    }
+    file.close();
+    QCOMPARE(dropped, doubtful.size());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kept);
+    file.close();
+    if (!allCommitted) {
+        // One copy of each row of that instant is missing.
+        QVERIFY(m_db.server().exec(QStringLiteral(
+            "DELETE FROM channels_values WHERE id IN (SELECT max(id) FROM channels_values "
+            "WHERE date_time = '2024-03-12 08:00:02' GROUP BY listcode_id)")));
+    }
+
+    installDevices(m_device14, m_device7);
+    settings.insert(QStringLiteral("countBlocks"), alone ? 1 : 60000);
+    m_holdHandOvers = alone;
+    QVERIFY2(startExport(settings), qPrintable(m_db.error()));
+    QVERIFY(m_exporter->openTakenJournal(journal));
+    QVERIFY(m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0);
+    QVERIFY(exportHeldOneByOne());
+    if (readTwice) {
+        installDevices(m_device14, m_device7);
+        QVERIFY(m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0);
+        QVERIFY(exportHeldOneByOne());
+    }
+    const QStringList values = m_db.valueRows();
+    QCOMPARE(values.size(), expected.values.size());
+    QCOMPARE(values, expected.values);
+    QCOMPARE(m_db.eventRows(), expected.events);
 }
 
 QTEST_GUILESS_MAIN(tst_OracleExportPostgres)

@@ -453,6 +453,10 @@ void tst_ExportWholeService::everyRecordedRowOnce_data()
         << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false << HistoryEnd;
     QTest::newRow("no save since the reading began, killed at 80 %")
         << 1 << 20 << int(KilledWhileRead) << QList<int>{80} << false << HistoryEnd;
+    // At 12:37:40 a cluster's first key frame repeats the record before it:
+    // the two give the same rows, and one may be in doubt at the kill.
+    QTest::newRow("killed at 50 %, a record repeated by a cluster's key frame")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false << QDateTime(QDate(2024, 5, 14), QTime(14, 20));
     QTest::newRow("killed at 50 %, a change right after the restart")
         << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << true << HistoryEnd;
     QTest::newRow("killed five times in a row")
