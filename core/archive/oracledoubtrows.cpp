@@ -94,106 +94,123 @@ QStringList rowKeysOf(const QList<QPair<QString, QVariantList>> &binds)
     return keys;
 }
 
-} // namespace
-
-bool COXTDatabaseOracle::rowsInDoubt(const QString &dayKey) const
+bool sharesKeys(const QHash<QString, int> &counts, const QSet<QString> &keys)
 {
-    if (m_doubt.contains(dayKey))
-        return true;
-    for (const SRowLookup &lookup : m_lookups) {
-        if (takenDayKey(lookup.taken) == dayKey)
+    for (const QString &key : keys) {
+        if (counts.value(key) > 0)
             return true;
     }
     return false;
 }
 
-// A record can repeat another to the second and value (a cluster's first
-// key frame repeats the values before it). While rows of a day are in
-// doubt, the rows of that day this run sends are counted by their key: a
-// look-up that finds one of them in the tables has not found a row of the
-// earlier run.
-void COXTDatabaseOracle::noteSentRows(const TBatchBinds &binds, const QJsonObject &taken)
+void addKeys(QHash<QString, int> &counts, const QStringList &keys, int by)
 {
-    if (m_doubt.isEmpty() && m_lookups.isEmpty()) {
-        m_knownRowKeys.clear();
-        for (auto day = m_notedTakenBlocks.begin(); day != m_notedTakenBlocks.end();)
-            day = m_claimedRows.contains(day.key()) ? std::next(day) : m_notedTakenBlocks.erase(day);
-        return;
+    for (const QString &key : keys) {
+        int &count = counts[key];
+        count += by;
+        if (count <= 0)
+            counts.remove(key);
     }
-    const QString day = takenDayKey(taken);
-    if (!rowsInDoubt(day))
-        return;
-    QHash<QString, int> &known = m_knownRowKeys[day];
-    for (const QString &key : rowKeysOf(binds))
-        ++known[key];
 }
 
-// The rows of a block an earlier run had taken are in the tables: a copy a
-// look-up finds later is theirs, and one found before, taken for a row in
-// doubt, was theirs unless that look-up found more copies than it took; the
-// row in doubt goes then. A block counts once, however often it comes (a
-// backlog batch and the day read again both bring it).
-void COXTDatabaseOracle::noteTakenRows(const QString &dayKey, const TTakenBlock &block, const TBatchBinds &binds)
+} // namespace
+
+QStringList COXTDatabaseOracle::batchRowKeys(const TBatchBinds &binds)
 {
-    QSet<TTakenBlock> &noted = m_notedTakenBlocks[dayKey];
-    if (noted.contains(block))
+    return rowKeysOf(binds);
+}
+
+QHash<QString, int> COXTDatabaseOracle::rowsInTables(const QString &dayKey) const
+{
+    QHash<QString, int> rows = m_foundRows.value(dayKey);
+    for (const QStringList &keys : m_tableRows.value(dayKey))
+        addKeys(rows, keys, 1);
+    return rows;
+}
+
+// While rows of a day are in doubt, the rows of that day on their way are
+// counted by their key: a look-up cannot tell whether the tables it read
+// held them already.
+void COXTDatabaseOracle::noteRowsLeaving(CDBOracleResponceWaiter *waiter)
+{
+    const QString day = takenDayKey(waiter->taken);
+    if (!waiter->foundKeys.isEmpty())
+        addKeys(m_foundRows[day], waiter->foundKeys, 1);
+    bool looked = m_doubt.contains(day);
+    for (auto lookup = m_lookups.constBegin(); !looked && lookup != m_lookups.constEnd(); ++lookup)
+        looked = takenDayKey(lookup->taken) == day;
+    if (!looked)
         return;
-    noted.insert(block);
-    const bool inDoubt = rowsInDoubt(dayKey);
-    const auto claimedDay = m_claimedRows.find(dayKey);
-    QList<SClaimedRow> owned;
-    for (const QString &key : rowKeysOf(binds)) {
-        if (inDoubt)
-            ++m_knownRowKeys[dayKey][key];
-        if (claimedDay == m_claimedRows.end())
+    waiter->rowsOnTheirWay = true;
+    addKeys(m_rowsOnTheirWay[day], waiter->rowKeys, 1);
+    touchLookups(day, waiter->rowKeys);
+}
+
+// The batch's rows (when stored) and those of its blocks found before are
+// the tables' from now on, by the line that takes the blocks.
+void COXTDatabaseOracle::rowsAnswered(const CDBOracleResponceWaiter *waiter, bool stored)
+{
+    const QString day = takenDayKey(waiter->taken);
+    addKeys(m_foundRows[day], waiter->foundKeys, -1);
+    if (m_foundRows.value(day).isEmpty())
+        m_foundRows.remove(day);
+    recordTaken(waiter->taken, (stored ? waiter->rowKeys : QStringList()) + waiter->foundKeys);
+    if (!waiter->rowsOnTheirWay)
+        return;
+    addKeys(m_rowsOnTheirWay[day], waiter->rowKeys, -1);
+    if (m_rowsOnTheirWay.value(day).isEmpty())
+        m_rowsOnTheirWay.remove(day);
+    touchLookups(day, waiter->rowKeys);
+}
+
+// A batch with rows of a look-up's keys left or was answered: the look-up
+// being asked is asked again, and one that waited for such batches goes
+// once none is on its way.
+void COXTDatabaseOracle::touchLookups(const QString &dayKey, const QStringList &rowKeys)
+{
+    QList<int> ready;
+    for (auto lookup = m_lookups.begin(); lookup != m_lookups.end(); ++lookup) {
+        if (takenDayKey(lookup->taken) != dayKey)
             continue;
-        const auto claimed = claimedDay->find(key);
-        if (claimed == claimedDay->end())
-            continue;
-        if (claimed->spare > 0)
-            --claimed->spare;
-        else if (!claimed->rows.isEmpty())
-            owned.append(claimed->rows.takeFirst());
-        if (claimed->spare == 0 && claimed->rows.isEmpty())
-            claimedDay->erase(claimed);
+        if (lookup->pending > 0 && !lookup->uncertain) {
+            for (const QString &key : rowKeys) {
+                if (lookup->keys.contains(key)) {
+                    lookup->uncertain = true;
+                    break;
+                }
+            }
+        }
+        if (lookup->waitsForBatches && !sharesKeys(m_rowsOnTheirWay.value(dayKey), lookup->keys))
+            ready.append(lookup.key());
     }
-    if (claimedDay != m_claimedRows.end() && claimedDay->isEmpty())
-        m_claimedRows.erase(claimedDay);
-    for (const SClaimedRow &row : qAsConst(owned))
-        sendBatch(row.sql, row.binds, row.taken);
+    for (const int id : qAsConst(ready))
+        askLookup(id);
 }
 
-void COXTDatabaseOracle::noteTakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore,
-                                       int eventsBefore)
+void COXTDatabaseOracle::lookUpRows(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                                    const QStringList &foundKeys)
 {
-    if (!m_claimedRows.contains(dayKey) && !rowsInDoubt(dayKey))
-        return;
-    const int values = m_valueListcodeIds.size() - valuesBefore;
-    if (values > 0) {
-        noteTakenRows(dayKey, takenBlock(stream, block, false),
-                      {{QStringLiteral(":listcode_id"), m_valueListcodeIds.mid(valuesBefore, values)},
-                               {QStringLiteral(":date_time"), m_valueDateTimes.mid(valuesBefore, values)},
-                               {QStringLiteral(":val"), m_valueValues.mid(valuesBefore, values)}});
-    }
-    const int events = m_events->count() - eventsBefore;
-    if (events > 0) {
-        noteTakenRows(dayKey, takenBlock(stream, block, true),
-                      {{QStringLiteral(":listcode_id"), m_events->listcodeIds().mid(eventsBefore, events)},
-                               {QStringLiteral(":type"), m_events->types().mid(eventsBefore, events)},
-                               {QStringLiteral(":parameter1"), m_events->parameters1().mid(eventsBefore, events)},
-                               {QStringLiteral(":parameter2"), m_events->parameters2().mid(eventsBefore, events)},
-                               {QStringLiteral(":parameter3"), m_events->parameters3().mid(eventsBefore, events)},
-                               {QStringLiteral(":pdt"), m_events->pdts().mid(eventsBefore, events)},
-                               {QStringLiteral(":devType"), m_events->devTypes().mid(eventsBefore, events)}});
-    }
+    const int id = ++m_lookupCounter;
+    SRowLookup &lookup = m_lookups[id];
+    lookup.sql = sql;
+    lookup.binds = binds;
+    lookup.taken = taken;
+    lookup.foundKeys = foundKeys;
+    const QStringList keys = rowKeysOf(binds);
+    lookup.keys = QSet<QString>(keys.begin(), keys.end());
+    if (!foundKeys.isEmpty())
+        addKeys(m_foundRows[takenDayKey(taken)], foundKeys, 1);
+    setInFlight(taken, true);
+    askLookup(id);
 }
 
-void COXTDatabaseOracle::lookUpRows(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken)
+// Each list code's time range.
+void COXTDatabaseOracle::askLookup(int lookupId)
 {
-    const bool events = isEventBatch(binds);
-    const QVector<QVector<QVariant>> rows = keyCellsOf(binds, events ? EventKeyBinds : ValueKeyBinds);
+    SRowLookup &lookup = m_lookups[lookupId];
+    const bool events = isEventBatch(lookup.binds);
+    const QVector<QVector<QVariant>> rows = keyCellsOf(lookup.binds, events ? EventKeyBinds : ValueKeyBinds);
     const int timeColumn = events ? EventTimeColumn : ValueTimeColumn;
-    // Each list code's time range.
     QMap<quint64, QPair<QDateTime, QDateTime>> ranges;
     for (const QVector<QVariant> &row : rows) {
         const QDateTime time = toTheSecond(row.at(timeColumn).toDateTime());
@@ -203,25 +220,23 @@ void COXTDatabaseOracle::lookUpRows(const QString &sql, const TBatchBinds &binds
         else
             *found = {qMin(found->first, time), qMax(found->second, time)};
     }
-    const int id = ++m_lookupCounter;
-    SRowLookup &lookup = m_lookups[id];
-    lookup.sql = sql;
-    lookup.binds = binds;
-    lookup.taken = taken;
-    setInFlight(taken, true);
+    lookup.found.clear();
+    lookup.failed = false;
+    lookup.waitsForBatches = false;
+    lookup.uncertain = sharesKeys(m_rowsOnTheirWay.value(takenDayKey(lookup.taken)), lookup.keys);
+    lookup.pending = ranges.size();
     for (auto it = ranges.constBegin(); it != ranges.constEnd(); ++it) {
         auto *request = new CDBSqlRequest(nextRequestId(), events ? EventLookupSql : ValueLookupSql);
         request->bindValues.append(new CDBSqlBindValue(BindIn, QVariant(it.key()), QStringLiteral(":listcode_id")));
         request->bindValues.append(new CDBSqlBindValue(BindIn, it.value().first, QStringLiteral(":first")));
         request->bindValues.append(new CDBSqlBindValue(BindIn, it.value().second.addSecs(1), QStringLiteral(":after")));
         auto *waiter = new CDBOracleResponceWaiter(request->id, WaiterKindLookup);
-        waiter->lookupId = id;
+        waiter->lookupId = lookupId;
         m_waiters.insert(request->id, waiter);
-        ++lookup.pending;
         submit(request);
     }
-    if (lookup.pending == 0)
-        finishLookup(id);
+    if (ranges.isEmpty())
+        finishLookup(lookupId);
 }
 
 void COXTDatabaseOracle::processLookupAnswer(const CDBSqlResponce *answer, const CDBOracleResponceWaiter *waiter)
@@ -237,58 +252,54 @@ void COXTDatabaseOracle::processLookupAnswer(const CDBSqlResponce *answer, const
         if (row.size() >= columns)
             ++lookup->found[keyOf(row.mid(0, columns), events ? EventTimeColumn : ValueTimeColumn)];
     }
-    if (--lookup->pending == 0)
+    if (--lookup->pending > 0)
+        return;
+    if (!lookup->uncertain) {
         finishLookup(waiter->lookupId);
+        return;
+    }
+    if (sharesKeys(m_rowsOnTheirWay.value(takenDayKey(lookup->taken)), lookup->keys))
+        lookup->waitsForBatches = true;
+    else
+        askLookup(waiter->lookupId);
 }
 
-// A look-up that failed cannot tell: its rows are all sent, as before. A
-// row in doubt is taken as stored only for a copy found that nothing else
-// known accounts for.
+// A row found is one of the rows in doubt only where the tables hold more
+// rows of its key than the day's rows known there. A look-up that failed
+// cannot tell: its rows are all sent, as before.
 void COXTDatabaseOracle::finishLookup(int lookupId)
 {
     SRowLookup lookup = m_lookups.take(lookupId);
     const QString day = takenDayKey(lookup.taken);
     const QStringList keys = rowKeysOf(lookup.binds);
-    const QHash<QString, int> known = m_knownRowKeys.value(day);
-    QHash<QString, SClaimedRows> &claimed = m_claimedRows[day];
-    QHash<QString, int> unaccounted;
-    for (auto found = lookup.found.cbegin(); found != lookup.found.cend(); ++found) {
-        unaccounted.insert(found.key(),
-                           found.value() - known.value(found.key()) - claimed.value(found.key()).rows.size());
-    }
-    const auto rowOf = [&](const TBatchBinds &binds, int row) {
-        TBatchBinds one;
-        for (const auto &bind : binds)
-            one.append({bind.first, QVariantList{bind.second.value(row)}});
-        return one;
-    };
+    const QHash<QString, int> known = rowsInTables(day);
+    addKeys(m_foundRows[day], lookup.foundKeys, -1);
+    if (m_foundRows.value(day).isEmpty())
+        m_foundRows.remove(day);
+    for (auto found = lookup.found.begin(); found != lookup.found.end(); ++found)
+        found.value() -= known.value(found.key());
     TBatchBinds missing;
     for (const auto &bind : qAsConst(lookup.binds))
         missing.append({bind.first, QVariantList()});
+    QStringList foundKeys = lookup.foundKeys;
     for (int row = 0; row < keys.size(); ++row) {
         if (!lookup.failed) {
-            int &copies = unaccounted[keys.at(row)];
-            if (copies > 0) {
-                --copies;
-                claimed[keys.at(row)].rows.append({lookup.sql, rowOf(lookup.binds, row), lookup.taken});
+            int &found = lookup.found[keys.at(row)];
+            if (found > 0) {
+                --found;
+                foundKeys.append(keys.at(row));
                 continue;
             }
         }
         for (int bind = 0; bind < missing.size(); ++bind)
             missing[bind].second.append(lookup.binds.at(bind).second.value(row));
     }
-    for (const QString &key : keys) {
-        if (claimed.contains(key))
-            claimed[key].spare = qMax(0, unaccounted.value(key));
-    }
-    if (claimed.isEmpty())
-        m_claimedRows.remove(day);
     if (missing.isEmpty() || missing.first().second.isEmpty()) {
-        recordTaken(lookup.taken);
+        recordTaken(lookup.taken, foundKeys);
         return;
     }
     clearDoubt(lookup.taken);
-    sendBatch(lookup.sql, missing, lookup.taken);
+    sendBatch(lookup.sql, missing, lookup.taken, foundKeys);
 }
 
 void COXTDatabaseOracle::clearDoubt(const QJsonObject &taken)

@@ -495,7 +495,7 @@ void COXTDatabaseOracle::slotSqlResponce(CDBSqlResponce *sqlResponce)
         case WaiterKindRows:
             // The rows are stored, or refused for good (and dumped): either
             // way they are not to be sent again.
-            recordTaken(waiter->taken);
+            rowsAnswered(waiter, sqlResponce->success);
             break;
         case WaiterKindLookup:
             processLookupAnswer(sqlResponce, waiter);

@@ -86,6 +86,12 @@ public:
     // Of a value or event batch: the device, the day and the blocks whose
     // rows of that kind it carries, recorded as taken once it is answered.
     QJsonObject taken;
+    // Of a batch: its rows' keys (see the look-ups of rows in doubt), the
+    // keys of rows of its blocks found in the tables already, and whether
+    // its rows count as on their way for a look-up of their day.
+    QStringList rowKeys;
+    QStringList foundKeys;
+    bool rowsOnTheirWay = false;
     // Of a look-up: the rows in doubt it is about.
     int lookupId = 0;
 };
@@ -260,9 +266,11 @@ private:
     void connectSignals();
     void sendRequest(CDBSqlRequest *request, int waiterKind, const QList<QVariant> &savedValues);
     void submit(CDBSqlRequest *request);
-    void sendRows(CDBSqlRequest *request, const QJsonObject &taken);
+    void sendRows(CDBSqlRequest *request, const QJsonObject &taken, const QStringList &rowKeys,
+                  const QStringList &foundKeys);
     QJsonArray unsentBatchesToJson();
-    static QJsonObject batchToJson(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken);
+    static QJsonObject batchToJson(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                                   const QStringList &foundKeys);
     void sendBatchFromJson(const QJsonObject &batch);
     void sendBatchesFromJson(const QJsonArray &batches);
     void queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
@@ -348,7 +356,8 @@ private:
     // be looked up first when an earlier run sent them).
     void keepUntakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore, int eventsBefore);
     QJsonObject takenOf(QList<TTakenBlock> &blocks) const;
-    void recordTaken(const QJsonObject &taken);
+    // The keys of the rows the tables now hold of them go with the line.
+    void recordTaken(const QJsonObject &taken, const QStringList &rowKeys);
     // Before a batch leaves: after a crash its rows are in doubt.
     void recordSent(const QJsonObject &taken);
     void appendJournalLine(QJsonObject entry, bool sent);
@@ -363,51 +372,50 @@ private:
     TNamedBlocks namedBlocks() const;
     static void noteHeld(const TNamedBlocks &named, const COXTKVT80ArchiveDataDayItem *day, TNamedBlocks &held);
     static void noteHeld(const TNamedBlocks &named, const QJsonObject &taken, TNamedBlocks &held);
-    bool forgetCovered(TTakenMap &map, const CArchiveReadCoverage &coverage);
+    bool forgetCovered(TTakenMap &map, const CArchiveReadCoverage &coverage, const TTakenMap *keepDaysOf = nullptr);
+    void forgetRowKeysOfGoneLines();
 
     // Rows in doubt: looked up in the central tables, and only those not
-    // there are sent.
+    // there are sent. A row is known there by its key (its values, times to
+    // the second); rows alike in every one are told apart by their count,
+    // against the rows of the day the tables hold by the journal.
     struct SRowLookup
     {
         QString sql;
         TBatchBinds binds;
         QJsonObject taken;
+        // Rows of its blocks found in the tables by an earlier look-up.
+        QStringList foundKeys;
+        QSet<QString> keys;
         int pending = 0;
         bool failed = false;
+        // A batch of the day with rows of the same keys left or was answered
+        // while it was asked: what the tables showed is not known to count
+        // that batch or not, so it is asked again once that batch is answered.
+        bool uncertain = false;
+        bool waitsForBatches = false;
         // Rows found, by their key.
         QHash<QString, int> found;
     };
-    void lookUpRows(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken);
+    static QStringList batchRowKeys(const TBatchBinds &binds);
+    void lookUpRows(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                    const QStringList &foundKeys = {});
+    void askLookup(int lookupId);
     void processLookupAnswer(const CDBSqlResponce *answer, const CDBOracleResponceWaiter *waiter);
     void finishLookup(int lookupId);
-    void sendBatch(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken);
+    void sendBatch(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                   const QStringList &foundKeys = {});
     // The gathered rows of one kind: those of blocks in doubt are looked up
     // first, the others leave as one batch.
     void sendGatheredBatch(const QString &sql, const TBatchBinds &binds, QList<bool> &doubtful,
                            QList<TTakenBlock> &blocks, QList<TTakenBlock> &doubtBlocks);
     void clearDoubt(const QJsonObject &taken);
-    // Rows a look-up of the day may find that are not the ones in doubt.
-    bool rowsInDoubt(const QString &dayKey) const;
-    void noteSentRows(const TBatchBinds &binds, const QJsonObject &taken);
-    // The rows of a taken block, handed over again and dropped.
-    void noteTakenRows(const QString &dayKey, const TTakenBlock &block, const TBatchBinds &binds);
-    void noteTakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore, int eventsBefore);
-
-    // Two records of one instant can give the same row, and a look-up finds
-    // the copies of both alike: the rows in doubt a look-up took as stored,
-    // per row key, sent after all when a taken block handed over later
-    // turns out to own the copy; and the copies it found beyond them.
-    struct SClaimedRow
-    {
-        QString sql;
-        TBatchBinds binds;
-        QJsonObject taken;
-    };
-    struct SClaimedRows
-    {
-        int spare = 0;
-        QList<SClaimedRow> rows;
-    };
+    void noteRowsLeaving(CDBOracleResponceWaiter *waiter);
+    void rowsAnswered(const CDBOracleResponceWaiter *waiter, bool stored);
+    void touchLookups(const QString &dayKey, const QStringList &rowKeys);
+    // The rows of a day the tables hold by what this run knows: taken lines
+    // and rows found in doubt.
+    QHash<QString, int> rowsInTables(const QString &dayKey) const;
 
     QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
     CDBConnectionPoolOracle *m_pool = nullptr;
@@ -452,9 +460,6 @@ private:
     QString m_takenPath;
     // The number of the next journal line: it only grows, whatever the clock does.
     qint64 m_journalLine = 1;
-    // The first line this run wrote: a block taken on an earlier line was
-    // taken by an earlier run.
-    qint64 m_runFirstLine = 1;
     // The journal's lines numbered below it were written when the backlog on
     // the disk was; of the blocks they name, these the backlog holds, by
     // their day (any device's) and block.
@@ -472,14 +477,14 @@ private:
     QList<bool> m_valueDoubtful;
     QList<bool> m_eventDoubtful;
     QMap<int, SRowLookup> m_lookups;
-    // Per day with rows in doubt, the rows the tables hold besides those in
-    // doubt, by their key: the rows this run sent, and those of taken blocks
-    // handed over again.
-    QHash<QString, QHash<QString, int>> m_knownRowKeys;
-    // Per day, by row key.
-    QHash<QString, QHash<QString, SClaimedRows>> m_claimedRows;
-    // The blocks of earlier runs whose rows those counts have, per day.
-    QHash<QString, QSet<TTakenBlock>> m_notedTakenBlocks;
+    // Per day, by the journal line that recorded them taken: the keys of the
+    // rows that batch stored (or found stored).
+    QHash<QString, QHash<qint64, QStringList>> m_tableRows;
+    // Per day: rows found in the tables by a look-up, until the line that
+    // takes their blocks carries them.
+    QHash<QString, QHash<QString, int>> m_foundRows;
+    // Per day with rows in doubt: the rows of the batches on their way.
+    QHash<QString, QHash<QString, int>> m_rowsOnTheirWay;
     int m_lookupCounter = 0;
     // The answers the connections have given and the export has not seen.
     std::shared_ptr<COracleAnswerLog> m_answerLog;

@@ -32,6 +32,16 @@ namespace {
 
 const QString SentKey = QStringLiteral("Sent");
 const QString LineKey = QStringLiteral("Line");
+// Of a taken line: the keys of the rows the tables hold of its blocks.
+const QString RowsKey = QStringLiteral("Rows");
+
+QStringList rowKeysOf(const QJsonObject &entry)
+{
+    QStringList keys;
+    for (const QJsonValue &key : entry.value(RowsKey).toArray())
+        keys.append(key.toString());
+    return keys;
+}
 
 void logJournalFailure(const QString &what, const QString &reason)
 {
@@ -93,8 +103,6 @@ void COXTDatabaseOracle::keepUntakenRows(const QString &dayKey, qint32 stream, q
     if (m_valueListcodeIds.size() > valuesBefore) {
         const TTakenBlock values = takenBlock(stream, block, false);
         if (taken.contains(values) || inFlight.contains(values)) {
-            if (taken.value(values, m_runFirstLine) < m_runFirstLine)
-                noteTakenRows(dayKey, stream, block, valuesBefore, m_events->count());
             while (m_valueListcodeIds.size() > valuesBefore) {
                 m_valueListcodeIds.removeLast();
                 m_valueDateTimes.removeLast();
@@ -110,8 +118,6 @@ void COXTDatabaseOracle::keepUntakenRows(const QString &dayKey, qint32 stream, q
     if (m_events->count() > eventsBefore) {
         const TTakenBlock events = takenBlock(stream, block, true);
         if (taken.contains(events) || inFlight.contains(events)) {
-            if (taken.value(events, m_runFirstLine) < m_runFirstLine)
-                noteTakenRows(dayKey, stream, block, m_valueListcodeIds.size(), eventsBefore);
             m_events->truncate(eventsBefore);
         } else {
             const bool doubtful = doubt.contains(events);
@@ -149,6 +155,8 @@ void COXTDatabaseOracle::readJournalLine(const QJsonObject &entry)
     const QString key = takenDayKey(entry.value(QStringLiteral("SerialNumber")).toString(), date);
     const bool sent = entry.value(SentKey).toBool();
     QHash<TTakenBlock, qint64> &taken = m_taken[key];
+    if (!sent && entry.contains(RowsKey))
+        m_tableRows[key].insert(line, rowKeysOf(entry));
     for (const QJsonValue &value : blocks) {
         const TTakenBlock block = blockOf(value);
         if (!sent) {
@@ -228,7 +236,7 @@ void COXTDatabaseOracle::recordSent(const QJsonObject &taken)
         appendJournalLine(taken, true);
 }
 
-void COXTDatabaseOracle::recordTaken(const QJsonObject &taken)
+void COXTDatabaseOracle::recordTaken(const QJsonObject &taken, const QStringList &rowKeys)
 {
     if (taken.isEmpty())
         return;
@@ -246,7 +254,12 @@ void COXTDatabaseOracle::recordTaken(const QJsonObject &taken)
     }
     if (m_doubt.contains(key) && m_doubt.value(key).isEmpty())
         m_doubt.remove(key);
-    appendJournalLine(taken, false);
+    QJsonObject entry = taken;
+    if (!rowKeys.isEmpty()) {
+        m_tableRows[key].insert(m_journalLine, rowKeys);
+        entry.insert(RowsKey, QJsonArray::fromStringList(rowKeys));
+    }
+    appendJournalLine(entry, false);
 }
 
 bool COXTDatabaseOracle::openTakenJournal(const QString &path)
@@ -264,7 +277,6 @@ bool COXTDatabaseOracle::openTakenJournal(const QString &path)
         if (!entry.isEmpty())
             readJournalLine(entry);
     }
-    m_runFirstLine = m_journalLine;
     // A line cut short by the crash is ended, so that the next one starts a
     // line of its own.
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
@@ -279,8 +291,9 @@ bool COXTDatabaseOracle::openTakenJournal(const QString &path)
 QByteArray COXTDatabaseOracle::journalLines() const
 {
     QByteArray bytes;
-    const auto write = [&bytes](const QString &dayKey, const QMap<qint64, QJsonArray> &byLine, bool sent) {
+    const auto write = [this, &bytes](const QString &dayKey, const QMap<qint64, QJsonArray> &byLine, bool sent) {
         const int split = dayKey.lastIndexOf(QLatin1Char('|'));
+        const QHash<qint64, QStringList> rows = sent ? QHash<qint64, QStringList>() : m_tableRows.value(dayKey);
         for (auto it = byLine.constBegin(); it != byLine.constEnd(); ++it) {
             QJsonObject entry{{QStringLiteral("SerialNumber"), dayKey.left(split)},
                               {QStringLiteral("Date"), dayKey.mid(split + 1)},
@@ -288,6 +301,8 @@ QByteArray COXTDatabaseOracle::journalLines() const
                               {LineKey, double(it.key())}};
             if (sent)
                 entry.insert(SentKey, true);
+            else if (rows.contains(it.key()))
+                entry.insert(RowsKey, QJsonArray::fromStringList(rows.value(it.key())));
             bytes += QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
         }
     };
@@ -356,10 +371,15 @@ void COXTDatabaseOracle::noteHeld(const TNamedBlocks &named, const QJsonObject &
     }
 }
 
-bool COXTDatabaseOracle::forgetCovered(TTakenMap &map, const CArchiveReadCoverage &coverage)
+bool COXTDatabaseOracle::forgetCovered(TTakenMap &map, const CArchiveReadCoverage &coverage,
+                                       const TTakenMap *keepDaysOf)
 {
     bool forgot = false;
     for (auto day = map.begin(); day != map.end();) {
+        if (keepDaysOf && keepDaysOf->contains(day.key())) {
+            ++day;
+            continue;
+        }
         const int split = day.key().lastIndexOf(QLatin1Char('|'));
         const QString serialNumber = day.key().left(split);
         const QDate date = QDate::fromString(day.key().mid(split + 1), Qt::ISODate);
@@ -378,12 +398,29 @@ bool COXTDatabaseOracle::forgetCovered(TTakenMap &map, const CArchiveReadCoverag
     return forgot;
 }
 
+// The rows a line names are kept while a block of that line is.
+void COXTDatabaseOracle::forgetRowKeysOfGoneLines()
+{
+    for (auto day = m_tableRows.begin(); day != m_tableRows.end();) {
+        QSet<qint64> lines;
+        for (const qint64 line : m_taken.value(day.key()))
+            lines.insert(line);
+        for (auto line = day->begin(); line != day->end();)
+            line = lines.contains(line.key()) ? std::next(line) : day->erase(line);
+        day = day->isEmpty() ? m_tableRows.erase(day) : std::next(day);
+    }
+}
+
 // Only an entry whose block no start from the disk can bring back goes: not
-// read again from the saved read state, not in the backlog beside it.
+// read again from the saved read state, not in the backlog beside it. A day
+// with rows still in doubt keeps its taken entries, whose rows its look-ups
+// count.
 void COXTDatabaseOracle::forgetTakenCoveredBy(const CArchiveReadCoverage &coverage)
 {
-    const bool forgotTaken = forgetCovered(m_taken, coverage);
     const bool forgotDoubt = forgetCovered(m_doubt, coverage);
+    const bool forgotTaken = forgetCovered(m_taken, coverage, &m_doubt);
+    if (forgotTaken)
+        forgetRowKeysOfGoneLines();
     if ((!forgotTaken && !forgotDoubt) || m_takenPath.isEmpty())
         return;
     QString error;

@@ -87,7 +87,8 @@ bool COracleAnswerLog::contains(int requestId) const
 
 // Its waiter keeps the statement and its bound lists: text, then name and
 // list of each bind. Its blocks are in the journal as sent before it leaves.
-void COXTDatabaseOracle::sendRows(CDBSqlRequest *request, const QJsonObject &taken)
+void COXTDatabaseOracle::sendRows(CDBSqlRequest *request, const QJsonObject &taken, const QStringList &rowKeys,
+                                  const QStringList &foundKeys)
 {
     QList<QVariant> saved{request->sql};
     for (const CDBSqlBindValue *bind : request->bindValues) {
@@ -96,20 +97,23 @@ void COXTDatabaseOracle::sendRows(CDBSqlRequest *request, const QJsonObject &tak
     }
     auto *waiter = new CDBOracleResponceWaiter(request->id, WaiterKindRows, saved);
     waiter->taken = taken;
+    waiter->rowKeys = rowKeys;
+    waiter->foundKeys = foundKeys;
     setInFlight(taken, true);
     m_waiters.insert(request->id, waiter);
+    noteRowsLeaving(waiter);
     recordSent(taken);
     submit(request);
 }
 
-void COXTDatabaseOracle::sendBatch(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken)
+void COXTDatabaseOracle::sendBatch(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                                   const QStringList &foundKeys)
 {
     auto *request = new CDBSqlRequest(nextRequestId(), sql);
     request->batch = true;
     for (const auto &bind : binds)
         request->bindValues.append(new CDBSqlBindValue(BindIn, QVariant(bind.second), bind.first));
-    noteSentRows(binds, taken);
-    sendRows(request, taken);
+    sendRows(request, taken, batchRowKeys(binds), foundKeys);
 }
 
 int COXTDatabaseOracle::unansweredBatchCount() const
@@ -128,7 +132,8 @@ void COXTDatabaseOracle::stopConnections()
     m_pool = nullptr;
 }
 
-QJsonObject COXTDatabaseOracle::batchToJson(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken)
+QJsonObject COXTDatabaseOracle::batchToJson(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                                            const QStringList &foundKeys)
 {
     QJsonArray bindsJson;
     for (const auto &bind : binds) {
@@ -143,6 +148,8 @@ QJsonObject COXTDatabaseOracle::batchToJson(const QString &sql, const TBatchBind
     QJsonObject batch{{QStringLiteral("Sql"), sql}, {QStringLiteral("Binds"), bindsJson}};
     if (!taken.isEmpty())
         batch.insert(QStringLiteral("Taken"), taken);
+    if (!foundKeys.isEmpty())
+        batch.insert(QStringLiteral("Found"), QJsonArray::fromStringList(foundKeys));
     return batch;
 }
 
@@ -159,10 +166,10 @@ QJsonArray COXTDatabaseOracle::unsentBatchesToJson()
         TBatchBinds binds;
         for (int i = 1; i + 1 < saved.size(); i += 2)
             binds.append({saved.at(i).toString(), saved.at(i + 1).toList()});
-        batches.append(batchToJson(saved.value(0).toString(), binds, waiter->taken));
+        batches.append(batchToJson(saved.value(0).toString(), binds, waiter->taken, waiter->foundKeys));
     }
     for (const SRowLookup &lookup : qAsConst(m_lookups))
-        batches.append(batchToJson(lookup.sql, lookup.binds, lookup.taken));
+        batches.append(batchToJson(lookup.sql, lookup.binds, lookup.taken, lookup.foundKeys));
     return batches;
 }
 
@@ -184,10 +191,13 @@ void COXTDatabaseOracle::sendBatchFromJson(const QJsonObject &batch)
         binds.append({bind.value(QStringLiteral("Name")).toString(), column});
     }
     const QString sql = batch.value(QStringLiteral("Sql")).toString();
+    QStringList found;
+    for (const QJsonValue &key : batch.value(QStringLiteral("Found")).toArray())
+        found.append(key.toString());
     if (anyDoubtful(taken))
-        lookUpRows(sql, binds, taken);
+        lookUpRows(sql, binds, taken, found);
     else
-        sendBatch(sql, binds, taken);
+        sendBatch(sql, binds, taken, found);
 }
 
 void COXTDatabaseOracle::sendBatchesFromJson(const QJsonArray &batches)

@@ -940,6 +940,7 @@ enum ETakenCase {
     TakenKeptWhileBacklogHoldsThem,
     TakenKeptBySaveBeforeReadAgain,
     TakenAfterTheBacklogWasWritten,
+    TakenByAnEarlierBuild,
 };
 
 void tst_OracleExport::takenRowsAreNotSentAgain_data()
@@ -958,6 +959,8 @@ void tst_OracleExport::takenRowsAreNotSentAgain_data()
     // Whatever the clock did meanwhile (it may have been stepped back).
     QTest::newRow("answered after the save's backlog was written")
         << int(TakenAfterTheBacklogWasWritten) << 2;
+    // Its taken lines name no rows.
+    QTest::newRow("written by an earlier build") << int(TakenByAnEarlierBuild) << 2;
 }
 
 namespace {
@@ -1006,6 +1009,29 @@ void damageLastLine(const QString &path, const QByteArray &before)
     lines.last().prepend(before);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(file.write(lines.join('\n') + '\n') > 0);
+}
+
+// The journal as a build wrote it whose taken lines had no rows' keys: the
+// number of lines that had them.
+int removeRowKeys(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray bytes;
+    int had = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (entry.isEmpty())
+            continue;
+        had += entry.contains(QStringLiteral("Rows")) ? 1 : 0;
+        entry.remove(QStringLiteral("Rows"));
+        bytes += QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
+    }
+    file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return -1;
+    return had;
 }
 
 } // namespace
@@ -1074,6 +1100,8 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
         damageLastLine(journal, "{\"Blocks\":[[\"2\",\"429");
     if (takenCase == TakenAfterPowerCutZeros)
         damageLastLine(journal, QByteArray(37, '\0'));
+    if (takenCase == TakenByAnEarlierBuild)
+        QCOMPARE(removeRowKeys(journal), 3);
     Harness again;
     QVERIFY(again.start("{\"countPoints\": 1}"));
     QVERIFY(again.exporter->openTakenJournal(journal));

@@ -18,6 +18,9 @@
 #include <cmath>
 #include <memory>
 
+#include "archive/archivedatablock.h"
+#include "archive/archivereadcoverage.h"
+#include "archive/kvt80archivedata.h"
 #include "archive/oracleconfig.h"
 #include "archive/oracleconnector.h"
 #include "archive/oracleexport.h"
@@ -185,6 +188,8 @@ private slots:
     void eventsTakeTheCodesWrittenBeforeThem();
     void repeatedRowsInDoubtAreStoredOnce_data();
     void repeatedRowsInDoubtAreStoredOnce();
+    void alikeRowsInDoubtAreStoredOnce_data();
+    void alikeRowsInDoubtAreStoredOnce();
 
 private:
     bool startExport(const QJsonObject &settings);
@@ -198,6 +203,9 @@ private:
     // The held hand-overs, each exported before the next; the rest after them.
     bool exportHeldOneByOne();
     bool interviewBoth();
+    // A model 14 day of value records (time, values of channels 3.2 and 5.1)
+    // at these places in the flash, as the archive reading hands it over.
+    COXTKVT80ArchiveData *model14Day(const QList<QPair<quint64, QPair<QTime, QList<qint32>>>> &records);
     // What still waits in the pending store goes to the export, as the export
     // timer hands it over.
     void handOverRest();
@@ -776,9 +784,9 @@ void tst_OracleExportPostgres::repeatedRowsInDoubtAreStoredOnce_data()
 
 // Two records of one instant with the same values give the same rows, and a
 // look-up after a crash cannot tell their copies apart: a copy found in the
-// table is the doubtful row's only when no taken record, nor a row this run
-// sent, accounts for it, whichever comes first. Every row is there as often
-// as the records give it.
+// table is the doubtful row's only where the table holds more copies than the
+// day's taken records and the look-ups before it account for, whichever
+// record comes first. Every row is there as often as the records give it.
 void tst_OracleExportPostgres::repeatedRowsInDoubtAreStoredOnce()
 {
     QFETCH(QList<int>, inDoubt);
@@ -851,6 +859,217 @@ void tst_OracleExportPostgres::repeatedRowsInDoubtAreStoredOnce()
     QCOMPARE(values.size(), expected.values.size());
     QCOMPARE(values, expected.values);
     QCOMPARE(m_db.eventRows(), expected.events);
+}
+
+COXTKVT80ArchiveData *
+tst_OracleExportPostgres::model14Day(const QList<QPair<quint64, QPair<QTime, QList<qint32>>>> &records)
+{
+    auto *day = new COXTKVT80ArchiveDataDayItem;
+    day->setDate(FirstModel14Day);
+    const QList<QPair<quint16, QByteArray>> channels{{0x0203, "Pressure"}, {0x0105, "Weight"}};
+    for (int c = 0; c < channels.size(); ++c) {
+        auto *info = new COXTKVT80ArchiveDataChannelInfo;
+        info->setId(quint16(c));
+        info->setName(channels.at(c).second);
+        info->setDeviceChannelNumber(channels.at(c).first);
+        day->addArchiveDataChannelInfo(info);
+    }
+    const SKVT80BlockCodes codes{"12", "34", "F2", "K1", "W7"};
+    auto *codesInfo = new COXTKVT80ArchiveDataCodesInfo;
+    codesInfo->setCodeValue(KVT80CodeBrigade, codes.brigade);
+    codesInfo->setCodeValue(KVT80CodeWork, codes.work);
+    codesInfo->setCodeValue(KVT80CodeField, codes.field);
+    codesInfo->setCodeValue(KVT80CodeCluster, codes.cluster);
+    codesInfo->setCodeValue(KVT80CodeWell, codes.well);
+    day->addArchiveDataCodesInfo(codesInfo);
+    auto *stream = new COXTKVT80ArchiveDataStream;
+    stream->setIndex(1);
+    for (const auto &record : records) {
+        auto *block = new COXTKVT80Model14ArchiveParametersDataBlock;
+        block->setIndex(record.first);
+        block->setTime(record.second.first);
+        block->setCodes(codes);
+        QVector<SKVT80Model14ChannelValue> values;
+        for (int c = 0; c < record.second.second.size(); ++c) {
+            SKVT80Model14ChannelValue value;
+            value.channelId = quint16(c);
+            value.packed = record.second.second.at(c);
+            values.append(value);
+        }
+        block->setValues(values);
+        stream->addArchiveDataBlock(block);
+    }
+    day->addArchiveDataStream(stream);
+    auto *archive = new COXTKVT80ArchiveData;
+    archive->setDeviceGuid(m_device14);
+    archive->addArchiveDataDayItem(day);
+    return archive;
+}
+
+namespace {
+
+enum EAlikeSave {
+    NoSave,
+    SaveBeforeCrash,  // the day's first record read: its entry goes and the journal is written anew
+    SaveAfterRestart, // the first record and the twin taken before read, before the day is read again
+};
+
+// The read states of a save whose configuration has these sectors of the
+// first pass read.
+void saveWithRead(COXTDatabaseOracle &exporter, const QString &folder, const QString &serial,
+                  const TKVT80ReadedSectors &read)
+{
+    COXTKVT80Model14ArchiveState state;
+    state.setSectorsCount(64);
+    state.setSectorsPerCluster(8);
+    state.setCurrentArchiveIndex(1);
+    state.setReadedSectorsMap(read);
+    CArchiveReadCoverage coverage;
+    coverage.addDevice(serial, &state);
+    QReadWriteLock lock(QReadWriteLock::Recursive);
+    QVERIFY(exporter.saveBacklog(QDir(folder).filePath(QStringLiteral("backlog")), &lock, {}));
+    exporter.forgetTakenCoveredBy(coverage);
+}
+
+} // namespace
+
+void tst_OracleExportPostgres::alikeRowsInDoubtAreStoredOnce_data()
+{
+    // The twin records, alike in time and every value: the first ends a
+    // cluster, the second is the key frame that opens the next one (as an
+    // instrument writes it when an event at that time does not fit).
+    QTest::addColumn<bool>("secondSentBefore");
+    QTest::addColumn<bool>("firstInDoubt");
+    QTest::addColumn<bool>("secondInDoubt");
+    // How many of the twins' rows of each channel the tables held at the crash.
+    QTest::addColumn<int>("stored");
+    // A save whose read state has records read lets their entries go.
+    QTest::addColumn<int>("save");
+    QTest::newRow("one taken, the other in doubt and not stored") << true << true << false << 1 << int(NoSave);
+    QTest::newRow("one taken, the other in doubt and stored") << true << true << false << 2 << int(NoSave);
+    QTest::newRow("one taken, the other in doubt and not stored, the journal rewritten")
+        << true << true << false << 1 << int(SaveBeforeCrash);
+    QTest::newRow("one taken, the other in doubt and not stored, the taken one read at a save after the restart")
+        << true << true << false << 1 << int(SaveAfterRestart);
+    QTest::newRow("both in doubt, one stored") << true << true << true << 1 << int(NoSave);
+    QTest::newRow("both in doubt, neither stored") << true << true << true << 0 << int(NoSave);
+    QTest::newRow("both in doubt, both stored") << true << true << true << 2 << int(NoSave);
+    QTest::newRow("one in doubt and not stored, the other new after the restart")
+        << false << true << false << 0 << int(NoSave);
+    QTest::newRow("one in doubt and stored, the other new after the restart") << false << true << false << 1 << int(NoSave);
+}
+
+// Two records alike to the tenth of a second and in every value give rows
+// that the tables cannot tell apart. After a crash with one of them, or
+// both, in doubt, each is there exactly as often as it was recorded,
+// whatever the tables held of them: a look-up counts the rows the journal
+// names as taken of that day.
+void tst_OracleExportPostgres::alikeRowsInDoubtAreStoredOnce()
+{
+    QFETCH(bool, secondSentBefore);
+    QFETCH(bool, firstInDoubt);
+    QFETCH(bool, secondInDoubt);
+    QFETCH(int, stored);
+    QFETCH(int, save);
+    const QString journal = m_dir.filePath(QStringLiteral("ArchiveTakenOracle"));
+    QFile::remove(journal);
+    const QList<qint32> twin{packed(4640, 1), packed(857, 2)};
+    const quint64 first = (quint64(23) << 32) | 491;
+    const quint64 second = quint64(24) << 32;
+    QList<QPair<quint64, QPair<QTime, QList<qint32>>>> records{
+        {quint64(1) << 32, {QTime(7, 0, 0), {packed(4000, 1), packed(800, 2)}}},
+        {(quint64(23) << 32) | 476, {QTime(7, 27, 20), {packed(4600, 1), packed(850, 2)}}},
+        {first, {QTime(7, 27, 40), twin}},
+        {second, {QTime(7, 27, 40), twin}},
+        {(quint64(24) << 32) | 47, {QTime(7, 28, 0), {packed(4700, 1), packed(860, 2)}}},
+    };
+    QStringList expected;
+    for (const auto &record : records) {
+        const QDateTime time(FirstModel14Day, record.second.first);
+        expected.append(valueRow(listcode14(QStringLiteral("3.2"), FirstModel14Day), time,
+                                 model14Value(record.second.second.at(0))));
+        expected.append(valueRow(listcode14(QStringLiteral("5.1"), FirstModel14Day), time,
+                                 model14Value(record.second.second.at(1))));
+    }
+    expected = sorted(expected);
+    // A batch a record on one connection.
+    const QJsonObject settings{{QStringLiteral("vng"), 1}, {QStringLiteral("countPoints"), 1},
+                               {QStringLiteral("countConnections"), 1}};
+    const QString serial = m_instrument14->serialNumber().toHex();
+    QVERIFY2(startExport(settings), qPrintable(m_db.error()));
+    m_exporter->openTakenJournal(journal);
+    auto before = records;
+    if (!secondSentBefore)
+        before.removeAt(3);
+    m_exporter->addArchiveData(model14Day(before), serial, DeviceTypeKvt80Model14);
+    QVERIFY(settle());
+    if (save == SaveBeforeCrash) {
+        const int taken = m_exporter->takenBlockCount();
+        saveWithRead(*m_exporter, m_dir.path(), serial, {QPoint(1, 1)});
+        QCOMPARE(m_exporter->takenBlockCount(), taken - 1);
+    }
+    m_exporter.reset();
+
+    // The crash: the answers of the batches in doubt never reached the
+    // journal (their lines stay as they left), and the tables hold what the
+    // row says of the twins.
+    QSet<QString> unanswered;
+    if (firstInDoubt)
+        unanswered.insert(QString::number(first));
+    if (secondInDoubt)
+        unanswered.insert(QString::number(second));
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray kept;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        QJsonObject entry = QJsonDocument::fromJson(line).object();
+        const QString block = entry.value(QStringLiteral("Blocks")).toArray().at(0).toArray().at(1).toString();
+        if (entry.isEmpty())
+            continue;
+        if (!unanswered.contains(block)) {
+            kept += line + '\n';
+            continue;
+        }
+        entry.remove(QStringLiteral("Rows"));
+        entry.insert(QStringLiteral("Sent"), true);
+        kept += QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
+    }
+    file.close();
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kept);
+    file.close();
+    const int twinsBefore = secondSentBefore ? 2 : 1;
+    for (int k = stored; k < twinsBefore; ++k) {
+        QVERIFY(m_db.server().exec(QStringLiteral(
+            "DELETE FROM channels_values WHERE ctid IN (SELECT DISTINCT ON (listcode_id) ctid FROM channels_values "
+            "WHERE date_time = '2024-03-12 07:27:40')")));
+    }
+    QCOMPARE(m_db.server().value(QStringLiteral("SELECT count(*) FROM channels_values WHERE date_time = "
+                                                "'2024-03-12 07:27:40'"))
+                 .toInt(),
+             2 * stored);
+
+    // The next run reads the whole day again.
+    QVERIFY2(startExport(settings), qPrintable(m_db.error()));
+    QVERIFY(m_exporter->openTakenJournal(journal));
+    QCOMPARE(m_exporter->doubtfulBlockCount(), int(firstInDoubt) + int(secondInDoubt));
+    auto again = records;
+    if (save == SaveAfterRestart) {
+        // The day's rows in doubt keep its entries.
+        const int taken = m_exporter->takenBlockCount();
+        saveWithRead(*m_exporter, m_dir.path(), serial, {QPoint(1, 1), QPoint(24, 24)});
+        QCOMPARE(m_exporter->takenBlockCount(), taken);
+        again.removeAt(3);
+    }
+    // What a save's read state has read is not read again.
+    if (save != NoSave)
+        again.removeFirst();
+    m_exporter->addArchiveData(model14Day(again), serial, DeviceTypeKvt80Model14);
+    QVERIFY(settle());
+    const QStringList values = m_db.valueRows();
+    QCOMPARE(values.size(), expected.size());
+    QCOMPARE(values, expected);
+    QCOMPARE(m_exporter->doubtfulBlockCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_OracleExportPostgres)

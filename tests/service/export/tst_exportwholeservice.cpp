@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -69,6 +70,9 @@ constexpr int kCheckMinutes = 1;
 // own: a morning's work changes, no event on a change of codes and no key
 // frame repeating the record before it at a cluster's start.
 const QDateTime HistoryEnd(QDate(2024, 5, 14), QTime(12, 0));
+// Hours in which the cluster that starts at 12:37:40 opens with a key frame
+// repeating the record before it: the two give the same rows.
+const QDateTime RepeatedRecordEnd(QDate(2024, 5, 14), QTime(14, 20));
 
 // How long the database refuses the service's login in the wrong-password
 // case (a site's ten minutes, shortened): OXT_REFUSED_SECONDS, 30 by default.
@@ -348,20 +352,27 @@ void tst_ExportWholeService::killWhileRead(SInstrument &instrument, const QUuid 
 
 namespace {
 
-void reportDifference(const QString &kind, const QStringList &stored, const QStringList &expected)
+// Rows are counted, not collected: a row the instrument recorded twice (two
+// records alike to the tenth of a second and in every value) stored once is
+// a lost row, and one recorded once stored twice a doubled one.
+int reportDifference(const QString &kind, const QStringList &stored, const QStringList &expected)
 {
-    const QSet<QString> have(stored.begin(), stored.end());
-    const QSet<QString> want(expected.begin(), expected.end());
-    int shown = 0;
-    for (const QString &row : expected) {
-        if (!have.contains(row) && shown++ < 10)
-            qWarning().noquote() << "not stored" << kind << row;
+    QMap<QString, QPair<int, int>> counts; // row: stored, recorded
+    for (const QString &row : stored)
+        ++counts[row].first;
+    for (const QString &row : expected)
+        ++counts[row].second;
+    int differing = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it->first == it->second)
+            continue;
+        if (differing++ < 10)
+            qWarning().noquote() << kind << "stored" << it->first << "times, recorded" << it->second << "times:"
+                                 << it.key();
     }
-    shown = 0;
-    for (const QString &row : stored) {
-        if (!want.contains(row) && shown++ < 10)
-            qWarning().noquote() << "stored, not recorded" << kind << row;
-    }
+    if (differing > 10)
+        qWarning().noquote() << differing - 10 << "more" << kind << "rows differ";
+    return differing;
 }
 
 } // namespace
@@ -453,10 +464,9 @@ void tst_ExportWholeService::everyRecordedRowOnce_data()
         << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false << HistoryEnd;
     QTest::newRow("no save since the reading began, killed at 80 %")
         << 1 << 20 << int(KilledWhileRead) << QList<int>{80} << false << HistoryEnd;
-    // At 12:37:40 a cluster's first key frame repeats the record before it:
-    // the two give the same rows, and one may be in doubt at the kill.
+    // One of the two records alike may be in doubt at the kill.
     QTest::newRow("killed at 50 %, a record repeated by a cluster's key frame")
-        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false << QDateTime(QDate(2024, 5, 14), QTime(14, 20));
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false << RepeatedRecordEnd;
     QTest::newRow("killed at 50 %, a change right after the restart")
         << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << true << HistoryEnd;
     QTest::newRow("killed five times in a row")
@@ -659,38 +669,38 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     }
     std::sort(values.begin(), values.end());
     std::sort(events.begin(), events.end());
+    // Records alike to the tenth and in every value (a key frame that opens a
+    // cluster at the time of the record before it) give rows alike.
+    const bool alike = std::adjacent_find(values.cbegin(), values.cend()) != values.cend();
+    if (historyEnd == RepeatedRecordEnd)
+        QVERIFY2(alike, "the hours hold no two records alike");
+    else if (alike)
+        qInfo() << "the instrument recorded value rows alike";
     bool arrived = waitForRows(values.size(), events.size(), kExportMs);
+    QString unanswered;
     if (arrived && scenario == KilledWhileRead) {
         // Whatever was looked up or sent again after the kills has its answer.
         arrived = OXTTest::waitFor(
             [&] { return nothingInFlight(m_service->serviceFolder(QStringLiteral("DBData/ArchiveTakenOracle"))); },
             kExportMs, kLookMs);
+        if (!arrived)
+            unanswered = QStringLiteral("; the journal still names batches on their way");
     }
     QCOMPARE(m_db.channelRows(), expectedChannels());
     const QStringList stored = m_db.valueRows();
     const QStringList storedEvents = m_db.eventRows();
-    if (!arrived) {
-        // What is missing says more than the counts.
-        const QSet<QString> have(stored.begin(), stored.end());
-        const QSet<QString> haveEvents(storedEvents.begin(), storedEvents.end());
-        int shown = 0;
-        for (const QString &row : qAsConst(values)) {
-            if (!have.contains(row) && shown++ < 5)
-                qWarning() << "missing value" << row;
-        }
-        for (const QString &row : qAsConst(events)) {
-            if (!haveEvents.contains(row))
-                qWarning() << "missing event" << row;
-        }
-    }
-    QVERIFY2(arrived, qPrintable(QStringLiteral("%1 of %2 values, %3 of %4 events")
+    // A difference is shown as the rows whose counts differ.
+    const int differingValues = reportDifference(QStringLiteral("value"), stored, values);
+    const int differingEvents = reportDifference(QStringLiteral("event"), storedEvents, events);
+    QVERIFY2(arrived, qPrintable(QStringLiteral("%1 of %2 values, %3 of %4 events; %5 value and %6 event rows "
+                                                "differ in count%7")
                                      .arg(stored.size())
                                      .arg(values.size())
                                      .arg(storedEvents.size())
-                                     .arg(events.size())));
-    // A difference is shown as the rows each side alone has.
-    reportDifference(QStringLiteral("value"), stored, values);
-    reportDifference(QStringLiteral("event"), storedEvents, events);
+                                     .arg(events.size())
+                                     .arg(differingValues)
+                                     .arg(differingEvents)
+                                     .arg(unanswered)));
     QCOMPARE(stored.size(), values.size());
     QCOMPARE(stored, values);
     QCOMPARE(storedEvents, events);
