@@ -737,13 +737,17 @@ void tst_Listeners::floodsUnderFewDescriptorsNeverEndTheService()
         QVERIFY(mainLogLines(service, shortLine).size() > shortBefore);
     QCOMPARE(service.processId(), pid);
 
-    // The flood is over: a manager gets in.
+    // The flood is over: a manager gets in. While the service is still short
+    // of descriptors it may close the connection at once; then it is tried
+    // again. A connection it keeps is answered, however long the login takes
+    // on a loaded machine.
     std::unique_ptr<CClientConversation> after;
     OXT_TRY_VERIFY_WITH_TIMEOUT(
         [&] {
             after = std::make_unique<CClientConversation>(service.clientsPort());
             after->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-            return after->waitFor(3, 2000);
+            (void)OXTTest::waitFor([&] { return after->first(3) || !after->isOpen(); }, kHangMs);
+            return after->first(3) != nullptr;
         }(),
         3 * kHangMs);
     QVERIFY(servedNow(manager));
