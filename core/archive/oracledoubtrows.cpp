@@ -96,25 +96,96 @@ QStringList rowKeysOf(const QList<QPair<QString, QVariantList>> &binds)
 
 } // namespace
 
-// While rows of a day are in doubt, the rows of that day this run sends are
-// counted by their key: a look-up that finds one of them in the tables has
-// not found a row of the earlier run (a record can repeat another to the
-// second and value).
+bool COXTDatabaseOracle::rowsInDoubt(const QString &dayKey) const
+{
+    if (m_doubt.contains(dayKey))
+        return true;
+    for (const SRowLookup &lookup : m_lookups) {
+        if (takenDayKey(lookup.taken) == dayKey)
+            return true;
+    }
+    return false;
+}
+
+// A record can repeat another to the second and value (a cluster's first
+// key frame repeats the values before it). While rows of a day are in
+// doubt, the rows of that day this run sends are counted by their key: a
+// look-up that finds one of them in the tables has not found a row of the
+// earlier run.
 void COXTDatabaseOracle::noteSentRows(const TBatchBinds &binds, const QJsonObject &taken)
 {
     if (m_doubt.isEmpty() && m_lookups.isEmpty()) {
-        m_sentRowKeys.clear();
+        m_knownRowKeys.clear();
+        for (auto day = m_notedTakenBlocks.begin(); day != m_notedTakenBlocks.end();)
+            day = m_claimedRows.contains(day.key()) ? std::next(day) : m_notedTakenBlocks.erase(day);
         return;
     }
     const QString day = takenDayKey(taken);
-    bool looked = m_doubt.contains(day);
-    for (auto lookup = m_lookups.constBegin(); !looked && lookup != m_lookups.constEnd(); ++lookup)
-        looked = takenDayKey(lookup->taken) == day;
-    if (!looked)
+    if (!rowsInDoubt(day))
         return;
-    QHash<QString, int> &sent = m_sentRowKeys[day];
+    QHash<QString, int> &known = m_knownRowKeys[day];
     for (const QString &key : rowKeysOf(binds))
-        ++sent[key];
+        ++known[key];
+}
+
+// The rows of a block an earlier run had taken are in the tables: a copy a
+// look-up finds later is theirs, and one found before, taken for a row in
+// doubt, was theirs unless that look-up found more copies than it took; the
+// row in doubt goes then. A block counts once, however often it comes (a
+// backlog batch and the day read again both bring it).
+void COXTDatabaseOracle::noteTakenRows(const QString &dayKey, const TTakenBlock &block, const TBatchBinds &binds)
+{
+    QSet<TTakenBlock> &noted = m_notedTakenBlocks[dayKey];
+    if (noted.contains(block))
+        return;
+    noted.insert(block);
+    const bool inDoubt = rowsInDoubt(dayKey);
+    const auto claimedDay = m_claimedRows.find(dayKey);
+    QList<SClaimedRow> owned;
+    for (const QString &key : rowKeysOf(binds)) {
+        if (inDoubt)
+            ++m_knownRowKeys[dayKey][key];
+        if (claimedDay == m_claimedRows.end())
+            continue;
+        const auto claimed = claimedDay->find(key);
+        if (claimed == claimedDay->end())
+            continue;
+        if (claimed->spare > 0)
+            --claimed->spare;
+        else if (!claimed->rows.isEmpty())
+            owned.append(claimed->rows.takeFirst());
+        if (claimed->spare == 0 && claimed->rows.isEmpty())
+            claimedDay->erase(claimed);
+    }
+    if (claimedDay != m_claimedRows.end() && claimedDay->isEmpty())
+        m_claimedRows.erase(claimedDay);
+    for (const SClaimedRow &row : qAsConst(owned))
+        sendBatch(row.sql, row.binds, row.taken);
+}
+
+void COXTDatabaseOracle::noteTakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore,
+                                       int eventsBefore)
+{
+    if (!m_claimedRows.contains(dayKey) && !rowsInDoubt(dayKey))
+        return;
+    const int values = m_valueListcodeIds.size() - valuesBefore;
+    if (values > 0) {
+        noteTakenRows(dayKey, takenBlock(stream, block, false),
+                      {{QStringLiteral(":listcode_id"), m_valueListcodeIds.mid(valuesBefore, values)},
+                               {QStringLiteral(":date_time"), m_valueDateTimes.mid(valuesBefore, values)},
+                               {QStringLiteral(":val"), m_valueValues.mid(valuesBefore, values)}});
+    }
+    const int events = m_events->count() - eventsBefore;
+    if (events > 0) {
+        noteTakenRows(dayKey, takenBlock(stream, block, true),
+                      {{QStringLiteral(":listcode_id"), m_events->listcodeIds().mid(eventsBefore, events)},
+                               {QStringLiteral(":type"), m_events->types().mid(eventsBefore, events)},
+                               {QStringLiteral(":parameter1"), m_events->parameters1().mid(eventsBefore, events)},
+                               {QStringLiteral(":parameter2"), m_events->parameters2().mid(eventsBefore, events)},
+                               {QStringLiteral(":parameter3"), m_events->parameters3().mid(eventsBefore, events)},
+                               {QStringLiteral(":pdt"), m_events->pdts().mid(eventsBefore, events)},
+                               {QStringLiteral(":devType"), m_events->devTypes().mid(eventsBefore, events)}});
+    }
 }
 
 void COXTDatabaseOracle::lookUpRows(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken)
@@ -170,28 +241,48 @@ void COXTDatabaseOracle::processLookupAnswer(const CDBSqlResponce *answer, const
         finishLookup(waiter->lookupId);
 }
 
-// A look-up that failed cannot tell: its rows are all sent, as before.
+// A look-up that failed cannot tell: its rows are all sent, as before. A
+// row in doubt is taken as stored only for a copy found that nothing else
+// known accounts for.
 void COXTDatabaseOracle::finishLookup(int lookupId)
 {
     SRowLookup lookup = m_lookups.take(lookupId);
+    const QString day = takenDayKey(lookup.taken);
     const QStringList keys = rowKeysOf(lookup.binds);
-    const QHash<QString, int> sent = m_sentRowKeys.value(takenDayKey(lookup.taken));
-    for (auto found = lookup.found.begin(); found != lookup.found.end(); ++found)
-        found.value() -= sent.value(found.key());
+    const QHash<QString, int> known = m_knownRowKeys.value(day);
+    QHash<QString, SClaimedRows> &claimed = m_claimedRows[day];
+    QHash<QString, int> unaccounted;
+    for (auto found = lookup.found.cbegin(); found != lookup.found.cend(); ++found) {
+        unaccounted.insert(found.key(),
+                           found.value() - known.value(found.key()) - claimed.value(found.key()).rows.size());
+    }
+    const auto rowOf = [&](const TBatchBinds &binds, int row) {
+        TBatchBinds one;
+        for (const auto &bind : binds)
+            one.append({bind.first, QVariantList{bind.second.value(row)}});
+        return one;
+    };
     TBatchBinds missing;
     for (const auto &bind : qAsConst(lookup.binds))
         missing.append({bind.first, QVariantList()});
     for (int row = 0; row < keys.size(); ++row) {
         if (!lookup.failed) {
-            int &found = lookup.found[keys.at(row)];
-            if (found > 0) {
-                --found;
+            int &copies = unaccounted[keys.at(row)];
+            if (copies > 0) {
+                --copies;
+                claimed[keys.at(row)].rows.append({lookup.sql, rowOf(lookup.binds, row), lookup.taken});
                 continue;
             }
         }
         for (int bind = 0; bind < missing.size(); ++bind)
             missing[bind].second.append(lookup.binds.at(bind).second.value(row));
     }
+    for (const QString &key : keys) {
+        if (claimed.contains(key))
+            claimed[key].spare = qMax(0, unaccounted.value(key));
+    }
+    if (claimed.isEmpty())
+        m_claimedRows.remove(day);
     if (missing.isEmpty() || missing.first().second.isEmpty()) {
         recordTaken(lookup.taken);
         return;

@@ -734,7 +734,7 @@ void COXTDatabaseOracle::slotAddArchiveDataBlockIntoBase()
     const QDate date = day->date();
     const QString &serialNumber = m_serialNumberQueue.first();
     m_rowCodes = m_dayStartCodes.first().codes;
-    m_rowCodesTime = QDateTime();
+    m_rowCodesPlace = SRecordPlace();
     const QString dayKey = takenDayKey(serialNumber, date);
     for (const COXTKVT80ArchiveDataStream *stream : day->streams()) {
         if (!stream)
@@ -743,9 +743,10 @@ void COXTDatabaseOracle::slotAddArchiveDataBlockIntoBase()
             COXTKVT80BaseArchiveDataBlock *block = it.value();
             if (!block)
                 continue;
+            const SRecordPlace place = SRecordPlace::of(date, stream->index(), block);
             if (isEventBlock(block))
-                takeCodesBefore(serialNumber, QDateTime(date, block->time()));
-            followCodes(block, date);
+                takeCodesBefore(serialNumber, place);
+            followCodes(block, place);
             const int valuesBefore = m_valueListcodeIds.size();
             const int eventsBefore = m_events->count();
             addBlockRows(block, date);

@@ -229,6 +229,26 @@ private:
         QJsonObject toJson() const;
         static SCodesInForce fromJson(const QJsonObject &json);
     };
+    // Where a record lies in the instrument's archive: its time and, for
+    // the records of one instant, its place in the flash (the archive pass
+    // and the block's index). An instrument writes several records at one
+    // instant (the change of codes, the key frame with the new ones, the
+    // limit events they bring), so the time alone cannot say which came
+    // first. A place from a backlog that kept only times has no pass.
+    struct SRecordPlace
+    {
+        QDateTime time;
+        qint64 stream = NoStream;
+        quint64 index = 0;
+
+        static constexpr qint64 NoStream = -1;
+        static SRecordPlace of(const QDate &date, qint64 stream, const COXTKVT80BaseArchiveDataBlock *block);
+        // Orders the remembered codes: by time, then pass and index.
+        bool operator<(const SRecordPlace &other) const;
+        // Written before the other record: earlier, or at the same instant
+        // earlier in the same pass's flash.
+        bool writtenBefore(const SRecordPlace &other) const;
+    };
     struct SHeldDay
     {
         COXTKVT80ArchiveDataDayItem *day = nullptr;
@@ -258,11 +278,13 @@ private:
     void releaseHeldDays(const COXTKVT80ArchiveData *archive, const QString &serialNumber);
     bool findListcodeInForce(quint64 &id) const;
     static bool isEventBlock(const COXTKVT80BaseArchiveDataBlock *block);
-    void followCodes(const COXTKVT80BaseArchiveDataBlock *block, const QDate &date);
-    void takeCodesBefore(const QString &serialNumber, const QDateTime &time);
-    void rememberCodes(const QString &serialNumber, const QDateTime &time, const SCodesInForce &inForce);
-    const SCodesInForce *codesInForceBefore(const QString &serialNumber, const QDateTime &time,
-                                            QDateTime &changed) const;
+    void followCodes(const COXTKVT80BaseArchiveDataBlock *block, const SRecordPlace &place);
+    void takeCodesBefore(const QString &serialNumber, const SRecordPlace &place);
+    void rememberCodes(const QString &serialNumber, const SRecordPlace &place, const SCodesInForce &inForce);
+    // The codes in force at the record, where they were remembered, and
+    // whether that record came after it (nothing known came before).
+    const SCodesInForce *codesInForceBefore(const QString &serialNumber, const SRecordPlace &place,
+                                            SRecordPlace &changed, bool &after) const;
     QJsonObject codesInForceToJson() const;
     void codesInForceFromJson(const QJsonObject &json);
     void startIfIdle();
@@ -364,7 +386,28 @@ private:
     void sendGatheredBatch(const QString &sql, const TBatchBinds &binds, QList<bool> &doubtful,
                            QList<TTakenBlock> &blocks, QList<TTakenBlock> &doubtBlocks);
     void clearDoubt(const QJsonObject &taken);
+    // Rows a look-up of the day may find that are not the ones in doubt.
+    bool rowsInDoubt(const QString &dayKey) const;
     void noteSentRows(const TBatchBinds &binds, const QJsonObject &taken);
+    // The rows of a taken block, handed over again and dropped.
+    void noteTakenRows(const QString &dayKey, const TTakenBlock &block, const TBatchBinds &binds);
+    void noteTakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore, int eventsBefore);
+
+    // Two records of one instant can give the same row, and a look-up finds
+    // the copies of both alike: the rows in doubt a look-up took as stored,
+    // per row key, sent after all when a taken block handed over later
+    // turns out to own the copy; and the copies it found beyond them.
+    struct SClaimedRow
+    {
+        QString sql;
+        TBatchBinds binds;
+        QJsonObject taken;
+    };
+    struct SClaimedRows
+    {
+        int spare = 0;
+        QList<SClaimedRow> rows;
+    };
 
     QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
     CDBConnectionPoolOracle *m_pool = nullptr;
@@ -373,15 +416,15 @@ private:
     QList<EDeviceType> m_deviceTypeQueue;
     // The codes in force at the start of each queued day.
     QList<SCodesInForce> m_dayStartCodes;
-    // Per device, by the time of the record: the codes of the records
+    // Per device, by the place of the record: the codes of the records
     // handed over where they change, for lone events that come later.
-    QMap<QString, QMap<QDateTime, SCodesInForce>> m_codesInForce;
+    QMap<QString, QMap<SRecordPlace, SCodesInForce>> m_codesInForce;
     QMap<QString, QList<SHeldDay>> m_heldDays;
     // The codes in force at the block being turned into rows.
     QMap<qint32, QByteArray> m_rowCodes;
-    // The time of the parameter record m_rowCodes came from; invalid when
-    // they are the day's start codes.
-    QDateTime m_rowCodesTime;
+    // The place of the parameter record m_rowCodes came from; its time is
+    // invalid when they are the day's start codes.
+    SRecordPlace m_rowCodesPlace;
     QMap<int, CDBOracleResponceWaiter *> m_waiters;
     bool m_waitEndRequested = false;
     qint32 m_requestCounter = 0;
@@ -409,6 +452,9 @@ private:
     QString m_takenPath;
     // The number of the next journal line: it only grows, whatever the clock does.
     qint64 m_journalLine = 1;
+    // The first line this run wrote: a block taken on an earlier line was
+    // taken by an earlier run.
+    qint64 m_runFirstLine = 1;
     // The journal's lines numbered below it were written when the backlog on
     // the disk was; of the blocks they name, these the backlog holds, by
     // their day (any device's) and block.
@@ -426,8 +472,14 @@ private:
     QList<bool> m_valueDoubtful;
     QList<bool> m_eventDoubtful;
     QMap<int, SRowLookup> m_lookups;
-    // Per day with rows in doubt, the rows this run sent, by their key.
-    QHash<QString, QHash<QString, int>> m_sentRowKeys;
+    // Per day with rows in doubt, the rows the tables hold besides those in
+    // doubt, by their key: the rows this run sent, and those of taken blocks
+    // handed over again.
+    QHash<QString, QHash<QString, int>> m_knownRowKeys;
+    // Per day, by row key.
+    QHash<QString, QHash<QString, SClaimedRows>> m_claimedRows;
+    // The blocks of earlier runs whose rows those counts have, per day.
+    QHash<QString, QSet<TTakenBlock>> m_notedTakenBlocks;
     int m_lookupCounter = 0;
     // The answers the connections have given and the export has not seen.
     std::shared_ptr<COracleAnswerLog> m_answerLog;

@@ -93,6 +93,8 @@ void COXTDatabaseOracle::keepUntakenRows(const QString &dayKey, qint32 stream, q
     if (m_valueListcodeIds.size() > valuesBefore) {
         const TTakenBlock values = takenBlock(stream, block, false);
         if (taken.contains(values) || inFlight.contains(values)) {
+            if (taken.value(values, m_runFirstLine) < m_runFirstLine)
+                noteTakenRows(dayKey, stream, block, valuesBefore, m_events->count());
             while (m_valueListcodeIds.size() > valuesBefore) {
                 m_valueListcodeIds.removeLast();
                 m_valueDateTimes.removeLast();
@@ -108,6 +110,8 @@ void COXTDatabaseOracle::keepUntakenRows(const QString &dayKey, qint32 stream, q
     if (m_events->count() > eventsBefore) {
         const TTakenBlock events = takenBlock(stream, block, true);
         if (taken.contains(events) || inFlight.contains(events)) {
+            if (taken.value(events, m_runFirstLine) < m_runFirstLine)
+                noteTakenRows(dayKey, stream, block, m_valueListcodeIds.size(), eventsBefore);
             m_events->truncate(eventsBefore);
         } else {
             const bool doubtful = doubt.contains(events);
@@ -260,6 +264,7 @@ bool COXTDatabaseOracle::openTakenJournal(const QString &path)
         if (!entry.isEmpty())
             readJournalLine(entry);
     }
+    m_runFirstLine = m_journalLine;
     // A line cut short by the crash is ended, so that the next one starts a
     // line of its own.
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) {

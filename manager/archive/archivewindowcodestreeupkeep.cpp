@@ -4,7 +4,6 @@
 #include "archive/archivewindowcodestree.h"
 
 #include <QDataStream>
-#include <QDebug>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -124,10 +123,8 @@ void CArchiveWindowCodesTree::pruneCodesTree()
                     continue;
                 gone << entryKey;
                 QStandardItem *entryItem = filled ? findCodesTreeItem(entryKey) : nullptr;
-                if (entryItem && dayItem) {
-                    qDebug() << entryItem->data(kTextsRole).toStringList();
+                if (entryItem && dayItem)
                     dayRows << entryItem->row();
-                }
             }
             if (!dayRows.isEmpty()) {
                 std::sort(dayRows.begin(), dayRows.end());

@@ -1,6 +1,7 @@
 // The devices tab's column widths: every title and the widest cell of each
 // column shown whole as rows arrive, except in the columns whose width the
-// operator dragged.
+// operator dragged. Titles and plain cells take two lines where they can, as
+// narrow as their two lines, so that a row of long names still fits.
 
 #include "devices/deviceconnectionswidget.h"
 
@@ -53,6 +54,17 @@ bool isRichTextColumn(int column)
     default:
         return true;
     }
+}
+
+// A plain cell takes two lines where its text has a space: the width of its
+// narrowest two lines, or of its one line.
+qreal plainCellTextWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    qreal narrowest = metrics.horizontalAdvance(text);
+    for (int at = text.indexOf(QLatin1Char(' ')); at > 0; at = text.indexOf(QLatin1Char(' '), at + 1))
+        narrowest = qMin(narrowest, qMax(metrics.horizontalAdvance(text.left(at)),
+                                         metrics.horizontalAdvance(text.mid(at + 1))));
+    return narrowest;
 }
 
 } // namespace
@@ -111,7 +123,7 @@ void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstCo
                     cellWidth = qCeil(document.idealWidth());
                 } else {
                     // The style insets a plain text by its focus frame's margin.
-                    cellWidth = qCeil(metrics.horizontalAdvance(text)) + margin;
+                    cellWidth = qCeil(plainCellTextWidth(metrics, text)) + margin;
                 }
                 if (measured.size() >= kMaxKnownWidths)
                     measured.clear();

@@ -5,6 +5,8 @@
 #include <QReadWriteLock>
 #include <QWriteLocker>
 
+#include <limits>
+
 #include "archive/dbmanager.h"
 #include "dispatcher/changejournal.h"
 #include "dispatcher/devicehandler.h"
@@ -184,6 +186,20 @@ void CChangeHandler::dropForbiddenGeoCodes(COXTMessage *message, const COXTGeoOb
 // Records the sender may not apply are taken out; a new account password is
 // kept only as its salted hash, made before the lock was taken; a storage
 // folder is kept cleaned.
+namespace {
+
+// A period as its 32-bit field holds it (a negative number as older files
+// wrote a long one), no longer than a timer runs.
+quint32 boundedPeriodValue(const QVariant &value)
+{
+    const qint64 asked = value.toLongLong();
+    const quint32 held = asked > qint64(std::numeric_limits<quint32>::max()) ? COXTServerSettings::LongestPeriod
+                                                                             : quint32(asked);
+    return COXTServerSettings::boundedPeriod(held);
+}
+
+} // namespace
+
 void CChangeHandler::dropUnpermittedChanges(COXTMessage *message, const CChangePermissions &permissions,
                                             const QSet<const COXTObject *> &hashedPasswords)
 {
@@ -196,6 +212,9 @@ void CChangeHandler::dropUnpermittedChanges(COXTMessage *message, const CChangeP
             delete message->takeObject(i);
         else if (CChangePermissions::isStorageFolderChange(change))
             change->setValue(cleanStorageFolder(change->value().toString()));
+        else if (CChangePermissions::isTimerPeriodChange(change))
+            // What the timer runs is what is stored and what the managers hear.
+            change->setValue(QVariant(boundedPeriodValue(change->value())));
     }
 }
 

@@ -419,7 +419,7 @@ void CServerManager::slotCheckMediaDataTimerTimeout()
 // A running timer restarts its period with the new interval in its own thread.
 void CServerManager::changeTimerInterval(QTimer *timer, uint timeout)
 {
-    const int interval = int(qMin<uint>(timeout, uint(INT_MAX)));
+    const int interval = int(COXTServerSettings::boundedPeriod(timeout));
     if (timer->isActive())
         QMetaObject::invokeMethod(timer, "start", Q_ARG(int, interval));
     else

@@ -140,7 +140,24 @@ SDbSettings readDbSettings()
 
 int clampedInterval(quint32 ms)
 {
-    return int(qMin<quint32>(ms, quint32(INT_MAX)));
+    return int(COXTServerSettings::boundedPeriod(ms));
+}
+
+// A stored period longer than a timer runs becomes the longest it runs, so
+// that the timer, the configuration and the managers say the same.
+int boundedStoredPeriod(COXTServerSettings *settings, quint32 (COXTServerSettings::*get)() const,
+                        void (COXTServerSettings::*set)(quint32), const char *name)
+{
+    const quint32 stored = (settings->*get)();
+    const quint32 bounded = COXTServerSettings::boundedPeriod(stored);
+    if (bounded != stored) {
+        (settings->*set)(bounded);
+        log(QStringLiteral("CServerManager: %1 %2 ms is longer than a timer runs, it is set to %3 ms")
+                .arg(QLatin1String(name))
+                .arg(stored)
+                .arg(bounded));
+    }
+    return int(bounded);
 }
 
 void repairSerialNumber(COXTKVT80SerialNumber *number)
@@ -305,9 +322,13 @@ void CServerManager::applyProjectSettings()
     COXTServerSettings *settings = storage()->serverSettings();
     if (!settings)
         return;
-    m_autoSaveTimer->setInterval(clampedInterval(settings->configAutoSaveTimeout()));
-    m_autoSaveTimerLong->setInterval(clampedInterval(settings->configAutoSaveTimeoutLong()));
-    m_checkMediaDataTimer->setInterval(clampedInterval(settings->mediaArchiveCheckTimeout()));
+    using S = COXTServerSettings;
+    m_autoSaveTimer->setInterval(boundedStoredPeriod(settings, &S::configAutoSaveTimeout,
+                                                     &S::setConfigAutoSaveTimeout, "ConfigAutoSaveTimeout"));
+    m_autoSaveTimerLong->setInterval(boundedStoredPeriod(settings, &S::configAutoSaveTimeoutLong,
+                                                         &S::setConfigAutoSaveTimeoutLong, "ConfigAutoSaveTimeoutLong"));
+    m_checkMediaDataTimer->setInterval(boundedStoredPeriod(settings, &S::mediaArchiveCheckTimeout,
+                                                           &S::setMediaArchiveCheckTimeout, "MediaArchiveCheckTimeout"));
     if (settings->newSerialNumbers() == kSerialNumbersRepaired)
         return;
     if (COXTSystem *system = storage()->system())

@@ -766,9 +766,13 @@ void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime_data()
 {
     QTest::addColumn<QString>("between");
     QTest::addColumn<TListcodesByType>("expected");
-    // Records at 100 s and 200 s under brigade 14 and at 600 s under 12;
-    // lone events at 601 s (1), 250 s (2) and 50 s (5).
-    const QMap<int, QString> byTime{{1, QStringLiteral("1|12")}, {2, QStringLiteral("1|14")}, {5, QStringLiteral("1|14")}};
+    // Records at 100 s and 200 s under brigade 14, at 300 s under 15 and at
+    // 600 s under 12; lone events at 601 s (1), 250 s (2) and 50 s (5), and
+    // two at 300 s: one written just before that record (6), one just after
+    // it (7).
+    const QMap<int, QString> byTime{{1, QStringLiteral("1|12")}, {2, QStringLiteral("1|14")},
+                                    {5, QStringLiteral("1|14")}, {6, QStringLiteral("1|14")},
+                                    {7, QStringLiteral("1|15")}};
     QTest::newRow("same run") << QString() << byTime;
     QTest::newRow("restart between") << QStringLiteral("backlog") << byTime;
     // The database does not answer meanwhile: the later hand-overs of the
@@ -778,12 +782,14 @@ void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime_data()
     // last, brigade 14: every lone event takes them.
     QTest::newRow("earlier version's backlog")
         << QStringLiteral("earlier backlog")
-        << TListcodesByType{{1, QStringLiteral("1|14")}, {2, QStringLiteral("1|14")}, {5, QStringLiteral("1|14")}};
+        << TListcodesByType{{1, QStringLiteral("1|14")}, {2, QStringLiteral("1|14")}, {5, QStringLiteral("1|14")},
+                            {6, QStringLiteral("1|14")}, {7, QStringLiteral("1|14")}};
 }
 
 // A first reading hands the archive over newest sectors first: the codes a
 // lone event takes are those of the record before it in time, whatever came
-// last; an event before every record known takes the first one after it.
+// last, and at the same time the one before it in the flash; an event before
+// every record known takes the first one after it.
 void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime()
 {
     QFETCH(QString, between);
@@ -800,8 +806,10 @@ void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime()
     const auto handedOver = [&] { return away || harness->settle(); };
     harness->send(archiveOf({threeChannelDay({blockCodes("12")}, {values14(60, 600, {{0, 5}}, blockCodes("12"))})}));
     QVERIFY(handedOver());
-    harness->send(archiveOf({threeChannelDay({blockCodes("14")}, {values14(10, 100, {{0, 6}}, blockCodes("14")),
-                                                                   values14(20, 200, {{0, 7}}, blockCodes("14"))})}));
+    harness->send(archiveOf({threeChannelDay({blockCodes("14"), blockCodes("15")},
+                                             {values14(10, 100, {{0, 6}}, blockCodes("14")),
+                                              values14(20, 200, {{0, 7}}, blockCodes("14")),
+                                              values14(30, 300, {{0, 8}}, blockCodes("15"))})}));
     QVERIFY(handedOver());
     if (!between.isEmpty() && !away) {
         TOracleBacklogMap pending;
@@ -841,8 +849,12 @@ void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime()
     harness->send(archiveOf({eventsOnly({event14(21, 250, 2)})}));
     QVERIFY(handedOver());
     harness->send(archiveOf({eventsOnly({event14(1, 50, 5)})}));
+    QVERIFY(handedOver());
+    harness->send(archiveOf({eventsOnly({event14(29, 300, 6)})}));
+    QVERIFY(handedOver());
+    harness->send(archiveOf({eventsOnly({event14(31, 300, 7)})}));
     if (away) {
-        // The five hand-overs of the day wait as one or two days (one may
+        // The seven hand-overs of the day wait as one or two days (one may
         // have been taken up before the database went quiet).
         QVERIFY(harness->exporter->queuedDayCount() <= 2);
         harness->database.release();

@@ -30,11 +30,14 @@
 #include "model/kernelinfo.h"
 #include "model/shareddatastorage.h"
 #include "model/system.h"
+#include "model14rows.h"
 #include "oraclestandin.h"
+#include "simfieldprofile.h"
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel14.h"
 #include "simmodel7.h"
+#include "simrecorder.h"
 
 using namespace OXTCore;
 using namespace OXTSim;
@@ -45,6 +48,11 @@ namespace {
 constexpr int kSettleMs = 60000;
 const QDate FirstModel14Day(2024, 3, 12);
 const QDateTime Model7Start(QDate(2024, 6, 1), QTime(8, 0, 0));
+// A day on which the field crew's work changes from 3 to 7 at 09:30 and a
+// limit is crossed at that very record when the recording began shortly
+// before (the channels' states start from the first record).
+const QDate CodeChangeDay(2024, 5, 16);
+const QDateTime CodeChange(CodeChangeDay, QTime(9, 30));
 
 // The waits of a connection between its tries in the outage test: a
 // twentieth and a thirtieth of the site's 1500 and 30000 ms.
@@ -173,12 +181,22 @@ private slots:
     void serverOutageLosesAndDoublesNothing();
     void batchesOnTheirWayAtACrashAreStoredOnce_data();
     void batchesOnTheirWayAtACrashAreStoredOnce();
+    void eventsTakeTheCodesWrittenBeforeThem_data();
+    void eventsTakeTheCodesWrittenBeforeThem();
+    void repeatedRowsInDoubtAreStoredOnce_data();
+    void repeatedRowsInDoubtAreStoredOnce();
 
 private:
     bool startExport(const QJsonObject &settings);
     bool settle(int timeoutMs = kSettleMs);
     void writeModel14Days(int days);
     void buildModel7Ring();
+    // A day whose record at 08:00:02 is repeated by the key frame that
+    // follows it (as a cluster's first record repeats the values before it):
+    // the indexes of the two blocks.
+    QPair<quint64, quint64> writeRepeatedRecord();
+    // The held hand-overs, each exported before the next; the rest after them.
+    bool exportHeldOneByOne();
     bool interviewBoth();
     // What still waits in the pending store goes to the export, as the export
     // timer hands it over.
@@ -193,6 +211,7 @@ private:
     COracleStandIn m_db;
     std::unique_ptr<COXTDatabaseOracle> m_exporter;
     CKernelHarness m_harness;
+    COXTKVT80Model14KernelInfo m_info14;
     QUuid m_device14;
     QUuid m_device7;
 
@@ -207,6 +226,9 @@ private:
     // whole value vector), events as (time, index into Model14Events).
     QList<QPair<QDateTime, QList<qint32>>> m_model14Values;
     QList<QPair<QDateTime, int>> m_model14Events;
+    // While set, the analyzers' hand-overs to the export are kept here.
+    bool m_holdHandOvers = false;
+    QList<COXTBaseArchiveData *> m_heldHandOvers;
 };
 
 void tst_OracleExportPostgres::initTestCase()
@@ -229,13 +251,19 @@ void tst_OracleExportPostgres::init()
     COXTKVT80PendingArchiveStorage::SSinks sinks;
     sinks.toDatabase = [](COXTBaseArchiveData *data) { delete data; };
     sinks.toExport = [this](COXTBaseArchiveData *data, const QString &serial, int type) {
-        m_exporter->addArchiveData(data, serial, EDeviceType(type));
+        if (m_holdHandOvers)
+            m_heldHandOvers.append(data);
+        else
+            m_exporter->addArchiveData(data, serial, EDeviceType(type));
     };
     sinks.exportActive = [] { return true; };
     sinks.exportCountBlocks = [this] { return quint32(m_exporter->countBlocks()); };
     COXTKVT80PendingArchiveStorage::instance()->setSinks(sinks);
     COXTKVT80PendingArchiveStorage::instance()->setDatabaseThreshold(0x7FFFFFFF);
 
+    m_info14.setNetAddress(1);
+    m_info14.setTimeout(500);
+    m_info14.setSendAttempt(2);
     m_instrument14 = new CSimInstrument;
     m_instrument14->setAddress(1);
     m_sim14 = new CSimModel14(m_instrument14, 64, 8);
@@ -256,6 +284,7 @@ void tst_OracleExportPostgres::init()
     QVERIFY(m_link7->listen(QHostAddress::LocalHost, 0));
     m_model14Values.clear();
     m_model14Events.clear();
+    m_holdHandOvers = false;
 }
 
 void tst_OracleExportPostgres::cleanup()
@@ -263,6 +292,8 @@ void tst_OracleExportPostgres::cleanup()
     CDBConnectionOracle::setRetryDelays(1500, 30000);
     m_db.server().exec(QStringLiteral("ALTER ROLE %1 RESET timezone").arg(m_db.server().userName()));
     m_exporter.reset();
+    qDeleteAll(m_heldHandOvers);
+    m_heldHandOvers.clear();
     delete m_link14;
     delete m_sim14;
     delete m_instrument14;
@@ -345,15 +376,11 @@ void tst_OracleExportPostgres::buildModel7Ring()
 
 bool tst_OracleExportPostgres::interviewBoth()
 {
-    COXTKVT80Model14KernelInfo info14;
-    info14.setNetAddress(1);
-    info14.setTimeout(500);
-    info14.setSendAttempt(2);
     COXTKVT80Model7KernelInfo info7;
     info7.setNetAddress(5);
     info7.setTimeout(1000);
     info7.setSendAttempt(2);
-    return m_harness.interview(info14, m_device14, m_link14->port(), 200) > 0
+    return m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0
            && m_harness.interview(info7, m_device7, m_link7->port(), 200) > 0;
 }
 
@@ -623,6 +650,207 @@ void tst_OracleExportPostgres::batchesOnTheirWayAtACrashAreStoredOnce()
     QCOMPARE(values.size(), expectedValues.size());
     QCOMPARE(values, expectedValues);
     QCOMPARE(m_db.eventRows(), expectedEventRows());
+}
+
+void tst_OracleExportPostgres::eventsTakeTheCodesWrittenBeforeThem_data()
+{
+    // The field crew's instrument recording every 20 s from the history's
+    // start to 20 minutes after it; its work changes at 09:30.
+    QTest::addColumn<QDateTime>("historyStart");
+    // Each record handed over alone and exported before the next (the
+    // countBlocks 1 of a site whose database keeps up), or all in one.
+    QTest::addColumn<bool>("alone");
+    // Whether the fixture shows the case: a limit event written at 09:30
+    // after the key frame of the new codes.
+    QTest::addColumn<bool>("limitAtChange");
+    const QDateTime start(CodeChangeDay, QTime(9, 28, 20));
+    QTest::newRow("from 09:28:20, the limit crossed before the change") << start << true << false;
+    QTest::newRow("from 09:28:40, the limit crossed at the change") << start.addSecs(20) << true << true;
+    QTest::newRow("from 09:29:40, the limit crossed at the change") << start.addSecs(80) << true << true;
+    QTest::newRow("from 09:30:00, the history begins with the new codes") << start.addSecs(100) << true << false;
+    QTest::newRow("from 09:29:00, one hand-over") << start.addSecs(40) << false << true;
+}
+
+// An event record carries no codes: it takes those of the parameter record
+// the instrument wrote before it, also when both have the same time. At
+// 09:30 the change-settings event comes before the key frame of work 7 and
+// keeps work 3; a limit event the values of that key frame bring comes
+// after it and has work 7. The rows are worked out from the simulator's
+// records.
+void tst_OracleExportPostgres::eventsTakeTheCodesWrittenBeforeThem()
+{
+    QFETCH(QDateTime, historyStart);
+    QFETCH(bool, alone);
+    QFETCH(bool, limitAtChange);
+    applyFieldProfile(*m_sim14);
+    {
+        CSimModel14Recorder recorder(m_sim14);
+        recorder.schedule = fieldSchedule14();
+        recorder.setRhythmMs(20000);
+        m_sim14->clockOffsetMs = QDateTime::currentDateTime().msecsTo(historyStart.addSecs(20 * 60));
+        recorder.recordHistory(historyStart);
+    }
+    m_sim14->closeCluster();
+    bool limitAfterKeyFrame = false;
+    const QList<Model14RecordLayout::SRecord> records =
+        Model14RecordLayout::decodeRecords(m_sim14->writtenRecords(), m_sim14->channels.size());
+    for (int i = 1; i < records.size(); ++i) {
+        limitAfterKeyFrame = limitAfterKeyFrame
+                             || (records.at(i).event && (records.at(i).code & 0xFF) == 24
+                                 && records.at(i).time == CodeChange && !records.at(i - 1).event
+                                 && records.at(i - 1).time == CodeChange && records.at(i - 1).codes.work == 7);
+    }
+    QCOMPARE(limitAfterKeyFrame, limitAtChange);
+
+    m_holdHandOvers = alone;
+    QVERIFY2(startExport({{QStringLiteral("vng"), 1}, {QStringLiteral("countBlocks"), alone ? 1 : 60000}}),
+             qPrintable(m_db.error()));
+    QVERIFY(m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0);
+    QVERIFY(!alone || m_heldHandOvers.size() > records.size() / 2);
+    QVERIFY(exportHeldOneByOne());
+    const QString serial = m_instrument14->serialNumber().toHex();
+
+    QStringList ids;
+    for (const SSimChannel &channel : qAsConst(m_sim14->channels))
+        ids.append(channelId(QStringLiteral("%1.%2").arg(channel.code & 0xFF).arg(channel.code >> 8)));
+    const SModel14Rows expected = model14Rows(m_sim14->writtenRecords(), m_sim14->channels, serial, ids);
+    QCOMPARE(expected.unknownEvent, QString());
+    QCOMPARE(m_db.eventRows(), expected.events);
+    QCOMPARE(m_db.valueRows(), expected.values);
+}
+
+QPair<quint64, quint64> tst_OracleExportPostgres::writeRepeatedRecord()
+{
+    const QDateTime key(FirstModel14Day, QTime(8, 0));
+    QList<qint32> state{packed(1234, 2), packed(-25, 1)};
+    m_sim14->appendRecord(CSimModel14Records::keyFrameParameters(key, m_sim14->codes, state));
+    state[1] = packed(-20, 1);
+    m_sim14->appendRecord(CSimModel14Records::deltaParameters(10, {{1, state.at(1)}}, 2));
+    state[0] = packed(1240, 2);
+    m_sim14->appendRecord(CSimModel14Records::deltaParameters(20, {{0, state.at(0)}}, 2));
+    m_sim14->appendRecord(CSimModel14Records::keyFrameParameters(key.addSecs(2), m_sim14->codes, state));
+    state[1] = packed(-15, 1);
+    m_sim14->appendRecord(CSimModel14Records::deltaParameters(10, {{1, state.at(1)}}, 2));
+    m_sim14->closeCluster();
+    const QList<CSimModel14::SWritten> written = m_sim14->writtenRecords();
+    const auto index = [&](int k) { return (quint64(written.at(k).sector) << 32) | quint64(written.at(k).offset); };
+    return {index(2), index(3)};
+}
+
+bool tst_OracleExportPostgres::exportHeldOneByOne()
+{
+    const QString serial = m_instrument14->serialNumber().toHex();
+    while (!m_heldHandOvers.isEmpty()) {
+        m_exporter->addArchiveData(m_heldHandOvers.takeFirst(), serial, DeviceTypeKvt80Model14);
+        if (!settle())
+            return false;
+    }
+    handOverRest();
+    return settle();
+}
+
+void tst_OracleExportPostgres::repeatedRowsInDoubtAreStoredOnce_data()
+{
+    // Which of the two records at 08:00:02 the journal leaves in doubt (0 the
+    // first, 1 the key frame repeating it), whether the database had
+    // committed them all or missed one copy of each of their rows, and
+    // whether each record is handed over alone once the one before it is
+    // exported (its look-up answered before the next record comes), and
+    // whether the day is read once more after that (as a backlog batch and
+    // the day read again both bring a record).
+    QTest::addColumn<QList<int>>("inDoubt");
+    QTest::addColumn<bool>("allCommitted");
+    QTest::addColumn<bool>("alone");
+    QTest::addColumn<bool>("readTwice");
+    QTest::newRow("the first taken, the second in doubt and not committed")
+        << QList<int>{1} << false << false << false;
+    QTest::newRow("the second in doubt and committed") << QList<int>{1} << true << false << false;
+    QTest::newRow("the first in doubt and not committed, the second taken after its look-up")
+        << QList<int>{0} << false << true << false;
+    QTest::newRow("the first in doubt and committed, the second taken after its look-up")
+        << QList<int>{0} << true << true << false;
+    QTest::newRow("both in doubt, one committed") << QList<int>{0, 1} << false << true << false;
+    QTest::newRow("the second in doubt and committed, the day read twice")
+        << QList<int>{1} << true << true << true;
+}
+
+// Two records of one instant with the same values give the same rows, and a
+// look-up after a crash cannot tell their copies apart: a copy found in the
+// table is the doubtful row's only when no taken record, nor a row this run
+// sent, accounts for it, whichever comes first. Every row is there as often
+// as the records give it.
+void tst_OracleExportPostgres::repeatedRowsInDoubtAreStoredOnce()
+{
+    QFETCH(QList<int>, inDoubt);
+    QFETCH(bool, allCommitted);
+    QFETCH(bool, alone);
+    QFETCH(bool, readTwice);
+    const QString journal = m_dir.filePath(QStringLiteral("ArchiveTakenOracle"));
+    QFile::remove(journal);
+    // A batch a block.
+    QJsonObject settings{{QStringLiteral("vng"), 1}, {QStringLiteral("countPoints"), 1}};
+    QVERIFY2(startExport(settings), qPrintable(m_db.error()));
+    m_exporter->openTakenJournal(journal);
+    const QPair<quint64, quint64> repeated = writeRepeatedRecord();
+    QVERIFY(m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0);
+    handOverRest();
+    QVERIFY(settle());
+    m_exporter.reset();
+    const QString serial = m_instrument14->serialNumber().toHex();
+    QStringList ids;
+    for (const SSimChannel &channel : qAsConst(m_sim14->channels))
+        ids.append(channelId(QStringLiteral("%1.%2").arg(channel.code & 0xFF).arg(channel.code >> 8)));
+    const SModel14Rows expected = model14Rows(m_sim14->writtenRecords(), m_sim14->channels, serial, ids);
+    QCOMPARE(m_db.valueRows(), expected.values);
+
+    // The answers to the batches of the records in doubt were never seen.
+    QSet<QString> doubtful;
+    for (int k : qAsConst(inDoubt))
+        doubtful.insert(QString::number(k == 0 ? repeated.first : repeated.second));
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray kept;
+    int dropped = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        bool names = false;
+        for (const QJsonValue &block : entry.value(QStringLiteral("Blocks")).toArray())
+            names = names || doubtful.contains(block.toArray().at(1).toString());
+        if (names && !entry.value(QStringLiteral("Sent")).toBool()) {
+            ++dropped;
+            continue;
+        }
+        if (!line.isEmpty())
+            kept += line + '\n';
+    }
+    file.close();
+    QCOMPARE(dropped, doubtful.size());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kept);
+    file.close();
+    if (!allCommitted) {
+        // One copy of each row of that instant is missing.
+        QVERIFY(m_db.server().exec(QStringLiteral(
+            "DELETE FROM channels_values WHERE id IN (SELECT max(id) FROM channels_values "
+            "WHERE date_time = '2024-03-12 08:00:02' GROUP BY listcode_id)")));
+    }
+
+    installDevices(m_device14, m_device7);
+    settings.insert(QStringLiteral("countBlocks"), alone ? 1 : 60000);
+    m_holdHandOvers = alone;
+    QVERIFY2(startExport(settings), qPrintable(m_db.error()));
+    QVERIFY(m_exporter->openTakenJournal(journal));
+    QVERIFY(m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0);
+    QVERIFY(exportHeldOneByOne());
+    if (readTwice) {
+        installDevices(m_device14, m_device7);
+        QVERIFY(m_harness.interview(m_info14, m_device14, m_link14->port(), 200) > 0);
+        QVERIFY(exportHeldOneByOne());
+    }
+    const QStringList values = m_db.valueRows();
+    QCOMPARE(values.size(), expected.values.size());
+    QCOMPARE(values, expected.values);
+    QCOMPARE(m_db.eventRows(), expected.events);
 }
 
 QTEST_GUILESS_MAIN(tst_OracleExportPostgres)

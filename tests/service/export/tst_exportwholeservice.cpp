@@ -6,7 +6,9 @@
 // added over the wire by a manager after the start. The rows expected on the
 // server are decoded here from the records the simulator wrote, by the
 // record layout and the rules for value and event rows, never from the
-// service.
+// service. The hours end at a time of the test's own, not at the clock's:
+// where a cluster ends and which events fall on a change of codes follow
+// from where the hours lie in the day.
 
 #include "eventwait.h"
 #include <QDir>
@@ -20,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
 #include <memory>
 
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include "hangbound.h"
 #include "kernelharness.h"
 #include "loopbackdispatcher.h"
+#include "model14rows.h"
 #include "oraclestandin.h"
 #include "processmemory.h"
 #include "serviceprocess.h"
@@ -63,6 +65,11 @@ constexpr int kKillLookMs = 5;
 constexpr int kMinuteMs = 3000;
 constexpr int kCheckMinutes = 1;
 
+// The end of the hours the instruments recorded, unless a case names its
+// own: a morning's work changes, no event on a change of codes and no key
+// frame repeating the record before it at a cluster's start.
+const QDateTime HistoryEnd(QDate(2024, 5, 14), QTime(12, 0));
+
 // How long the database refuses the service's login in the wrong-password
 // case (a site's ten minutes, shortened): OXT_REFUSED_SECONDS, 30 by default.
 // The service tries again every 50 ms, so that is hundreds of refused logins.
@@ -82,150 +89,6 @@ enum EScenario {
     KilledAfterCommits,     // SIGKILL once part of the rows are committed, then a start on the same data
     KilledWhileRead,        // SIGKILL with no save since the reading began, while batches are on their way
 };
-
-QString timeText(const QDateTime &time)
-{
-    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-}
-
-double pointValue(qint32 word)
-{
-    return double(word >> 4) / std::pow(10.0, word & 7);
-}
-
-// ---- the model 14 record layout, read back from the flash records ----
-
-class CBitReader
-{
-public:
-    explicit CBitReader(const QByteArray &bytes) : m_bytes(bytes) {}
-    int remaining() const { return m_bytes.size() * 8 - m_position; }
-    quint32 bits(int width)
-    {
-        quint32 value = 0;
-        for (int i = 0; i < width; ++i, ++m_position) {
-            if (quint8(m_bytes.at(m_position / 8)) & (1u << (m_position % 8)))
-                value |= 1u << i;
-        }
-        return value;
-    }
-    // A field: 5 bits of width, a sign bit, the value's bits.
-    qint32 field()
-    {
-        const int width = int(bits(5));
-        const bool negative = bits(1) != 0;
-        quint32 value = bits(width);
-        if (negative && width < 32)
-            value |= ~0u << width;
-        return qint32(value);
-    }
-
-private:
-    QByteArray m_bytes;
-    int m_position = 0;
-};
-
-quint16 word16(const QByteArray &bytes, int at)
-{
-    return quint16(quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8));
-}
-
-QByteArray text(qint32 first, qint32 second)
-{
-    QByteArray bytes;
-    for (qint32 word : {first, second}) {
-        for (int i = 0; i < 4; ++i)
-            bytes.append(char((quint32(word) >> (8 * i)) & 0xFF));
-    }
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    return bytes;
-}
-
-struct SCodes
-{
-    quint32 brigade = 0, work = 0;
-    QByteArray cluster, well, field;
-    // As the stand-in's rows show them: brigade|work|field|cluster|well.
-    QString text() const
-    {
-        return QStringLiteral("%1|%2|%3|%4|%5")
-            .arg(brigade)
-            .arg(work)
-            .arg(QString::fromUtf8(field), QString::fromUtf8(cluster), QString::fromUtf8(well));
-    }
-};
-
-struct SRecord
-{
-    QDateTime time;
-    bool event = false;
-    qint32 code = 0;
-    QList<qint32> parameters;
-    QList<qint32> values; // every channel's value after the record
-    SCodes codes;         // of the key frame the record belongs to
-};
-
-// Every record in the order the instrument wrote it.
-QList<SRecord> decodeRecords(const QList<CSimModel14::SWritten> &written, int channels)
-{
-    QList<SRecord> records;
-    QDateTime keyTime;
-    SCodes codes;
-    QList<qint32> values;
-    int width = 1;
-    while ((1 << width) < channels)
-        ++width;
-    for (const CSimModel14::SWritten &entry : written) {
-        const QByteArray &r = entry.record;
-        const quint16 header = word16(r, 0);
-        const int length = header & 0x3FFF;
-        const bool key = header & 0x8000;
-        SRecord record;
-        record.event = header & 0x4000;
-        int bodyAt = 4;
-        if (key) {
-            const quint16 date = word16(r, 6);
-            const quint32 tenths = (quint32(quint8(r.at(8))) | (quint32(quint8(r.at(9))) << 8)
-                                    | (quint32(quint8(r.at(10))) << 16)) & 0xFFFFF;
-            keyTime = QDateTime(QDate(2000 + (date >> 9), (date >> 5) & 0xF, date & 0x1F),
-                                QTime(0, 0).addMSecs(int(tenths) * 100));
-            record.time = keyTime;
-            bodyAt = 11;
-        } else {
-            record.time = keyTime.addMSecs(qint64(word16(r, 2)) * 100);
-        }
-        CBitReader body(r.mid(bodyAt, length - 1 - bodyAt));
-        if (record.event) {
-            record.code = body.field();
-            while (body.remaining() >= 6)
-                record.parameters.append(body.field());
-        } else if (key) {
-            codes.brigade = quint32(body.field());
-            codes.work = quint32(body.field());
-            const qint32 c1 = body.field(), c2 = body.field();
-            const qint32 w1 = body.field(), w2 = body.field();
-            const qint32 f1 = body.field(), f2 = body.field();
-            codes.cluster = text(c1, c2);
-            codes.well = text(w1, w2);
-            codes.field = text(f1, f2);
-            values.clear();
-            for (int i = 0; i < channels; ++i)
-                values.append(body.field());
-        } else {
-            while (body.remaining() >= width + 6) {
-                const int index = int(body.bits(width));
-                const qint32 value = body.field();
-                if (index < values.size())
-                    values[index] = value;
-            }
-        }
-        record.values = values;
-        record.codes = codes;
-        records.append(record);
-    }
-    return records;
-}
 
 // The configuration file as a save leaves it: each save puts a new file in
 // place (a new inode), so a replaced file shows a save that came after.
@@ -258,10 +121,11 @@ bool nothingInFlight(const QString &journal)
     return sent.subtract(taken).isEmpty();
 }
 
-// One simulated model 14 on its rig, listening for the service's poller.
+// One simulated model 14 on its rig, listening for the service's poller:
+// the hours before the end recorded, its clock going on from the end.
 struct SInstrument
 {
-    explicit SInstrument(quint16 serial, int hours)
+    SInstrument(quint16 serial, int hours, const QDateTime &end)
     {
         instrument.setAddress(1);
         SSimSerialNumber number;
@@ -270,7 +134,8 @@ struct SInstrument
         applyFieldProfile(model);
         recorder.schedule = fieldSchedule14();
         recorder.setRhythmMs(20000);
-        recorder.recordHistory(QDateTime::currentDateTime().addSecs(-3600 * hours));
+        model.clockOffsetMs = QDateTime::currentDateTime().msecsTo(end);
+        recorder.recordHistory(end.addSecs(-3600 * hours));
         // The poller reads a sector once it is complete: the hours end
         // with their cluster, as when the instrument moves on to a new one.
         model.closeCluster();
@@ -536,56 +401,17 @@ QStringList tst_ExportWholeService::expectedChannels() const
     return rows;
 }
 
-// Values: every channel's value after each parameter record, under the
-// list code of its channel, day and the key frame's codes. Events: under the
-// first channel's list code with the codes in force at the event, those of
-// the record before it; the limit (24), alarm (23) and back-to-normal (25)
-// events name their channel and carry point values.
+// The rows the simulator's records give (model14rows.h).
 void tst_ExportWholeService::expectRows(const SInstrument &instrument, QStringList &values, QStringList &events)
 {
-    const int channels = instrument.model.channels.size();
-    const QList<SRecord> records = decodeRecords(instrument.model.writtenRecords(), channels);
-    const QString serial = instrument.serialText();
-    const auto listcode = [&](int channel, const QDate &date, const SCodes &codes) {
-        return QStringList{serial, QStringLiteral("%1.0").arg(channel + 1), date.toString(QStringLiteral("dd.MM.yyyy")),
-                           codes.text()}
-            .join(QLatin1Char('|'));
-    };
-    const QStringList ids{channelId(0), channelId(1), channelId(2), channelId(3)};
-    SCodes inForce;
-    for (const SRecord &record : records) {
-        if (!record.event) {
-            inForce = record.codes;
-            for (int c = 0; c < record.values.size(); ++c) {
-                if (quint32(record.values.at(c)) == 0x7FFFFFFF)
-                    continue;
-                values.append(listcode(c, record.time.date(), record.codes) + QLatin1Char('|') + timeText(record.time)
-                              + QLatin1Char('|') + COracleStandIn::number(pointValue(record.values.at(c))));
-            }
-            continue;
-        }
-        const quint32 e = quint32(record.code);
-        const qint32 p0 = record.parameters.value(0), p1 = record.parameters.value(1);
-        const int type = int(e & 0xFF);
-        const int k = int(e >> 8);
-        double parameter1 = 0, parameter2 = 0, parameter3 = 0;
-        if (e == 0 || e == 7) {
-            parameter1 = double(quint32(p0));
-        } else if (type == 23 || type == 24) {
-            parameter1 = ids.value(k).toDouble();
-            parameter2 = pointValue(p0);
-            parameter3 = pointValue(p1);
-        } else if (type == 25) {
-            parameter1 = ids.value(k).toDouble();
-            parameter2 = pointValue(p0);
-        } else {
-            QFAIL(qPrintable(QStringLiteral("the simulator wrote an event this test does not know: %1").arg(e)));
-        }
-        events.append(QStringList{listcode(0, record.time.date(), inForce), QString::number(e == 0 || e == 7 ? e : type),
-                                  COracleStandIn::number(parameter1), COracleStandIn::number(parameter2),
-                                  COracleStandIn::number(parameter3), timeText(record.time), QStringLiteral("14")}
-                          .join(QLatin1Char('|')));
-    }
+    const SModel14Rows rows = model14Rows(instrument.model.writtenRecords(), instrument.model.channels,
+                                          instrument.serialText(),
+                                          {channelId(0), channelId(1), channelId(2), channelId(3)});
+    QVERIFY2(rows.unknownEvent.isEmpty(), qPrintable(QStringLiteral("the simulator wrote an event this test does "
+                                                                    "not know: %1")
+                                                         .arg(rows.unknownEvent)));
+    values += rows.values;
+    events += rows.events;
 }
 
 void tst_ExportWholeService::everyRecordedRowOnce_data()
@@ -597,29 +423,44 @@ void tst_ExportWholeService::everyRecordedRowOnce_data()
     // change comes right after each restart.
     QTest::addColumn<QList<int>>("kills");
     QTest::addColumn<bool>("changeAfterRestart");
-    QTest::newRow("countBlocks 1") << 1 << 100 << int(Plain) << QList<int>() << false;
-    QTest::newRow("countBlocks 500") << 500 << 100 << int(Plain) << QList<int>() << false;
-    QTest::newRow("countBlocks above the archive's size") << 60000 << 5000 << int(Plain) << QList<int>() << false;
+    QTest::addColumn<QDateTime>("historyEnd");
+    QTest::newRow("countBlocks 1") << 1 << 100 << int(Plain) << QList<int>() << false << HistoryEnd;
+    // Every record alone: at 09:30 the key frame of work 7 and, right
+    // after it, a limit crossed by its values (the channels' states start
+    // from the first record, at 09:29); the hours across midnight.
+    QTest::newRow("countBlocks 1, a limit crossed at the key frame of new codes")
+        << 1 << 100 << int(Plain) << QList<int>() << false << QDateTime(QDate(2024, 5, 16), QTime(18, 29));
+    QTest::newRow("countBlocks 1, the hours across midnight")
+        << 1 << 100 << int(Plain) << QList<int>() << false << QDateTime(QDate(2024, 5, 15), QTime(3, 0));
+    QTest::newRow("countBlocks 500") << 500 << 100 << int(Plain) << QList<int>() << false << HistoryEnd;
+    QTest::newRow("countBlocks above the archive's size")
+        << 60000 << 5000 << int(Plain) << QList<int>() << false << HistoryEnd;
     QTest::newRow("device added while the service runs")
-        << 60000 << 5000 << int(SecondInstrumentLater) << QList<int>() << false;
+        << 60000 << 5000 << int(SecondInstrumentLater) << QList<int>() << false << HistoryEnd;
     QTest::newRow("service restarted while a batch waits")
-        << 60000 << 1 << int(RestartWhileBatchWaits) << QList<int>() << false;
-    QTest::newRow("server time zone other than the service's") << 500 << 500 << int(ServerZone) << QList<int>() << false;
-    QTest::newRow("login refused for a while") << 500 << 500 << int(RefusedLogin) << QList<int>() << false;
+        << 60000 << 1 << int(RestartWhileBatchWaits) << QList<int>() << false << HistoryEnd;
+    QTest::newRow("server time zone other than the service's")
+        << 500 << 500 << int(ServerZone) << QList<int>() << false << HistoryEnd;
+    QTest::newRow("login refused for a while")
+        << 500 << 500 << int(RefusedLogin) << QList<int>() << false << HistoryEnd;
     QTest::newRow("killed by SIGKILL after part of the rows were committed")
-        << 1 << 1 << int(KilledAfterCommits) << QList<int>() << false;
+        << 1 << 1 << int(KilledAfterCommits) << QList<int>() << false << HistoryEnd;
     // The device is saved before its instrument answers, and nothing is
     // saved while it is read; batches of 20 rows on four connections.
     QTest::newRow("no save since the reading began, killed at 20 %")
-        << 1 << 20 << int(KilledWhileRead) << QList<int>{20} << false;
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{20} << false << HistoryEnd;
     QTest::newRow("no save since the reading began, killed at 50 %")
-        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false;
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false << HistoryEnd;
     QTest::newRow("no save since the reading began, killed at 80 %")
-        << 1 << 20 << int(KilledWhileRead) << QList<int>{80} << false;
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{80} << false << HistoryEnd;
+    // At 12:37:40 a cluster's first key frame repeats the record before it:
+    // the two give the same rows, and one may be in doubt at the kill.
+    QTest::newRow("killed at 50 %, a record repeated by a cluster's key frame")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false << QDateTime(QDate(2024, 5, 14), QTime(14, 20));
     QTest::newRow("killed at 50 %, a change right after the restart")
-        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << true;
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << true << HistoryEnd;
     QTest::newRow("killed five times in a row")
-        << 1 << 20 << int(KilledWhileRead) << QList<int>{15, 30, 45, 60, 75} << false;
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{15, 30, 45, 60, 75} << false << HistoryEnd;
 }
 
 void tst_ExportWholeService::everyRecordedRowOnce()
@@ -629,6 +470,7 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     QFETCH(int, scenario);
     QFETCH(QList<int>, kills);
     QFETCH(bool, changeAfterRestart);
+    QFETCH(QDateTime, historyEnd);
     const QString user = m_db.server().userName();
     const QString password = m_db.server().password();
     if (scenario == ServerZone) {
@@ -647,7 +489,7 @@ void tst_ExportWholeService::everyRecordedRowOnce()
         settings.insert(QStringLiteral("countConnections"), 4);
     QVERIFY(startService(settings));
 
-    SInstrument first(0x1201, 9);
+    SInstrument first(0x1201, 9, historyEnd);
     first.instrument.setSilent(scenario == KilledWhileRead);
     const QUuid firstDevice = addDevice(first);
     QVERIFY(!firstDevice.isNull());
@@ -657,7 +499,7 @@ void tst_ExportWholeService::everyRecordedRowOnce()
         QVERIFY(waitForChannels());
         expectRows(first, values, events);
         QVERIFY(waitForRows(values.size(), events.size(), kExportMs));
-        second = std::make_unique<SInstrument>(0x1202, 3);
+        second = std::make_unique<SInstrument>(0x1202, 3, historyEnd);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!addDevice(*second).isNull());

@@ -120,17 +120,23 @@ void tst_FolderSynced::renamedFileHasItsFolderSynced()
 {
     QFETCH(QString, name);
     QFETCH(QString, folder);
-    // The journal is cut after the configuration is in place.
-    QVERIFY2(OXTTest::waitFor([&] { return lastPlacingOf(watchedLines(m_logPath), name) >= 0; }, hangBound(kWaitMs)),
-             qPrintable(watchedLines(m_logPath).join(QLatin1Char('\n'))));
-    const QStringList lines = watchedLines(m_logPath);
-    const int renamed = lastPlacingOf(lines, name);
-    const QString expectedFolder = QFileInfo(placedPath(lines.at(renamed))).absolutePath();
-    QCOMPARE(QFileInfo(expectedFolder).fileName(), folder);
-    const QString synced = QStringLiteral("sync-folder ") + QFileInfo(expectedFolder).canonicalFilePath();
-    bool found = false;
-    for (int i = renamed + 1; i < lines.size() && !found; ++i)
-        found = lines.at(i) == synced;
+    // The journal is cut after the configuration is in place. The folder's
+    // sync follows the placing, written down a moment after it.
+    QStringList lines;
+    int renamed = -1;
+    QString synced;
+    const auto syncedAfterPlacing = [&] {
+        lines = watchedLines(m_logPath);
+        renamed = lastPlacingOf(lines, name);
+        if (renamed < 0)
+            return false;
+        synced = QStringLiteral("sync-folder ")
+                 + QFileInfo(QFileInfo(placedPath(lines.at(renamed))).absolutePath()).canonicalFilePath();
+        return lines.indexOf(synced, renamed + 1) > renamed;
+    };
+    const bool found = OXTTest::waitFor(syncedAfterPlacing, hangBound(kWaitMs));
+    QVERIFY2(renamed >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(QFileInfo(QFileInfo(placedPath(lines.at(renamed))).absolutePath()).fileName(), folder);
     QVERIFY2(found, qPrintable(QStringLiteral("no \"%1\" after line %2 of\n%3")
                                    .arg(synced)
                                    .arg(renamed + 1)
