@@ -1,10 +1,6 @@
 // Logins that come together to the real service program, as managers behind
-// one address come after a service's restart, and a manager's login past
-// peers that fill the slots of connections without a login. Each part has a
-// service of its own:
-// - silent: 1 000 peers from 5 addresses connect, send nothing and connect
-//   again as soon as they are closed; a manager's login is timed `rounds`
-//   times meanwhile (connected, answered; the worst and the median);
+// one address come after a service's restart. Each part has a service of its
+// own:
 // - connections: 40 of the manager's server connections, with its default
 //   settings, to 127.0.0.1 at once: how many are connected after 1.5 s, 5 s
 //   and 30 s, when the last one was, and how often the service closed one
@@ -13,13 +9,14 @@
 //   tries once: how many were answered and how many closed;
 // - processes: 40 oxt-manager-peer processes at once, each logging in as
 //   the administrator: how many were ready after 1.5 s and 30 s.
-//   bench_loginbursts [rounds, default 10]
-//   BENCH_ONLY=silent|connections|raw|processes runs one part.
+// A manager's login past peers that fill the slots of connections without a
+// login is bench_silentpeers' figure.
+//   bench_loginbursts
+//   BENCH_ONLY=connections|raw|processes runs one part.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -32,7 +29,6 @@
 #include "eventwait.h"
 #include "managerburst.h"
 #include "serviceprocess.h"
-#include "silentpeers.h"
 
 using namespace OXTCore;
 using namespace OXTTest;
@@ -42,23 +38,7 @@ namespace {
 
 constexpr int kBurst = 40;
 constexpr int kRawLogins = 100;
-constexpr int kSilentPeers = 1000;
 constexpr int kWatchMs = 30000;
-
-QString runAddresses()
-{
-    return QStringLiteral("127.%1.%2.")
-        .arg(QRandomGenerator::global()->bounded(1, 255))
-        .arg(QRandomGenerator::global()->bounded(1, 255));
-}
-
-qint64 median(std::vector<qint64> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 bool startService(CServiceProcess &service)
 {
@@ -66,46 +46,6 @@ bool startService(CServiceProcess &service)
         return true;
     std::fprintf(stderr, "the service did not start:\n%s\n", qPrintable(service.log()));
     return false;
-}
-
-bool silentPart(int rounds)
-{
-    CServiceProcess service;
-    if (!startService(service))
-        return false;
-    const QString run = runAddresses();
-    QStringList addresses;
-    for (int i = 1; i <= 5; ++i)
-        addresses.append(run + QString::number(i));
-    CSilentPeers peers(addresses, kSilentPeers, service.clientsPort());
-    if (!waitFor([&] { return peers.connects >= 4 * kSilentPeers; }, 10 * kHangMs))
-        return false;
-    std::vector<qint64> connected;
-    std::vector<qint64> answered;
-    int unanswered = 0;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer took;
-        took.start();
-        CClientConversation manager(service.clientsPort());
-        const qint64 connectedAfter = took.elapsed();
-        manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-        if (!manager.isConnected() || !manager.waitFor(3, 5000)) {
-            ++unanswered;
-            continue;
-        }
-        connected.push_back(connectedAfter);
-        answered.push_back(took.elapsed());
-    }
-    const qint64 connects = peers.connects;
-    peers.stop();
-    std::printf("  silent: %d silent peers from 5 addresses (they connected %lld times); of %d logins %d answered "
-                "within 5 s: connected after %lld ms at worst (median %lld), answered after %lld ms at worst "
-                "(median %lld)\n",
-                kSilentPeers, connects, rounds, rounds - unanswered,
-                connected.empty() ? -1 : *std::max_element(connected.cbegin(), connected.cend()), median(connected),
-                answered.empty() ? -1 : *std::max_element(answered.cbegin(), answered.cend()), median(answered));
-    std::fflush(stdout);
-    return service.stop() == 0;
 }
 
 bool connectionsPart()
@@ -221,13 +161,10 @@ int main(int argc, char **argv)
     // The connections keep their front systems there.
     QTemporaryDir appData;
     qputenv("APPDATA", appData.path().toUtf8());
-    const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 10;
     const QByteArray only = qgetenv("BENCH_ONLY");
     const auto wanted = [&only](const char *part) { return only.isEmpty() || only == part; };
     std::printf("bench_loginbursts\n");
     bool ok = true;
-    if (wanted("silent"))
-        ok = silentPart(rounds) && ok;
     if (wanted("connections"))
         ok = connectionsPart() && ok;
     if (wanted("raw"))

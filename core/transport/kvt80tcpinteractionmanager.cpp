@@ -120,7 +120,7 @@ void CKVT80TcpInteractionManager::slotStart(QHostAddress address, ushort port)
 
 void CKVT80TcpInteractionManager::tryListen()
 {
-    if (m_server->listen(m_address, m_port)) {
+    if (m_server->listenQueued(m_address, m_port)) {
         m_state = Started;
         m_listeningPort = m_server->serverPort();
         emit signalStarted();

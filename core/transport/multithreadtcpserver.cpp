@@ -6,6 +6,7 @@
 
 #include "model/logger.h"
 #include "platform/resourcereserve.h"
+#include "platform/socketsend.h"
 #include "tcpsocketthread.h"
 
 namespace OXTCore {
@@ -28,6 +29,14 @@ CMultiThreadTcpServer::CMultiThreadTcpServer(QThread::Priority threadPriority, Q
 CMultiThreadTcpServer::~CMultiThreadTcpServer()
 {
     stop();
+}
+
+bool CMultiThreadTcpServer::listenQueued(const QHostAddress &address, quint16 port)
+{
+    if (!listen(address, port))
+        return false;
+    OXTPlatform::setListenBacklog(socketDescriptor(), kListenBacklog);
+    return true;
 }
 
 bool CMultiThreadTcpServer::hasPendingConnections() const
@@ -203,7 +212,11 @@ CTcpSocketThread *CMultiThreadTcpServer::startSocketThread()
     auto *thread = new CTcpSocketThread;
     m_socketThreads.append(thread);
     thread->moveToThread(thread);
-    thread->start(m_threadPriority);
+    // Waited for: a new thread takes its loop's descriptor only once the
+    // system runs it, and a burst of connections would otherwise start many
+    // threads whose descriptors no count has seen yet, each of which ends
+    // the process when none is left for it.
+    thread->startRunning(m_threadPriority);
     return thread;
 }
 

@@ -24,6 +24,18 @@ public:
                                    QObject *parent = nullptr);
     ~CMultiThreadTcpServer() override;
 
+    // The system's queue of connections made and not yet taken, asked for
+    // by listenQueued: a burst of peers (instruments dialling again after a
+    // restart, managers behind one address) waits in it for its turn.
+    static constexpr int kListenBacklog = 4096;
+    // listen, and the system asked to queue up to kListenBacklog connections
+    // for this listener (it holds fewer when its own cap is lower). Qt's own
+    // queue of 50 does worse than keep a burst waiting: once it is full the
+    // system answers new handshakes statelessly, and when the last step of
+    // one finds the queue still full it is dropped with nothing kept, so
+    // that the peer holds a connection this listener never hears of.
+    bool listenQueued(const QHostAddress &address, quint16 port);
+
     bool hasPendingConnections() const override;
     int pendingConnectionCount() const { return m_pendingSockets.size(); }
     // The peers of the connections taken in and not yet handed out, as they

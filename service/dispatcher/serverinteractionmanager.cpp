@@ -21,7 +21,6 @@ using OXTCore::CLogger;
 
 namespace {
 constexpr int kMaxPendingConnections = 100;
-constexpr int kListenBacklog = 4096;
 // What one client may have handed to the dispatcher and not yet had handled;
 // beyond it the client's packets wait in the network, not in our memory.
 constexpr qint64 kDeliveryBoundBytes = 8 * 1024 * 1024;
@@ -243,11 +242,10 @@ void CServerInteractionManager::start(const QHostAddress &address, quint16 port)
 
 void CServerInteractionManager::tryListen()
 {
-    if (m_server->listen(m_address, m_port)) {
-        // The listener's own queue of 50 would be held full by peers that
-        // connect again and again, and a manager's connection would wait in
-        // the system for a place; in a longer one it waits its turn.
-        OXTPlatform::setListenBacklog(m_server->socketDescriptor(), kListenBacklog);
+    // Qt's own queue of 50 would be held full by peers that connect again
+    // and again, and a manager's connection would wait in the system for a
+    // place; in a longer one it waits its turn.
+    if (m_server->listenQueued(m_address, m_port)) {
         m_state = Started;
         emit signalStarted(m_server->serverPort());
         return;

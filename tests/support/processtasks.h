@@ -38,6 +38,14 @@ inline int openDescriptors(qint64 pid)
     return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
 }
 
+// The open descriptors less the one the event loop of each pool thread
+// holds for its wake-ups: a pool that had to start another thread for a
+// moment keeps it, and its descriptor, until it has been idle for 30 s.
+inline int descriptorsOutsidePools(qint64 pid)
+{
+    return openDescriptors(pid) - int(threadNames(pid).count(QStringLiteral("Thread (pooled)")));
+}
+
 // The soft limit of this process's open descriptors for the holder's time.
 class CDescriptorLimit
 {

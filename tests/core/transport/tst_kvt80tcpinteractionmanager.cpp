@@ -43,6 +43,7 @@ private slots:
     void peersClaimingAProjectAddressShareItsSlot_data();
     void peersClaimingAProjectAddressShareItsSlot();
     void peersThatCloseAtOnceLeaveNothing();
+    void aBurstWaitsInTheSystemsQueueForTheListener();
 
 private:
     CSimInstrument *instrument(quint32 address, quint16 serial);
@@ -458,6 +459,33 @@ void tst_kvt80tcpinteractionmanager::peersThatCloseAtOnceLeaveNothing()
         QTest::qWait(5);
     }
     OXT_TRY_VERIFY_WITH_TIMEOUT(nothingLeft(), kWaitMs);
+}
+
+// Instruments that dial together while the manager's thread is busy, as
+// after the service's restart: more than Qt's own queue of 50 all complete
+// their connections in the system's queue, and each is taken in and asked
+// who it is once the thread is free. With a queue of 50 the system drops
+// the handshakes past it, and answers later ones statelessly, so that an
+// instrument can hold a connection the listener never hears of.
+void tst_kvt80tcpinteractionmanager::aBurstWaitsInTheSystemsQueueForTheListener()
+{
+    // Past 50, within the 100 that are identified at once.
+    constexpr int kBurst = 80;
+    emit m_manager->signalSetWaitAnswerTimeout(10000);
+    QSignalSpy added(m_manager, &CKVT80TcpInteractionManager::signalInteractionAdded);
+    QList<QTcpSocket *> peers;
+    for (int i = 0; i < kBurst; ++i) {
+        peers.append(rawPeer());
+        // A wait on its own socket alone: this thread, the manager's, takes in none meanwhile.
+        QVERIFY2(peers.last()->waitForConnected(kWaitMs), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(added.count(), 0);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), kBurst, kWaitMs);
+    const QByteArray request = QByteArray::fromHex("c0ff0100c1");
+    for (QTcpSocket *peer : qAsConst(peers))
+        OXT_TRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= request.size(), kWaitMs);
+    for (QTcpSocket *peer : qAsConst(peers))
+        QCOMPARE(peer->read(request.size()), request);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80tcpinteractionmanager)

@@ -5,6 +5,7 @@
 #include "transport/multithreadtcpserver.h"
 #include "transport/tcpsocketthread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -60,6 +61,23 @@ public:
     std::vector<std::unique_ptr<QTcpSocket>> clients;
 };
 
+// Notes, as each connection has been taken, whether every socket thread has
+// its event loop: the loop's wake-up descriptor is then open, and a count
+// of the process's descriptors sees it.
+class CLoopNotingServer : public CMultiThreadTcpServer
+{
+public:
+    QList<bool> loopsMade;
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override
+    {
+        CMultiThreadTcpServer::incomingConnection(socketDescriptor);
+        for (CTcpSocketThread *thread : socketThreads())
+            loopsMade.append(QAbstractEventDispatcher::instance(thread) != nullptr);
+    }
+};
+
 } // namespace
 
 class tst_MultiThreadTcpServer : public QObject
@@ -75,6 +93,7 @@ private slots:
     void quickRemovalsOnOneThread();
     void unknownSocketIgnored();
     void stopEndsEverything();
+    void aNewThreadRunsItsLoopBeforeItTakesASocket();
 };
 
 void tst_MultiThreadTcpServer::fiveConnectionsUseThreeThreads()
@@ -235,6 +254,27 @@ void tst_MultiThreadTcpServer::stopEndsEverything()
     for (const auto &client : rig.clients)
         OXT_TRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, kWait);
     OXT_TRY_COMPARE_WITH_TIMEOUT(late.state(), QAbstractSocket::UnconnectedState, kWait);
+}
+
+// The reserve of descriptors counts what is open: a thread started for a
+// connection and not yet run by the system holds no descriptor yet, and a
+// burst of connections that starts many such threads would pass the count
+// and leave them none. Each thread is running its loop once its first
+// connection has been taken.
+void tst_MultiThreadTcpServer::aNewThreadRunsItsLoopBeforeItTakesASocket()
+{
+    constexpr int kConnections = 12;
+    CLoopNotingServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < kConnections; ++i) {
+        clients.emplace_back(new QTcpSocket);
+        clients.back()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    }
+    OXT_TRY_COMPARE_WITH_TIMEOUT(server.pendingConnectionCount(), kConnections, kWait);
+    QCOMPARE(server.socketThreads().size(), kConnections / 2);
+    QVERIFY2(!server.loopsMade.contains(false), qPrintable(QString::number(server.loopsMade.count(false))));
+    server.stop();
 }
 
 QTEST_GUILESS_MAIN(tst_MultiThreadTcpServer)

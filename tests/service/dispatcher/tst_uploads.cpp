@@ -697,7 +697,7 @@ void tst_Uploads::closedConnectionsLeaveNoUploadBehind()
     QVERIFY(admin->waitFor(MsgAddUser, kWaitMs));
     QVERIFY(caughtUp(admin.get()));
     const int threadsBefore = threadsOutsidePools(pid);
-    const int descriptorsBefore = openDescriptors(pid);
+    const int descriptorsBefore = descriptorsOutsidePools(pid);
 
     const QByteArray first = arcUpload().left(kPacketSize);
     std::vector<std::unique_ptr<CClientConversation>> clients;
@@ -720,17 +720,19 @@ void tst_Uploads::closedConnectionsLeaveNoUploadBehind()
     const int loaders = loaderThreads(pid);
     qInfo("%d uploads running: %d loader threads; the service holds %d threads (%d before) and %d descriptors (%d "
           "before)",
-          kAccountBound, loaders, threadsOutsidePools(pid), threadsBefore, openDescriptors(pid), descriptorsBefore);
+          kAccountBound, loaders, threadsOutsidePools(pid), threadsBefore, descriptorsOutsidePools(pid),
+          descriptorsBefore);
     QVERIFY2(loaders >= 1 && loaders <= 4, qPrintable(QString::number(loaders)));
 
     QElapsedTimer closed;
     clients.clear();
     closed.start();
     const bool back = OXTTest::waitFor(
-        [&] { return threadsOutsidePools(pid) <= threadsBefore && openDescriptors(pid) <= descriptorsBefore; },
+        [&] { return threadsOutsidePools(pid) <= threadsBefore && descriptorsOutsidePools(pid) <= descriptorsBefore; },
         kWaitMs);
     const qint64 took = closed.elapsed();
-    qInfo("back to %d threads and %d descriptors after %lld ms", threadsOutsidePools(pid), openDescriptors(pid), took);
+    qInfo("back to %d threads and %d descriptors after %lld ms", threadsOutsidePools(pid), descriptorsOutsidePools(pid),
+          took);
     QVERIFY2(back, qPrintable(threadNames(pid).join(QLatin1Char(','))));
     QVERIFY2(took < 1000, qPrintable(QString::number(took)));
     QCOMPARE(loaderThreads(pid), 0);

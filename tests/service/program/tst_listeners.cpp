@@ -737,15 +737,22 @@ void tst_Listeners::floodsUnderFewDescriptorsNeverEndTheService()
         QVERIFY(mainLogLines(service, shortLine).size() > shortBefore);
     QCOMPARE(service.processId(), pid);
 
-    // The flood is over: a manager gets in.
+    // The flood is over: a manager gets in. While the service is still short
+    // of descriptors it may close the connection at once; then it is tried
+    // again. A connection it keeps is answered, however long the login takes
+    // on a loaded machine. Each try is a login of its own: the wait looks at
+    // its outcome once, and a try after the one answered is never made.
     std::unique_ptr<CClientConversation> after;
-    OXT_TRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            after = std::make_unique<CClientConversation>(service.clientsPort());
-            after->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-            return after->waitFor(3, 2000);
-        }(),
-        3 * kHangMs);
+    int closedTries = 0;
+    const auto loggedIn = [&] {
+        after = std::make_unique<CClientConversation>(service.clientsPort());
+        after->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+        (void)OXTTest::waitFor([&] { return after->first(3) || !after->isOpen(); }, kHangMs);
+        closedTries += after->first(3) ? 0 : 1;
+        return after->first(3) != nullptr;
+    };
+    QVERIFY2(OXTTest::waitFor(loggedIn, 3 * kHangMs),
+             qPrintable(QStringLiteral("%1 tries closed by the service").arg(closedTries)));
     QVERIFY(servedNow(manager));
     QCOMPARE(service.stop(), 0);
 }
