@@ -465,11 +465,41 @@ void CInteraction::pauseReading()
 
 void CInteraction::slotResumeReading()
 {
-    if (!m_readingPaused || deliveryBoundReached())
+    if ((!m_readingPaused && !holdsFrames()) || deliveryBoundReached() || m_closedPastBounds)
         return;
     m_readingPaused = false;
     applyReadBufferSize();
+    if (!handOverHeldFrames())
+        return;
     slotReadComingData();
+}
+
+// A peer that waits for each packet's acknowledgement sends no other until
+// the one kept is handed over; one that sends on anyway has its bytes wait
+// in the system's buffers once a second is kept.
+constexpr int kHeldFramesPausing = 2;
+
+void CInteraction::holdDataFrame(CReceivedFrame::SBody &body)
+{
+    m_heldFramesBytes += body.headSize + body.rest.size();
+    m_heldFrames.append(std::move(body));
+}
+
+// The frames kept past the delivery bound, in the order they came, while it
+// has room. False when the conversation ended or is gone.
+bool CInteraction::handOverHeldFrames()
+{
+    QPointer<CInteraction> self(this);
+    while (!m_heldFrames.isEmpty() && !deliveryBoundReached()) {
+        CReceivedFrame::SBody body = m_heldFrames.takeFirst();
+        m_heldFramesBytes -= body.headSize + body.rest.size();
+        const bool goOn = processFrame(body);
+        if (!self)
+            return false;
+        if (!goOn)
+            return false;
+    }
+    return true;
 }
 
 // A small limit keeps the socket's own buffer small too: the bytes past it
@@ -572,15 +602,22 @@ void CInteraction::slotReadComingData()
     applyReadBufferSize();
     QPointer<CInteraction> self(this);
     do {
-        // Frames already read wait in the buffer until reading resumes.
-        if (deliveryBoundReached()) {
+        // Past the delivery bound the frames after a kept one are still read
+        // for their acknowledgements; once a second data frame is kept, the
+        // rest waits in the buffer until reading resumes.
+        if (m_heldFrames.size() >= kHeldFramesPausing) {
             pauseReading();
             break;
         }
         if (!appendReadableBytes())
             return;
         CReceivedFrame::SBody body;
-        while (!deliveryBoundReached() && takeNextFrame(body)) {
+        while (m_heldFrames.size() < kHeldFramesPausing && takeNextFrame(body)) {
+            const bool dataFrame = body.headSize + body.rest.size() > AckBodySize;
+            if (dataFrame && (deliveryBoundReached() || holdsFrames())) {
+                holdDataFrame(body);
+                continue;
+            }
             const bool goOn = processFrame(body);
             if (!self)
                 return;
@@ -595,7 +632,7 @@ void CInteraction::slotReadComingData()
         followFrameTime();
         // A receiver that ran an event loop of its own may have let bytes in
         // without a readyRead of their own.
-    } while (deliveryBoundReached() || (m_socket && m_socket->bytesAvailable() > 0));
+    } while (m_heldFrames.size() >= kHeldFramesPausing || (m_socket && m_socket->bytesAvailable() > 0));
     sendNextPacket();
     const int outstanding = outstandingPacketCount();
     if (m_acknowledgedSinceDrain && (outstanding == 0 || (m_aboveRefillMark && outstanding <= refillMark()))) {
@@ -703,6 +740,8 @@ bool CInteraction::passReceiveBound(const QString &reason)
     emptyReceiveBuffer();
     m_readOffset = 0;
     m_frame.close();
+    m_heldFrames.clear();
+    m_heldFramesBytes = 0;
     m_frameTimer->stop();
     if (m_receiveBudget)
         m_receiveBudget->change(m_chargedBytes, 0);

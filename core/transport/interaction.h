@@ -105,9 +105,11 @@ public:
     void setWaitWriteDataTimeout(uint ms);
     void setAttemptsOfResendData(ushort count);
     // A receiver that handles commands in another thread bounds what it has
-    // been handed and not yet handled: past the bound the conversation stops
-    // reading (and so acknowledging) until commandHandled brings the figure
-    // back under half of it; the peer's sending waits meanwhile. 0, the
+    // been handed and not yet handled: past the bound the conversation hands
+    // over (and so acknowledges) no more packets until commandHandled brings
+    // the figure back under half of it; the peer's sending waits meanwhile.
+    // Its acknowledgements are still read, so that what this side sends goes
+    // on: a receiver may wait for them before it handles more. 0, the
     // default, leaves reading unbounded. Set before the socket reads.
     void setDeliveryBound(qint64 bytes) { m_deliveryBound = bytes; }
     qint64 deliveryBound() const { return m_deliveryBound; }
@@ -251,7 +253,15 @@ private:
     // frame is complete, then in body.
     bool takeNextFrame(CReceivedFrame::SBody &body);
     void publishReceivedDataBytes();
-    qint64 heldBytes() const { return qint64(m_receiveBuffer.size() - m_readOffset) + m_frame.size(); }
+    qint64 heldBytes() const
+    {
+        return qint64(m_receiveBuffer.size() - m_readOffset) + m_frame.size() + m_heldFramesBytes;
+    }
+    // Past the delivery bound a data frame is kept, not acknowledged, and
+    // the frames after it are read for their acknowledgements.
+    void holdDataFrame(CReceivedFrame::SBody &body);
+    bool handOverHeldFrames();
+    bool holdsFrames() const { return !m_heldFrames.isEmpty(); }
     void compactReceiveBuffer();
     void emptyReceiveBuffer();
     // false when the frame ended the reading (the conversation went away or cannot answer).
@@ -274,6 +284,8 @@ private:
     int m_readOffset = 0;
     // The frame whose start byte has come and whose end byte has not.
     CReceivedFrame m_frame;
+    QList<CReceivedFrame::SBody> m_heldFrames;
+    qint64 m_heldFramesBytes = 0;
     // Kept for the settings that carry it; writes do not block on it.
     int m_waitWriteDataTimeout = 3000;
     quint16 m_attemptsOfResendData = 3;

@@ -136,6 +136,7 @@ private slots:
     void acknowledgingPeerTakesMoreThanTheBound_data();
     void acknowledgingPeerTakesMoreThanTheBound();
     void deliveryBoundHoldsThePeerBack();
+    void acknowledgementsAreReadPastTheDeliveryBound();
     void refillMarkReportsTheQueueEarly_data();
     void refillMarkReportsTheQueueEarly();
 
@@ -780,6 +781,49 @@ void tst_Interaction::deliveryBoundHoldsThePeerBack()
     QCOMPARE(atB, sent);
     QCOMPARE(b.unhandledBytes(), qint64(0));
     OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket(), kShortWait);
+}
+
+// A receiver past its delivery bound that handles more only once its own
+// packet is acknowledged (the service serves a session whose answers wait
+// for their acknowledgements no further) still reads the peer's
+// acknowledgement behind the packets it holds back: its packet is
+// acknowledged, it handles the rest, and nothing is lost or doubled.
+void tst_Interaction::acknowledgementsAreReadPastTheDeliveryBound()
+{
+    const auto pair = connectedPair();
+    QScopedPointer<QTcpSocket> socketA(pair.first), socketB(pair.second);
+    QVERIFY(socketA && socketB);
+    CInteraction a(socketA.data()), b(socketB.data());
+    const int packetBytes = 512 * 1024;
+    b.setDeliveryBound(2 * packetBytes);
+    QList<QByteArray> atB;
+    connect(&b, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &data) { atB << data; });
+    QList<QByteArray> atA;
+    connect(&a, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &data) { atA << data; });
+    QList<QByteArray> sent;
+    for (int i = 0; i < 10; ++i) {
+        sent << QByteArray(packetBytes, char('a' + i));
+        a.sendCommand(sent.last());
+    }
+    // Three packets pass the bound: the fourth is held back, unacknowledged.
+    OXT_TRY_COMPARE_WITH_TIMEOUT(atB.size(), 3, kShortWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(a.hasPendingPacket() && a.queuedPacketCount() == 6, kShortWait);
+    const QByteArray answer("the answer to the first three");
+    b.sendCommand(answer);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(atA.size(), 1, kShortWait);
+    QCOMPARE(atA.first(), answer);
+    // Its acknowledgement came behind the fourth packet.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!b.hasPendingPacket(), kShortWait);
+    QCOMPARE(atB.size(), 3);
+    int handled = 0;
+    while (handled < sent.size()) {
+        OXT_TRY_VERIFY_WITH_TIMEOUT(atB.size() > handled, kShortWait);
+        for (; handled < atB.size(); ++handled)
+            b.commandHandled(atB.at(handled).size());
+    }
+    QCOMPARE(atB, sent);
+    QCOMPARE(b.unhandledBytes(), qint64(0));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket() && a.queuedPacketCount() == 0, kShortWait);
 }
 
 void tst_Interaction::refillMarkReportsTheQueueEarly_data()
