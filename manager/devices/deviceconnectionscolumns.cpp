@@ -37,6 +37,10 @@ constexpr int kFitRowsPerStep = 8;
 constexpr qint64 kFitListingMs = 5;
 // A device's row or its channels row, appended one at a time.
 constexpr int kFitRowsAddedAlone = 2;
+// Rows joining the table at once beyond this many are fitted once the view
+// has laid them out and painted them.
+constexpr int kFitRowsJoiningAtOnce = 2000;
+constexpr int kFitAfterLargeInsertionMs = 50;
 // A turn that widens a column also lays out and repaints the page after it.
 constexpr qint64 kFitTurnMs = 25;
 // Widths known of distinct cell texts; past it they are measured afresh.
@@ -198,7 +202,15 @@ void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
     if (last - first + 1 <= kFitRowsAddedAlone) {
         m_fitFrom = m_fitTo < m_fitFrom ? first : qMin(m_fitFrom, first);
         m_fitTo = qMax(m_fitTo, last);
-        m_fitTimer->start();
+        m_fitTimer->start(0);
+        return;
+    }
+    // A large listing's rows are sorted in the turn they join the table in,
+    // and laid out and painted in the next: they are fitted after it.
+    if (last - first + 1 > kFitRowsJoiningAtOnce) {
+        m_fitFrom = m_fitTo < m_fitFrom ? first : qMin(m_fitFrom, first);
+        m_fitTo = qMax(m_fitTo, last);
+        m_fitTimer->start(kFitAfterLargeInsertionMs);
         return;
     }
     QHash<int, int> titleWidths;
@@ -215,7 +227,7 @@ void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
         return;
     m_fitFrom = m_fitTo < m_fitFrom ? row : qMin(m_fitFrom, row);
     m_fitTo = qMax(m_fitTo, last);
-    m_fitTimer->start();
+    m_fitTimer->start(0);
 }
 
 void CDeviceConnectionsWidget::fitPendingRows()
@@ -231,7 +243,7 @@ void CDeviceConnectionsWidget::fitPendingRows()
         m_fitFrom = stepLast + 1;
     }
     if (m_fitFrom <= m_fitTo)
-        m_fitTimer->start();
+        m_fitTimer->start(0);
 }
 
 void CDeviceConnectionsWidget::followRowsToFit(bool inserted, int first, int last)

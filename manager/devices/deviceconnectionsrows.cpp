@@ -46,12 +46,15 @@ constexpr int kRowsMovedOneAtATime = 16;
 // after so many devices.
 constexpr qint64 kListingSliceMs = 25;
 constexpr int kListedBetweenLooks = 16;
+// More devices than this join the table in a turn after the one that made
+// the last of their rows.
+constexpr int kListedInOneTurn = 1000;
 // Rows added one at a time while more come join the table a millisecond
 // apart for every so many rows of the table, within these bounds: each
 // insertion also lays out and paints the page again.
-constexpr qint64 kMinAddedRowsDelayMs = 250;
-constexpr qint64 kMaxAddedRowsDelayMs = 1000;
-constexpr int kRowsPerDelayMs = 20;
+constexpr qint64 kMinAddedRowsDelayMs = 500;
+constexpr qint64 kMaxAddedRowsDelayMs = 2000;
+constexpr int kRowsPerDelayMs = 10;
 // The rows of a burst of added devices are made for about this long in a
 // turn, looking at the clock after so many.
 constexpr qint64 kMakingAddedRowsMs = 30;
@@ -215,6 +218,10 @@ void CDeviceConnectionsWidget::listSlice()
 {
     if (!m_listing)
         return;
+    if (m_listing->made) {
+        joinListedRows();
+        return;
+    }
     {
         const CConnectedMirror mirror(m_listing->connectionGuid);
         const COXTSystem *system = mirror.isValid() ? mirror.system() : nullptr;
@@ -248,14 +255,22 @@ void CDeviceConnectionsWidget::listSlice()
                               &listing.shared);
             }
         }
-        if (listing.next < listing.devices.size()) {
+        if (listing.next < listing.devices.size() || listing.next > kListedInOneTurn) {
+            // The rows join the table in a turn of their own: the proxy
+            // sorts them all then.
+            listing.made = listing.next >= listing.devices.size();
             m_listingTimer->start();
             return;
         }
     }
+    joinListedRows();
+}
+
+void CDeviceConnectionsWidget::joinListedRows()
+{
     m_listing.reset();
-    // The rows join the table in one insertion, which the proxy sorts: each
-    // cell's sort key is read once for all of its comparisons.
+    // One insertion, which the proxy sorts: each cell's sort key is read
+    // once for all of its comparisons.
     {
         const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
         m_model->endConnectionFill();
@@ -459,13 +474,16 @@ void CDeviceConnectionsWidget::insertAddedRows() const
 
 void CDeviceConnectionsWidget::endAddedBurst()
 {
+    // A burst too large for one turn makes its rows over several; they join
+    // the table together.
     makeAddedRows(kMakingAddedRowsMs);
+    if (!m_devicesAdded.isEmpty()) {
+        m_addTimer->start(0);
+        return;
+    }
     insertAddedRows();
     m_addedCells.reset();
     m_addedRowsJoined.start();
-    // The rest of a burst too large for one turn.
-    if (!m_devicesAdded.isEmpty())
-        m_addTimer->start(0);
 }
 
 // Each insertion makes the proxy and the view pass over every row of the

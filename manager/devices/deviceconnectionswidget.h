@@ -297,6 +297,7 @@ private:
     // Rows.
     void startListing(OXTClient::CClientConnection *connection);
     void listSlice();
+    void joinListedRows();
     // The listing under way goes, with the rows it made.
     void dropListing();
     void nextListing();
@@ -402,6 +403,8 @@ private:
         QFont font;
         QList<QUuid> devices;
         int next = 0;
+        // Every row is made; they join the table at the next slice.
+        bool made = false;
         DeviceRowCells::CListingCells shared;
     };
     QScopedPointer<SListing> m_listing;

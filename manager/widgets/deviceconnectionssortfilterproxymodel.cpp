@@ -46,7 +46,7 @@ bool CDeviceConnectionsSortFilterProxyModel::filterAcceptsRow(int sourceRow, con
     if (sourceRow % 2 == 0)
         return true;
     const QAbstractItemModel *source = sourceModel();
-    if (!source)
+    if (!source || noChannelsRowShown())
         return false;
     const QModelIndex guidIndex = source->index(sourceRow, guidColumn, sourceParent);
     const QUuid connectionGuid = source->data(guidIndex, connectionGuidRole).toUuid();
@@ -82,7 +82,7 @@ CDeviceConnectionsSortFilterProxyModel::keptShownChannelsRows(const QUuid &conne
     // Kept once more rows were asked for than a pass over its devices costs.
     const COXTFrontDeviceHolder *holder = frontSystem->frontDeviceHolder();
     const QMap<QUuid, COXTFrontDevice *> devices = holder ? holder->devices() : QMap<QUuid, COXTFrontDevice *>();
-    if (++m_filteredUnkept < qMax(kFilteredBeforeKeeping, devices.size() / 8))
+    if (++m_lookedUpUnkept < qMax(kFilteredBeforeKeeping, devices.size() / 8))
         return nullptr;
     QHash<QUuid, bool> shown;
     shown.reserve(devices.size());
@@ -237,6 +237,32 @@ void CDeviceConnectionsSortFilterProxyModel::dropSortKeys() const
     m_sortKeys.clear();
     m_shownChannelsRows.clear();
     m_filteredUnkept = 0;
+    m_lookedUpUnkept = 0;
+    m_anyChannelsRowShown = EUnknown;
+}
+
+// Mostly no device shows its channels row: then, while sort keys are kept,
+// no channels row is asked about its device once many were.
+bool CDeviceConnectionsSortFilterProxyModel::noChannelsRowShown() const
+{
+    if (!m_keepSortKeys)
+        return false;
+    if (m_anyChannelsRowShown == EUnknown && ++m_filteredUnkept >= kFilteredBeforeKeeping) {
+        m_anyChannelsRowShown = ENo;
+        for (const CClientConnection *connection : CClientConnectionHolder::instance()->connections()) {
+            const COXTFrontSystem *frontSystem = connection ? frontSystemOf(connection) : nullptr;
+            const COXTFrontDeviceHolder *holder = frontSystem ? frontSystem->frontDeviceHolder() : nullptr;
+            if (!holder)
+                continue;
+            for (const COXTFrontDevice *device : holder->devices()) {
+                if (device && device->graphicsState() && device->graphicsState()->showChannelsRow()) {
+                    m_anyChannelsRowShown = EYes;
+                    return false;
+                }
+            }
+        }
+    }
+    return m_anyChannelsRowShown == ENo;
 }
 
 void CDeviceConnectionsSortFilterProxyModel::setSourceModel(QAbstractItemModel *model)

@@ -86,6 +86,7 @@ private:
     bool isChannelsRow(int proxyRow, const QModelIndex &proxyParent) const;
     const QHash<QUuid, bool> *keptShownChannelsRows(const QUuid &connectionGuid,
                                                      const COXTFrontSystem *frontSystem) const;
+    bool noChannelsRowShown() const;
 
     // Per parent: entry j counts the non-channels rows among proxy rows 0 .. j-1.
     mutable QHash<QPersistentModelIndex, QVector<int>> m_deviceRowsAbove;
@@ -96,6 +97,9 @@ private:
     // By connection: whether each device's channels row is shown.
     mutable QHash<QUuid, QHash<QUuid, bool>> m_shownChannelsRows;
     mutable int m_filteredUnkept = 0;
+    mutable int m_lookedUpUnkept = 0;
+    enum EShown : quint8 { EUnknown, EYes, ENo };
+    mutable EShown m_anyChannelsRowShown = EUnknown;
     QVector<QMetaObject::Connection> m_sourceWatch;
 };
 
