@@ -13,6 +13,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
+
 #include <functional>
 
 using namespace OXTCore;
@@ -103,6 +106,87 @@ QByteArray parameterText(const QByteArray &valueText)
         + valueText + R"(}],"RootObject":true}])";
 }
 
+// A class that writes a key of its base class again, and one field written
+// by hand into the entry: a nested object, an array and a text that needs
+// its escapes.
+class TShadow : public TNode
+{
+    OXT_OBJECT(TShadow, 203, 201)
+
+public:
+    QString shadowName;
+};
+
+void TShadow::createClassInfo()
+{
+    SClassInfo *info = newClassInfo<TShadow>("TShadow");
+    addProperty(info, "Name", 24, &TShadow::shadowName, EChange::Yes);
+    auto *byHand = new SPropertyInfo;
+    byHand->name = QStringLiteral("ByHand");
+    byHand->propertyId = 28;
+    byHand->writer = [](SJsonWriteContext &, QJsonObject &entry, const COXTObject *object) {
+        const auto *shadow = static_cast<const TShadow *>(object);
+        entry.insert(QStringLiteral("ByHand"),
+                     QJsonObject{{QStringLiteral("z"), QJsonArray{1.5, QJsonValue::Null, true, shadow->shadowName}},
+                                 {QStringLiteral("a\"b"), QJsonObject()},
+                                 {QStringLiteral("\u00e9"), -0.0}});
+        entry.insert(QStringLiteral("Aaa"), QJsonArray());
+    };
+    byHand->reader = [](SJsonReadContext &, const QJsonObject &, COXTObject *) {};
+    info->addProperty(byHand);
+    registerClassInfo(info);
+}
+
+// Texts no writer escapes the same by accident: every control character,
+// quotes and backslashes, the edges of each UTF-8 length, characters beyond
+// the basic plane, and halves of surrogate pairs alone or the wrong way round.
+QStringList awkwardTexts()
+{
+    QString controls;
+    for (ushort c = 0; c < 0x20; ++c)
+        controls.append(QChar(c));
+    const ushort high = 0xD83D;
+    const ushort low = 0xDE00;
+    return {controls + QStringLiteral("\"\\/\x7f"),
+            QStringLiteral("\u0080\u07ff\u0800\uffff\ufffe\ufeff"),
+            QString::fromUtf8("Скважина «12» — 3½ ° ∑ 漢字 🛢️"),
+            QString(QChar(high)),
+            QString(QChar(low)) + QStringLiteral("x"),
+            QString(QChar(low)) + QChar(high),
+            QStringLiteral("a") + QChar(high) + QChar(high) + QChar(low),
+            QString(),
+            QStringLiteral("   "),
+            QString(3000, QChar(0x2028))};
+}
+
+QString randomUnits(int size)
+{
+    QString text(size, Qt::Uninitialized);
+    for (QChar &unit : text)
+        unit = QChar(ushort(QRandomGenerator::global()->bounded(0x10000)));
+    return text;
+}
+
+double randomDouble(int kind)
+{
+    QRandomGenerator *random = QRandomGenerator::global();
+    switch (kind % 4) {
+    case 0: {
+        // Any bits: NaNs, infinities and denormals among them.
+        const quint64 bits = random->generate64();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    case 1:
+        return double(qint64(random->generate64()) >> random->bounded(64));
+    case 2:
+        return random->generateDouble() * std::pow(10.0, int(random->bounded(60)) - 30);
+    default:
+        return std::round(random->generateDouble() * 1e7) / 1000.0;
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -112,7 +196,11 @@ class tst_JsonGraph : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { registerTestClasses(); }
+    void initTestCase()
+    {
+        registerTestClasses();
+        TShadow::createClassInfo();
+    }
     void init() { afterDeserializeOrder().clear(); }
 
     void valuesRoundTrip();
@@ -154,6 +242,8 @@ private slots:
     void longTextsReadAsBefore_data();
     void longTextsReadAsBefore();
     void messageAboveTheFileBoundReads();
+    void compactTextIsTheDocumentsText_data();
+    void compactTextIsTheDocumentsText();
 };
 
 void tst_JsonGraph::valuesRoundTrip()
@@ -1085,6 +1175,141 @@ void tst_JsonGraph::base64RefusesOutsideAlphabet()
     QByteArray bytes;
     QVERIFY(bytesOfBase64(base64Text(randomBytes(47)), bytes));
     QCOMPARE(bytes.size(), 47);
+}
+
+
+void tst_JsonGraph::compactTextIsTheDocumentsText_data()
+{
+    QTest::addColumn<Build>("build");
+    QTest::newRow("texts needing escapes") << Build([] {
+        auto *root = new TNode;
+        for (const QString &text : awkwardTexts()) {
+            auto *node = new TNode;
+            node->name = text;
+            node->texts = {text, text + text};
+            node->stamp = QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999));
+            root->children.append(node);
+        }
+        return root;
+    });
+    QTest::newRow("every UTF-16 unit") << Build([] {
+        auto *node = new TNode;
+        for (int unit = 0; unit < 0x10000; ++unit)
+            node->name.append(QChar(ushort(unit)));
+        return node;
+    });
+    QTest::newRow("random units") << Build([] {
+        auto *root = new TNode;
+        for (int i = 0; i < 300; ++i) {
+            auto *node = new TNode;
+            node->name = randomUnits(int(QRandomGenerator::global()->bounded(40)));
+            node->access.insert(int(QRandomGenerator::global()->generate()), i % 2);
+            root->byGuid.insert(node->objectGuid(), node);
+        }
+        return root;
+    });
+    QTest::newRow("doubles") << Build([] {
+        auto *root = new TNode;
+        const double chosen[] = {0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3, 2.5e-300, 5e-324, 1e15, 1e16, 1e17,
+                                 9007199254740992.0, 9007199254740993.0, -9007199254740994.0, 3.2557166753080003e18,
+                                 9.2233720368547758e18, 9.453484709462999e18, 18446744073709549568.0,
+                                 18446744073709551616.0, -18446744073709551616.0, 1.9e19, 1e21, 1.7976931348623157e308,
+                                 std::nan(""), HUGE_VAL, -HUGE_VAL, 4294967295.0, -2147483648.0, 123456.789};
+        for (double value : chosen) {
+            auto *node = new TNode;
+            node->real = value;
+            node->pointF = QPointF(value, -value);
+            root->children.append(node);
+        }
+        for (int i = 0; i < 2000; ++i) {
+            auto *node = new TNode;
+            node->real = randomDouble(i);
+            node->pointF = QPointF(randomDouble(i + 1), randomDouble(i + 2));
+            root->children.append(node);
+        }
+        return root;
+    });
+    QTest::newRow("integers at their ends") << Build([] {
+        auto *node = new TNode;
+        node->u32 = 4294967295u;
+        node->u64 = 18446744073709551615ull;
+        node->s16 = -32768;
+        node->u8 = 255;
+        node->point = QPoint(-2147483647 - 1, 2147483647);
+        node->access = {{-2147483647 - 1, true}, {0, false}, {2147483647, true}};
+        auto *zero = new TNode;
+        node->children.append(zero);
+        return node;
+    });
+    QTest::newRow("empty and null values") << Build([] {
+        auto *node = new TNode;
+        node->children = {nullptr, nullptr};
+        node->texts = {QString(), QStringLiteral("")};
+        return node;
+    });
+    QTest::newRow("nesting, shared and circular references") << Build([] {
+        auto *root = new TNode;
+        TNode *at = root;
+        for (int depth = 0; depth < 60; ++depth) {
+            at->child = new TNode;
+            at->child->link = root;
+            at->child->link2 = at;
+            at = at->child;
+        }
+        auto *shared = new TNode;
+        root->children = {shared, new TLeaf, nullptr};
+        root->linksByGuid.insert(shared->objectGuid(), shared);
+        root->linksByGuid.insert(QUuid::createUuid(), nullptr);
+        shared->link = at;
+        return root;
+    });
+    QTest::newRow("bytes and variants") << Build([] {
+        auto *root = new TNode;
+        const QList<QVariant> variants = {QVariant(), QVariant(7), QVariant(QStringLiteral("a\"b")),
+                                          QVariant(QStringList{QStringLiteral("x"), QString()}),
+                                          QVariant(randomBytes(10)), QVariant(randomBytes(2047)),
+                                          QVariant(randomBytes(2048)), QVariant(randomBytes(70001)),
+                                          QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4)))};
+        for (const QVariant &variant : variants) {
+            auto *node = new TNode;
+            node->variant = variant;
+            node->bytes = randomBytes(int(QRandomGenerator::global()->bounded(6000)));
+            root->children.append(node);
+        }
+        return root;
+    });
+    QTest::newRow("message with its parameters") << Build([] {
+        return messageWith({1u, QUuid::createUuid(), awkwardTexts().first(), randomBytes(3000), 2.5, true,
+                            QVariantList{1, QStringLiteral("x"), QVariantList()}, QVariantMap{{"k", -0.5}},
+                            QStringList(), QByteArray()});
+    });
+    QTest::newRow("a key written again, a field written by hand") << Build([] {
+        auto *shadow = new TShadow;
+        shadow->name = QStringLiteral("base's");
+        shadow->shadowName = QStringLiteral("derived's \"own\"\n");
+        shadow->child = new TShadow;
+        return shadow;
+    });
+}
+
+// The text written straight from the graph is byte for byte the text of its
+// document, as Qt writes it: what peers and files receive stays the same.
+void tst_JsonGraph::compactTextIsTheDocumentsText()
+{
+    QFETCH(Build, build);
+    QScopedPointer<COXTObject> root(build());
+    const QByteArray expected = documentText(root.data());
+    const QByteArray written = objectToJson(root.data());
+    if (written != expected) {
+        int at = 0;
+        while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
+            ++at;
+        QFAIL(qPrintable(QStringLiteral("they differ from byte %1: %2 / %3")
+                             .arg(at)
+                             .arg(QString::fromLatin1(written.mid(qMax(0, at - 40), 80).toHex()),
+                                  QString::fromLatin1(expected.mid(qMax(0, at - 40), 80).toHex()))));
+    }
+    QCOMPARE(CJsonGraphSnapshot(root.data()).compactText(), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_JsonGraph)
