@@ -9,7 +9,7 @@
 // and then the tab, opened again, lists the 20 000 devices.
 // For each, until the tab shows all of it and its columns are fitted: the
 // GUI thread's processor time, and the longest turn of its event loop (the
-// longest gap between two ticks of a 4 ms timer: how long the window could
+// longest gap between two ticks of a 10 ms timer: how long the window could
 // not answer the operator), with the processor time of that turn. Min /
 // median / max of the runs.
 //
@@ -52,7 +52,7 @@ using OXTClient::CMirrorLocker;
 namespace {
 
 constexpr int kChannels = 8;
-constexpr int kProbeMs = 4;
+constexpr int kProbeMs = 10;
 constexpr int kSettleMs = 300;
 constexpr int kBoundMs = 15 * 60 * 1000;
 
