@@ -55,7 +55,7 @@ QString trimmedText(const QStandardItem *item)
 
 // A turn of the event loop applies due changes for about this long; what is
 // left waits for the turns after it.
-constexpr qint64 kApplyingNsATurn = 30 * 1000 * 1000;
+constexpr qint64 kApplyingNsATurn = 15 * 1000 * 1000;
 // The view lays its rows out again once changes of shown texts pause this
 // long, and at least this often while they go on.
 constexpr int kRelayoutWhenQuietMs = 500;

@@ -52,7 +52,7 @@ constexpr int kListedInOneTurn = 1000;
 // Rows added one at a time while more come join the table a millisecond
 // apart for every so many rows of the table, within these bounds: each
 // insertion also lays out and paints the page again.
-constexpr qint64 kMinAddedRowsDelayMs = 500;
+constexpr qint64 kMinAddedRowsDelayMs = 1000;
 constexpr qint64 kMaxAddedRowsDelayMs = 2000;
 constexpr int kRowsPerDelayMs = 10;
 // The rows of a burst of added devices are made for about this long in a
@@ -299,7 +299,8 @@ void CDeviceConnectionsWidget::nextListing()
 
 int CDeviceConnectionsWidget::devicesToList() const
 {
-    int devices = m_devicesAdded.size() + (m_listing ? m_listing->devices.size() - m_listing->next : 0);
+    // A listing's rows join the table all at once.
+    int devices = m_devicesAdded.size() + (m_listing ? m_listing->devices.size() : 0);
     for (const QUuid &guid : m_listingsWaiting) {
         const CConnectedMirror mirror(guid);
         if (mirror.isValid() && mirror.system()->deviceHolder())

@@ -138,7 +138,7 @@ public:
     // Rows of a large listing whose cells have not widened their columns yet,
     // those of the devices still to be listed among them.
     int rowsToFit() const { return qMax(0, m_fitTo - m_fitFrom + 1) + 2 * devicesToList(); }
-    // The devices being listed or added whose rows are not made yet.
+    // The devices being listed or added whose rows are not in the table yet.
     int devicesToList() const;
     CAlarmSound *alarmSound() const { return m_alarmSound; }
     int pendingChanges() const { return m_updater->pendingChanges(); }
