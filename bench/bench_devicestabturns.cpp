@@ -29,6 +29,8 @@
 #include <ctime>
 #include <functional>
 
+#include "benchcputime.h"
+#include "benchdevices.h"
 #include "benchmemory.h"
 #include "benchsender.h"
 #include "benchservice.h"
@@ -45,6 +47,7 @@
 #include "model/system.h"
 
 using namespace OXTCore;
+using OXTBench::threadCpuMs;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CMirrorLocker;
@@ -55,13 +58,6 @@ constexpr int kChannels = 8;
 constexpr int kProbeMs = 10;
 constexpr int kSettleMs = 300;
 constexpr int kBoundMs = 15 * 60 * 1000;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 // The longest gap between two ticks of a short timer of the GUI thread, and
 // the processor time the thread spent in it.
@@ -130,7 +126,7 @@ SFigures measureUntil(CTurnProbe &probe, const std::function<void()> &start, con
     wall.start();
     QEventLoop loop;
     QTimer check;
-    check.setInterval(20);
+    check.setInterval(100);
     bool finished = false;
     QObject::connect(&check, &QTimer::timeout, [&] {
         if (finished || wall.elapsed() > kBoundMs) {
@@ -158,27 +154,11 @@ SFigures measureUntil(CTurnProbe &probe, const std::function<void()> &start, con
 // brigade.
 COXTDevice *newDevice(const QUuid &subdivision, int index, int run)
 {
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(subdivision);
-    device->setDeviceName(QStringLiteral("Rig %1-%2").arg(run).arg(index));
-    device->afterDeserialize();
-    auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
-    if (state) {
+    COXTDevice *device = OXTBench::newBenchModel14(subdivision, QStringLiteral("Rig %1-%2").arg(run).arg(index), kChannels);
+    if (auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState())) {
         state->serialNumber()->setNumber(quint16(index));
         state->serialNumber()->setSerial(quint16(index >> 16));
         state->setBrigadeCode(QString::number(index % 40));
-    }
-    COXTChannelHolder *holder = device->deviceState()->channelHolder();
-    for (int i = 0; i < kChannels; ++i) {
-        auto *channel = new COXTKVT80Model14Channel;
-        channel->setCode(i + 1);
-        channel->setName(QStringLiteral("Channel %1").arg(i + 1));
-        channel->setSymbol(QStringLiteral("C%1").arg(i + 1));
-        channel->setIsDefinedValue(true);
-        channel->setValue(10 + i);
-        holder->insertChannel(channel);
-        holder->setChannelPosition(i, channel->objectGuid());
     }
     return device;
 }

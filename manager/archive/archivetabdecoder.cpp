@@ -191,26 +191,17 @@ bool CArchiveTabDecoder::walkDay(const QByteArray &data)
     return complete;
 }
 
-// The descriptions of the first day's channels; one that cannot be read ends
-// them.
+// The first day's channels get curves.
 void CArchiveTabDecoder::readChannels(const QByteArray &firstDay)
 {
-    OXTCore::CStoredBytesCursor in(firstDay.constData(), firstDay.size(), false);
-    const quint16 count = in.read<quint16>();
-    for (int i = 0; i < count && in.ok(); ++i) {
-        const quint16 id = in.read<quint16>();
-        const char *texts[3] = {};
-        quint8 lengths[3] = {};
-        for (int t = 0; t < 3 && in.ok(); ++t)
-            in.readShortBytes(texts[t], lengths[t]);
-        if (!in.ok() || curves.contains(id))
-            continue;
-        SChannelCurveData *record = newArchiveCurveRecord(QByteArray(texts[0], lengths[0]),
-                                                          QByteArray(texts[1], lengths[1]),
-                                                          QByteArray(texts[2], lengths[2]));
+    readStoredChannels(firstDay, [this](quint16 id, const QByteArray &name, const QByteArray &symbol,
+                                        const QByteArray &measure) {
+        if (curves.contains(id))
+            return;
+        SChannelCurveData *record = newArchiveCurveRecord(name, symbol, measure);
         curves.insert(id, record);
         m_curves[id] = record;
-    }
+    });
 }
 
 void CArchiveTabDecoder::channel(quint16, const QByteArray &, const QByteArray &, const QByteArray &)

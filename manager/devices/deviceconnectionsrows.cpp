@@ -49,12 +49,9 @@ constexpr int kListedBetweenLooks = 16;
 // More devices than this join the table in a turn after the one that made
 // the last of their rows.
 constexpr int kListedInOneTurn = 1000;
-// Rows added one at a time while more come join the table a millisecond
-// apart for every so many rows of the table, within these bounds: each
-// insertion also lays out and paints the page again.
-constexpr qint64 kMinAddedRowsDelayMs = 1000;
-constexpr qint64 kMaxAddedRowsDelayMs = 2000;
-constexpr int kRowsPerDelayMs = 10;
+// Rows added one at a time while more come join the table this far apart:
+// each insertion also lays the rows out and paints the page again.
+constexpr qint64 kAddedRowsSpacingMs = 2000;
 // The rows of a burst of added devices are made for about this long in a
 // turn, looking at the clock after so many.
 constexpr qint64 kMakingAddedRowsMs = 30;
@@ -491,14 +488,12 @@ void CDeviceConnectionsWidget::endAddedBurst()
 // table and paint the page again: the rows of a stream of devices added over
 // many seconds, each turn's few joining on their own, held the GUI thread
 // most of the time. Spaced so, the passes take a few hundredths of it; a
-// device added after a quiet spell joins at the end of its turn.
+// device added after a quiet spell of that long joins at the end of its turn.
 int CDeviceConnectionsWidget::addedRowsDelayMs() const
 {
     if (!m_addedRowsJoined.isValid())
         return 0;
-    const qint64 spacing = qBound<qint64>(kMinAddedRowsDelayMs, m_model->rowCount() / kRowsPerDelayMs,
-                                          kMaxAddedRowsDelayMs);
-    return int(qMax<qint64>(0, spacing - m_addedRowsJoined.elapsed()));
+    return int(qMax<qint64>(0, kAddedRowsSpacingMs - m_addedRowsJoined.elapsed()));
 }
 
 DeviceRowCells::CListingCells *CDeviceConnectionsWidget::addedCells()
