@@ -561,6 +561,8 @@ void CDeviceConnectionsWidget::slotConnectionSystemDeinitialized(const QUuid &co
 {
     removeConnectionRows(connectionGuid);
     m_subdivisionFilter->clear();
+    // Its listing, under way, gave its turn to the next.
+    nextListing();
 }
 
 void CDeviceConnectionsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
