@@ -1,14 +1,30 @@
 // Saves and loads a configuration of 1 000 KVT-80 model 14 devices whose
 // archive states are full (read sectors, dates, clusters with sectors), as the
 // service does it; prints the times, the file size and how long each save
-// holds the project lock.
+// holds the project lock. Then the change journal: how long a change holds
+// the project's write lock for its line (built and synced to the disk) with
+// that many devices, for a setting changed, a device added and a device
+// deleted.
+//
+//   bench_configuration [devices] [journal lines of each kind] [read sectors of each device]
+//
+// (20 000 devices of 4 096 read sectors make a text larger than Qt's 2 GiB:
+// `bench_configuration 20000 20 256` is the large site.)
 
 #include "benchdevices.h"
+#include "archive/archivereadcoverage.h"
 #include "benchmemory.h"
 #include "model/archivestate.h"
 #include "accounts/builtinaccounts.h"
+#include "dispatcher/changejournal.h"
+#include "dispatcher/projectdevices.h"
 #include "host/serverconfiguration.h"
 #include "model/archivestateholder.h"
+#include "model/changeinfo.h"
+#include "model/jsongraph.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
+#include "model/serversettings.h"
 #include "model/channel.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
@@ -23,20 +39,25 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWriteLocker>
 
 #include <QVector>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace OXTCore;
 using namespace OXTServer;
 
 namespace {
 
-constexpr int kDevices = 1000;
+constexpr int kDefaultDevices = 1000;
+constexpr int kDefaultJournalLines = 50;
 constexpr int kChannels = 16;
-constexpr int kReadSectors = 4096;
+constexpr int kDefaultReadSectors = 4096;
+// Set from the command line before the project is made.
+int s_readSectors = kDefaultReadSectors;
 constexpr int kClusters = 8;
 constexpr int kSectorsPerCluster = 32;
 constexpr int kRounds = 3;
@@ -46,11 +67,11 @@ COXTKVT80Model14ArchiveState *fullArchiveState(int index)
     auto *state = new COXTKVT80Model14ArchiveState;
     state->setSectorsCount(16384);
     state->setSectorsPerCluster(kSectorsPerCluster);
-    const quint32 head = quint32(kReadSectors + index % 64);
+    const quint32 head = quint32(s_readSectors + index % 64);
     state->setCurrentHeadSector(head);
-    for (int s = 0; s < kReadSectors; ++s)
+    for (int s = 0; s < s_readSectors; ++s)
         state->addReadedSector(quint32(s));
-    for (int c = 0; c < kReadSectors / kSectorsPerCluster; ++c)
+    for (int c = 0; c < s_readSectors / kSectorsPerCluster; ++c)
         state->insertDate(quint16(c), QDate(2024, 1, 1).addDays(c));
     for (int c = 0; c < kClusters; ++c) {
         auto *cluster = new COXTKVT80Model14ArchiveCluster;
@@ -74,11 +95,11 @@ COXTDevice *newDevice(int index)
     return device;
 }
 
-void installProject()
+void installProject(int devices)
 {
     createDefaults();
     COXTSystem *system = COXTSystem::createDefault();
-    for (int i = 0; i < kDevices; ++i)
+    for (int i = 0; i < devices; ++i)
         system->deviceHolder()->insertDevice(newDevice(i));
     CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
     storage->setSystem(system);
@@ -86,6 +107,83 @@ void installProject()
 }
 
 double ms(qint64 ns) { return ns / 1e6; }
+
+void printSpread(const char *what, QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("  %-24s%8.2f / %.2f / %.2f ms (min / median / max)\n", what, values.first(),
+                values.at(values.size() / 2), values.last());
+}
+
+// Each change as a handler makes it, applied under the write lock; what is
+// timed is its line built and synced, which the change now holds the lock
+// for on top of what it did before.
+QVector<double> timeJournalLines(int lines, const std::function<void(int)> &change,
+                                 const std::function<void(int)> &record)
+{
+    QVector<double> held;
+    for (int i = 0; i < lines; ++i) {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        change(i);
+        QElapsedTimer timer;
+        timer.start();
+        record(i);
+        held.append(ms(timer.nsecsElapsed()));
+    }
+    return held;
+}
+
+void benchJournal(const QString &folder, int lines)
+{
+    CChangeJournal *journal = CChangeJournal::instance();
+    journal->open(QDir(folder).filePath(CChangeJournal::fileName()));
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    COXTServerSettings *settings = storage->serverSettings();
+    QList<COXTChangeInfo *> changes;
+    const QVector<double> setting = timeJournalLines(
+        lines,
+        [&](int i) {
+            changes.append(new COXTChangeInfo(settings->objectGuid(), COXTServerSettings::ClassID,
+                                              COXTServerSettings::ConfigMaxBackupsCountPropertyId, 10 + i % 5));
+            applyChangeInfo(changes.last());
+        },
+        [&](int i) { journal->recordChanges({changes.at(i)}); });
+    qDeleteAll(changes);
+    QList<QUuid> added;
+    QList<COXTMessage *> told;
+    const QVector<double> addition = timeJournalLines(
+        lines,
+        [&](int i) {
+            // As a manager adds it: nothing of its archive read yet.
+            COXTDevice *device = OXTBench::newBenchDevice(1000000 + i, kChannels);
+            device->afterDeserialize();
+            added.append(device->objectGuid());
+            insertDeviceWithNewArchiveState(storage->system()->deviceHolder(), storage->archiveStateHolder(), device);
+            told.append(createAddDeviceMessage(objectFromJsonAs<COXTDevice>(objectToJson(device), ReadPlain)));
+        },
+        [&](int i) { journal->recordTold(told.at(i)); });
+    qDeleteAll(told);
+    told.clear();
+    const QVector<double> deletion = timeJournalLines(
+        lines,
+        [&](int i) {
+            removeDeviceWithArchiveState(storage->system(), storage->archiveStateHolder(), added.at(i));
+            told.append(createDeleteDeviceMessage({added.at(i)}));
+        },
+        [&](int i) { journal->recordTold(told.at(i)); });
+    qDeleteAll(told);
+    std::printf("change journal, %d lines of each kind: the write lock a change holds longer for its line, "
+                "built and synced\n",
+                lines);
+    printSpread("a setting changed", setting);
+    printSpread("a device added", addition);
+    printSpread("a device deleted", deletion);
+    QElapsedTimer timer;
+    timer.start();
+    journal->forgetThrough(journal->lastSequence());
+    std::printf("  the lines cut by a save   %8.2f ms (no lock)\n", ms(timer.nsecsElapsed()));
+    journal->close();
+}
 
 } // namespace
 
@@ -97,7 +195,11 @@ int main(int argc, char **argv)
     SBuiltInAccountSettings accounts;
     accounts.administratorPassword = QStringLiteral("bench");
     installBuiltInAccounts(accounts, dir.path(), 1000);
-    installProject();
+    const int deviceCount = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : kDefaultDevices;
+    const int journalLines = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : kDefaultJournalLines;
+    if (argc > 3)
+        s_readSectors = qMax(kSectorsPerCluster, QString::fromLocal8Bit(argv[3]).toInt());
+    installProject(deviceCount);
     const QString file = QDir(dir.path()).filePath(QStringLiteral("ServerConfiguration"));
 
     SConfigurationSaveStats best;
@@ -119,6 +221,22 @@ int main(int argc, char **argv)
         }
     }
 
+    // With the Oracle export on, a save also takes every device's read
+    // state for the export's journal, under the same hold of the lock.
+    double bestCoveredLock = 1e300;
+    int covered = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SConfigurationSaveStats stats;
+        CArchiveReadCoverage coverage;
+        covered = coverage.deviceCount();
+        if (!saveConfiguration(file, &stats, &coverage)) {
+            std::printf("save with the read states failed\n");
+            return 1;
+        }
+        bestCoveredLock = qMin(bestCoveredLock, ms(stats.writeLockNs));
+        covered = coverage.deviceCount();
+    }
+
     double bestLoad = 1e300;
     int devices = 0;
     int states = 0;
@@ -136,7 +254,7 @@ int main(int argc, char **argv)
     }
 
     std::printf("configuration of %d model 14 devices, %d read sectors and %d clusters each (best of %d)\n",
-                kDevices, kReadSectors, kClusters, kRounds);
+                deviceCount, s_readSectors, kClusters, kRounds);
     std::printf("file size                 %12lld bytes\n", static_cast<long long>(QFileInfo(file).size()));
     std::printf("save                      %12.1f ms\n", bestSave);
     std::printf("  write lock held         %12.1f ms (prepare, copy and restore; goal at most 50 ms)\n",
@@ -145,12 +263,15 @@ int main(int argc, char **argv)
     std::printf("  write lock, all saves   %12.1f / %.1f / %.1f ms (min / median / max)\n", lockHeld.first(),
                 lockHeld.at(lockHeld.size() / 2), lockHeld.last());
     std::printf("    of which copying      %12.1f ms (the project's values)\n", ms(best.copyNs));
+    std::printf("  write lock, export on   %12.1f ms (and the read states of %d instruments for the export)\n",
+                bestCoveredLock, covered);
     std::printf("  text built, no lock     %12.1f ms (from the copy)\n", ms(best.documentNs));
     std::printf("  file written, no lock   %12.1f ms\n", ms(best.fileNs));
     std::printf("load                      %12.1f ms; %d devices, %d full states read back\n", bestLoad, devices,
                 states);
+    benchJournal(dir.path(), journalLines);
     OXTBench::printPeakResident();
     CServerSharedDataStorage::destroyInstance();
     uninstallBuiltInAccounts();
-    return devices == kDevices && states == kDevices ? 0 : 1;
+    return devices == deviceCount && states == deviceCount ? 0 : 1;
 }

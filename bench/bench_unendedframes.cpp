@@ -1,12 +1,16 @@
 // What peers that never end their frames cost the real service program in
-// memory: 64 connections without a login (8 addresses, 8 each) and 10
-// logged-in connections of an account without any right, each sending a
-// start byte and then up to 127 MiB without an end byte, and connecting
-// (and logging in) again whenever the service closes them. It prints the
-// service's resident size before, its peak while they send (sampled every
-// 100 ms, and the kernel's own peak), what stays once they are gone, and how
-// often the service closed each kind.
-//   bench_unendedframes [seconds, default 20]
+// memory, against the bound that their kind of connection holds in all: 64
+// connections without a login (8 addresses, 8 each), 10 logged-in
+// connections of an account without any right, and 64 of an account that
+// may upload files. Each sends a start byte and then up to 127 MiB without
+// an end byte, and connects (and logs in) again whenever the service closes
+// it. For each kind, with a service of its own, it prints the service's
+// resident size before, its peak while they send (sampled every 100 ms, and
+// the kernel's own peak) and that peak's growth against the bound, what
+// stays once they are gone, and how often the service closed them. It exits
+// with 5 when a peak passes its bound by more than the margin.
+//   bench_unendedframes [seconds a kind, default 20]
+//   BENCH_ONLY=withoutlogin|rightless|uploading runs one kind.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +26,7 @@
 #include "clientconversation.h"
 #include "eventwait.h"
 #include "model/account.h"
+#include "model/accountoperations.h"
 #include "model/messagecatalogue.h"
 #include "processmemory.h"
 #include "serviceprocess.h"
@@ -145,29 +150,60 @@ double mb(qint64 bytes)
     return double(bytes) / 1e6;
 }
 
-} // namespace
+// What the service holds besides the frames for each connection that sends
+// (its socket, its conversation, the slice being read), and its own heap's
+// noise: the peak may pass the bound by this much.
+constexpr qint64 kMarginBytes = 16 * 1024 * 1024;
 
-int main(int argc, char **argv)
+struct SKind
 {
-    QCoreApplication application(argc, argv);
-    const int seconds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 20;
+    const char *name;
+    const char *description;
+    int connections;
+    // Empty: the connections do not log in.
+    QString login;
+    QString password;
+    QList<int> rights;
+    // What the service lets them hold together: the bounds it is built with.
+    qint64 bound;
+};
+
+OXTCore::COXTMessage *addAccountMessage(const SKind &kind)
+{
+    auto *account = new COXTAccount;
+    account->setLogin(kind.login);
+    account->setPassword(kind.password);
+    COXTAccessTable *table = COXTAccessTable::createNoAccessTable();
+    QMap<int, bool> values;
+    for (int right : kind.rights)
+        values.insert(right, true);
+    table->setValues(values);
+    account->setAccessTable(table);
+    return createAddUserMessage(account);
+}
+
+// One kind against a service of its own; false when its peak passed the bound.
+bool runKind(const SKind &kind, int seconds, bool &failed)
+{
     CServiceProcess service;
     if (!service.start()) {
         std::fprintf(stderr, "the service did not start:\n%s\n", qPrintable(service.log()));
-        return 1;
+        failed = true;
+        return false;
     }
     const qint64 pid = service.processId();
-    {
+    if (!kind.login.isEmpty()) {
         CClientConversation admin(service.clientsPort());
         admin.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
-        if (!admin.waitFor(3, kHangMs))
-            return 2;
-        auto *rightless = new COXTAccount;
-        rightless->setLogin(QStringLiteral("rightless"));
-        rightless->setPassword(QStringLiteral("nothing"));
-        admin.send(createAddUserMessage(rightless));
-        if (!admin.waitFor(MsgAddUser, kHangMs))
-            return 3;
+        if (!admin.waitFor(3, kHangMs)) {
+            failed = true;
+            return false;
+        }
+        admin.send(addAccountMessage(kind));
+        if (!admin.waitFor(MsgAddUser, kHangMs)) {
+            failed = true;
+            return false;
+        }
     }
     (void)OXTTest::waitFor([] { return false; }, 2000);
     const qint64 baseline = statusBytes(pid, "VmRSS:");
@@ -176,15 +212,11 @@ int main(int argc, char **argv)
     const QString run = QStringLiteral("127.%1.%2.")
                             .arg(QRandomGenerator::global()->bounded(1, 255))
                             .arg(QRandomGenerator::global()->bounded(1, 255));
-    std::vector<std::unique_ptr<CPeer>> withoutLogin;
-    std::vector<std::unique_ptr<CPeer>> loggedIn;
-    const QByteArray only = qgetenv("BENCH_ONLY");
-    for (int i = 0; i < (only == "loggedin" ? 0 : 64); ++i)
-        withoutLogin.push_back(
-            std::make_unique<CPeer>(service.clientsPort(), run + QString::number(1 + i % 8), QString(), QString()));
-    for (int i = 0; i < (only == "withoutlogin" ? 0 : 10); ++i)
-        loggedIn.push_back(std::make_unique<CPeer>(service.clientsPort(), QString(), QStringLiteral("rightless"),
-                                                   QStringLiteral("nothing")));
+    std::vector<std::unique_ptr<CPeer>> peers;
+    for (int i = 0; i < kind.connections; ++i) {
+        const QString address = kind.login.isEmpty() ? run + QString::number(1 + i % 8) : QString();
+        peers.push_back(std::make_unique<CPeer>(service.clientsPort(), address, kind.login, kind.password));
+    }
     qint64 peak = baseline;
     QElapsedTimer running;
     running.start();
@@ -193,31 +225,24 @@ int main(int argc, char **argv)
         peak = qMax(peak, statusBytes(pid, "VmRSS:"));
     }
     const qint64 kernelPeak = statusBytes(pid, "VmHWM:");
-    int closedWithoutLogin = 0;
-    int closedLoggedIn = 0;
-    qint64 sentWithoutLogin = 0;
-    qint64 sentLoggedIn = 0;
-    for (auto &peer : withoutLogin) {
-        closedWithoutLogin += peer->closings;
-        sentWithoutLogin += peer->sentInAll;
-        peer->stop();
-    }
-    for (auto &peer : loggedIn) {
-        closedLoggedIn += peer->closings;
-        sentLoggedIn += peer->sentInAll;
+    int closed = 0;
+    qint64 sent = 0;
+    for (auto &peer : peers) {
+        closed += peer->closings;
+        sent += peer->sentInAll;
         peer->stop();
     }
     (void)OXTTest::waitFor([] { return false; }, 5000);
     const qint64 after = statusBytes(pid, "VmRSS:");
-    std::printf("bench_unendedframes: 64 connections without login and 10 of an account without rights send "
-                "unended frames for %d s\n",
-                seconds);
-    std::printf("  service resident: before %.1f MB, peak %.1f MB (+%.1f MB; kernel's peak %.1f MB), 5 s after "
-                "%.1f MB (+%.1f MB)\n",
-                mb(baseline), mb(peak), mb(peak - baseline), mb(kernelPeak), mb(after), mb(after - baseline));
-    std::printf("  closed by the service: %d without login, %d logged in; handed to the system to send: %.0f MB "
-                "without login, %.0f MB logged in\n",
-                closedWithoutLogin, closedLoggedIn, mb(sentWithoutLogin), mb(sentLoggedIn));
+    const qint64 grown = qMax(peak, kernelPeak) - baseline;
+    const bool holds = grown <= kind.bound + kMarginBytes;
+    const QString verdict = holds ? QStringLiteral("within the bound and the margin")
+                                  : QStringLiteral("past the bound by %1 MB, more than the margin")
+                                        .arg(mb(grown - kind.bound), 0, 'f', 1);
+    std::printf("  %d %s (bound %.1f MB in all): before %.1f MB, peak %.1f MB (kernel's peak %.1f MB), grown by "
+                "%.1f MB: %s; 5 s after %.1f MB (+%.1f MB); closed %d times, %.0f MB handed to the system to send\n",
+                kind.connections, kind.description, mb(kind.bound), mb(baseline), mb(peak), mb(kernelPeak), mb(grown),
+                qPrintable(verdict), mb(after), mb(after - baseline), closed, mb(sent));
     std::fflush(stdout);
     if (qEnvironmentVariableIsSet("BENCH_SHOW_LOG")) {
         QFile log(service.mainLogPath());
@@ -226,5 +251,35 @@ int main(int argc, char **argv)
                 if (line.contains("closed") || line.contains("ogin"))
                     std::printf("%s\n", line.left(300).constData());
     }
-    return service.stop() == 0 ? 0 : 4;
+    failed = failed || service.stop() != 0;
+    return holds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const int seconds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 20;
+    // The service's own bounds (SReceiveBounds' defaults).
+    const QList<SKind> kinds{
+        {"withoutlogin", "connections without a login", 64, QString(), QString(), {}, 256 * 1024},
+        {"rightless", "logged-in connections of an account without rights", 10, QStringLiteral("rightless"),
+         QStringLiteral("nothing"), {}, 8 * 1024 * 1024},
+        {"uploading", "logged-in connections of an account that may upload", 64, QStringLiteral("uploading"),
+         QStringLiteral("files"), {OperationLoadData}, 128 * 1024 * 1024},
+    };
+    const QByteArray only = qgetenv("BENCH_ONLY");
+    std::printf("bench_unendedframes: unended frames for %d s a kind; a peak may pass its bound by %.1f MB\n",
+                seconds, mb(kMarginBytes));
+    bool failed = false;
+    bool allHold = true;
+    for (const SKind &kind : kinds) {
+        if (!only.isEmpty() && only != kind.name)
+            continue;
+        allHold = runKind(kind, seconds, failed) && allHold;
+    }
+    if (failed)
+        return 4;
+    return allHold ? 0 : 5;
 }

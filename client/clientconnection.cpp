@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QRandomGenerator>
 #include <QReadWriteLock>
 #include <QScopedPointer>
 #include <QThread>
@@ -21,6 +22,13 @@
 namespace OXTClient {
 
 namespace {
+
+// The pause before a conversation closed before its login is tried again:
+// the first, doubled at each close in a row up to the most, then a random
+// part of it taken off (at most half), so that managers closed together do
+// not all come back together.
+constexpr int kFirstLoginRetryMs = 500;
+constexpr int kMostLoginRetryMs = 30000;
 
 void registerStateType()
 {
@@ -164,7 +172,7 @@ void CClientConnection::setState(EConnectionState state, EConnectionState report
 
 void CClientConnection::connectToServer()
 {
-    if (m_dispatcher || m_thread)
+    if (m_dispatcher || m_thread || loginRetryPending())
         return;
     if (CClientConnectionHolder::instance()->findActiveConnection(host(), port())) {
         emit signalConnectionError(tr("You can not make the connection. Connection with such host and port are "
@@ -173,6 +181,12 @@ void CClientConnection::connectToServer()
         return;
     }
     setState(Connecting, Disconnected);
+    m_loginRetries = 0;
+    startWorker();
+}
+
+void CClientConnection::startWorker()
+{
     m_loginRefused = false;
     m_thread = new QThread;
     m_dispatcher = new CClientDispatcher;
@@ -303,6 +317,10 @@ void CClientConnection::scheduleHostLookupRetry(const QString &error)
 
 void CClientConnection::disconnectFromServer()
 {
+    if (loginRetryPending()) {
+        endLoginRetries();
+        return;
+    }
     if (!m_thread || !m_dispatcher)
         return;
     const EConnectionState previous = m_state;
@@ -404,6 +422,7 @@ void CClientConnection::slotDispatcherInteractionStuckConnection(const QUuid &in
 void CClientConnection::slotDispatcherAutorizationResult(bool flag)
 {
     if (flag) {
+        m_loginRetries = 0;
         setState(Connected, Autorization);
         loadFrontSystem();
         emit signalSystemInitialized();
@@ -448,6 +467,10 @@ void CClientConnection::slotDispatcherStopped()
         return;
     const EConnectionState previous = m_state;
     const QString silence = std::exchange(m_silenceReport, QString());
+    if (closedBeforeLogin(previous, silence)) {
+        retryLoginLater(previous);
+        return;
+    }
     setState(Disconnected, previous);
     if (previous == Autorization || previous == Connected || previous == NoConnection) {
         const QString drop = tr("Server disconnects.", "ClientConnection");
@@ -475,6 +498,61 @@ void CClientConnection::releaseWorker()
     delete m_dispatcher;
     m_dispatcher = nullptr;
     m_transportStarted = false;
+}
+
+// ------------------------------------------------------------ closed before the login
+
+// Not a refused login (that is told and asked again), nor a service that
+// let the login's answer wait too long (the manager's own drop).
+bool CClientConnection::closedBeforeLogin(EConnectionState previous, const QString &silence) const
+{
+    const bool loggingIn = previous == Autorization || (previous == NoConnection && m_savedState == Autorization);
+    return loggingIn && silence.isEmpty() && !m_loginRefused;
+}
+
+void CClientConnection::retryLoginLater(EConnectionState previous)
+{
+    if (m_thread && m_dispatcher)
+        emit signalSystemDeinitialized();
+    releaseWorker();
+    setState(Connecting, previous);
+    ++m_loginRetries;
+    if (!m_loginRetryTimer) {
+        m_loginRetryTimer = new QTimer(this);
+        m_loginRetryTimer->setSingleShot(true);
+        connect(m_loginRetryTimer, &QTimer::timeout, this, &CClientConnection::slotRetryLogin);
+    }
+    m_loginRetryTimer->start(loginRetryDelayMs());
+}
+
+int CClientConnection::loginRetryDelayMs() const
+{
+    const int doublings = qBound(0, m_loginRetries - 1, 16);
+    const int pause = int(qMin<qint64>(kMostLoginRetryMs, qint64(kFirstLoginRetryMs) << doublings));
+    return pause - int(QRandomGenerator::global()->bounded(pause / 2 + 1));
+}
+
+bool CClientConnection::loginRetryPending() const
+{
+    return m_loginRetryTimer && m_loginRetryTimer->isActive();
+}
+
+void CClientConnection::slotRetryLogin()
+{
+    if (m_dispatcher || m_thread || m_state != Connecting)
+        return;
+    startWorker();
+}
+
+// The operator's disconnect while the connection waits to try again: no
+// worker runs, so the stop is this connection's own and complete at once.
+void CClientConnection::endLoginRetries()
+{
+    m_loginRetryTimer->stop();
+    m_loginRetries = 0;
+    setState(Disconnecting, m_state);
+    setState(Disconnected, Disconnecting);
+    emit signalAutoReconnectToServer();
 }
 
 } // namespace OXTClient

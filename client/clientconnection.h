@@ -52,6 +52,12 @@ public:
     explicit CClientConnection(QObject *parent = nullptr);
     ~CClientConnection() override;
 
+    // A conversation that the service closes before its login is answered
+    // (a listener full of connections from the same address, a restart) is
+    // tried again by itself, after a pause that grows with each such close
+    // and varies a little, whatever the reconnection setting (which is
+    // about a link lost after a login): the state shows "Connecting" while
+    // it waits, and no error is told.
     void connectToServer();
     void disconnectFromServer();
     // Serialised at once; the caller keeps and deletes the message.
@@ -199,6 +205,14 @@ private:
     void releaseWorker();
     void loadFrontSystem();
     void scheduleHostLookupRetry(const QString &error);
+    void startWorker();
+    // The service closed the conversation before its login was answered.
+    bool closedBeforeLogin(EConnectionState previous, const QString &silence) const;
+    void retryLoginLater(EConnectionState previous);
+    int loginRetryDelayMs() const;
+    bool loginRetryPending() const;
+    void slotRetryLogin();
+    void endLoginRetries();
 
     OXTClient::COXTConnectionCore *m_settings = nullptr;
     QUuid m_interactionGuid;
@@ -216,6 +230,9 @@ private:
     bool m_loginRefused = false;
     QTimer *m_lookupRetryTimer = nullptr;
     int m_lookupAttempts = 0;
+    QTimer *m_loginRetryTimer = nullptr;
+    // The closes before a login answer since the last login or connect.
+    int m_loginRetries = 0;
 };
 
 } // namespace OXTClient

@@ -169,12 +169,13 @@ void CServiceControllerTrayIcon::slotStateRead(bool installed, bool running)
     emit signalAnnounced(text);
 }
 
-// Exactly one of Start and Stop is offered.
+// Exactly one of Start and Stop is offered: Stop for a running service,
+// installed or run in the foreground (its pid file names the process to
+// stop, as Exit does), Start for one that is not running.
 void CServiceControllerTrayIcon::updateServiceActions()
 {
-    const bool stoppable = m_installed && m_running;
-    m_actions[ActionStop]->setVisible(stoppable);
-    m_actions[ActionStart]->setVisible(!stoppable);
+    m_actions[ActionStop]->setVisible(m_running);
+    m_actions[ActionStart]->setVisible(!m_running);
 }
 
 void CServiceControllerTrayIcon::slotActivated(QSystemTrayIcon::ActivationReason reason)
@@ -194,7 +195,7 @@ void CServiceControllerTrayIcon::slotActionServiceStart()
 
 void CServiceControllerTrayIcon::slotActionServiceStop()
 {
-    if (m_installed && m_running && !m_exiting)
+    if (m_running && !m_exiting)
         QMetaObject::invokeMethod(m_worker, "stopService", Qt::QueuedConnection);
 }
 

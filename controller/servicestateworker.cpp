@@ -23,7 +23,7 @@ void CServiceStateWorker::startService()
 
 void CServiceStateWorker::stopService()
 {
-    if (m_control.installed() && m_control.running())
+    if (m_control.running())
         m_control.stop();
     poll();
 }

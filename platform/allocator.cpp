@@ -12,7 +12,6 @@ void tuneAllocator()
 {
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
     constexpr int kKeptFreeBytes = 16 * 1024 * 1024;
-    constexpr int kMappedApartBytes = 4 * 1024 * 1024;
     mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
     mallopt(M_MMAP_THRESHOLD, kMappedApartBytes);
 #endif

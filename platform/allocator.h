@@ -13,6 +13,11 @@ namespace OXTPlatform {
 // mapped apart and given back when freed. Called first thing in main().
 void tuneAllocator();
 
+// Blocks of this size and more are mapped apart from the heaps (once
+// tuneAllocator has run): the pages they leave go back to the system when
+// they are freed, and growing one moves no bytes.
+constexpr int kMappedApartBytes = 4 * 1024 * 1024;
+
 // At most that many heaps for all the threads: each keeps what it freed up
 // to its trim bound, and a process whose connections come and go in many
 // threads would keep that many times over. Called after tuneAllocator().

@@ -1,8 +1,12 @@
 #include "savefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstdio>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 
@@ -51,7 +55,27 @@ bool commitSaveFile(QSaveFile &file, QString *error)
             *error = file.errorString();
         return false;
     }
+    syncFolderOf(file.fileName());
     return true;
+}
+
+bool renameIntoPlace(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    syncFolderOf(to);
+    return true;
+}
+
+bool syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return synced;
 }
 
 bool appendDurably(const QString &path, const QByteArray &bytes, QString *error)
@@ -73,6 +97,11 @@ bool appendDurably(const QString &path, const QByteArray &bytes, QString *error)
     if (::fdatasync(file.handle()) != 0) {
         if (error)
             *error = QStringLiteral("The file could not be synced to the disk");
+        return false;
+    }
+    if (created && !syncFolderOf(path)) {
+        if (error)
+            *error = QStringLiteral("The folder of the new file could not be synced to the disk");
         return false;
     }
     return true;

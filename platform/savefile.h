@@ -27,11 +27,23 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // Puts a file written piece by piece in place: flushes first, so that a full
 // disk is seen before the rename; on failure the temporary file is removed
 // and the file from before stays. error receives the reason of a failure.
+// Once the file is in place its folder is synced as well (syncFolderOf).
 bool commitSaveFile(QSaveFile &file, QString *error = nullptr);
 
-// Appends bytes at the end of path (created owner-only when missing) and
-// waits until they are on the disk, so that neither a crash nor a power cut
-// takes them back. False when they could not be written whole and synced.
+// Renames from over to, as rename(2) does (atomically, replacing to), and
+// then syncs the folder of to. False when the rename failed: from stays.
+bool renameIntoPlace(const QString &from, const QString &to);
+
+// Syncs the folder that holds path: a rename or a new file is on the disk
+// only once its folder is, else a power cut just after it can bring the old
+// file back, or none. False when the folder could not be synced; the file
+// is in place all the same.
+bool syncFolderOf(const QString &path);
+
+// Appends bytes at the end of path (created owner-only when missing, and its
+// folder synced then) and waits until they are on the disk, so that neither
+// a crash nor a power cut takes them back. False when they could not be
+// written whole and synced.
 bool appendDurably(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace OXTPlatform

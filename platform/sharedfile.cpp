@@ -95,9 +95,12 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-bool readAll(int fd, QByteArray &bytes)
+// From the offset to the end of the file.
+bool readFrom(int fd, qint64 offset, QByteArray &bytes)
 {
     bytes.clear();
+    if (::lseek(fd, off_t(offset), SEEK_SET) < 0)
+        return false;
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -135,11 +138,17 @@ ETrimResult trimSharedFile(const QString &path, qint64 limit)
     CLockedFile file;
     if (!file.open(name, O_RDONLY))
         return ETrimResult::Unreadable;
-    QByteArray bytes;
-    if (!readAll(file.fd(), bytes))
+    // Only the bytes kept are read: a file that grew far past its limit
+    // between two trims (a journal line for every connection of a flood)
+    // costs no more than one at it, and never more memory than the limit.
+    struct stat locked;
+    if (::fstat(file.fd(), &locked) != 0)
         return ETrimResult::Unreadable;
-    if (bytes.size() <= limit)
+    if (locked.st_size <= limit)
         return ETrimResult::Kept;
+    QByteArray bytes;
+    if (!readFrom(file.fd(), qint64(locked.st_size) - limit, bytes))
+        return ETrimResult::Unreadable;
     // Replaced while the lock is held: an append that waits for it finds the
     // new file in place and writes there.
     switch (saveFileAtomically(path, bytes.right(int(limit)))) {

@@ -21,7 +21,8 @@ enum class ETrimResult { Kept, Trimmed, Unreadable, OpenFailed, WriteFailed };
 
 // Keeps the last limit bytes of path when it holds more than limit bytes,
 // read and replaced under the same lock the appends take; a file at the
-// limit is kept as it is. Unreadable: the
+// limit is kept as it is. Only the bytes kept are read, however far the
+// file has grown past its limit. Unreadable: the
 // file was left as it was because it could not be read (a missing file is
 // Kept). OpenFailed and WriteFailed: the shorter copy could not be put in
 // place (its temporary file could not be made, or not written whole); the

@@ -1472,9 +1472,9 @@ No changes are sent to the server.</source>
         <translation>Не указан логин.</translation>
     </message>
     <message>
-        <source>Not specified password.</source>
+        <source>Left empty, the password is asked for when the service refuses the login.</source>
         <comment>FormAddChangeConnection</comment>
-        <translation>Не указан пароль.</translation>
+        <translation>Если оставить пароль пустым, он будет запрошен, когда сервер отклонит вход.</translation>
     </message>
     <message>
         <source>Confirm password is incorrect.</source>
@@ -6404,14 +6404,6 @@ Information about available COM ports isn&apos;t collected.</source>
     </message>
 </context>
 <context>
-    <name>OXTGui::CKVT80TcpParametersWidget</name>
-    <message>
-        <source>The serial number 0000000000000000 belongs to no instrument. Type the instrument's serial number.</source>
-        <comment>WidgetKVT80TcpParameters</comment>
-        <translation>Серийного номера 0000000000000000 нет ни у одного прибора. Введите серийный номер прибора.</translation>
-    </message>
-</context>
-<context>
     <name>OXTGui::CKVT80ControllerFilesParametersWidget</name>
     <message>
         <source>Not specified folder.</source>
@@ -6430,6 +6422,11 @@ Information about available COM ports isn&apos;t collected.</source>
         <source>Incorrect host.</source>
         <comment>BaseParametersWidget</comment>
         <translation>Неверный хост.</translation>
+    </message>
+    <message>
+        <source>The serial number %1 belongs to no instrument. Type the instrument's serial number.</source>
+        <comment>BaseParametersWidget</comment>
+        <translation>Серийного номера %1 нет ни у одного прибора. Введите серийный номер прибора.</translation>
     </message>
 </context>
 <context>

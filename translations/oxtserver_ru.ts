@@ -79,6 +79,21 @@
         <translation>у этого подключения уже идут загрузки: %1</translation>
     </message>
     <message>
+        <source>%1 uploads of this account run already</source>
+        <comment>Upload</comment>
+        <translation>у этой учётной записи уже идут загрузки: %1</translation>
+    </message>
+    <message>
+        <source>the service runs %1 uploads already</source>
+        <comment>Upload</comment>
+        <translation>в сервисе уже идут загрузки: %1</translation>
+    </message>
+    <message>
+        <source>the service cannot take another one now</source>
+        <comment>Upload</comment>
+        <translation>сервис сейчас не может принять ещё одну</translation>
+    </message>
+    <message>
         <source>it holds more than %1 bytes</source>
         <comment>Upload</comment>
         <translation>в ней больше %1 байт</translation>

@@ -7,11 +7,15 @@
 // lone event. The export remembers, per instrument and by the record's time,
 // the codes and channels of the records it received where they change, and
 // gives a day that begins with events the codes of the record before its
-// first event.
+// first event. Records of one instant are told apart by their place in the
+// flash: a limit event written just after the key frame that changed the
+// codes takes the new ones, the change-settings event just before it the
+// old ones.
 #include "oracleexport.h"
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -46,7 +50,8 @@ QMap<qint32, QByteArray> codeMap(const SKVT80BlockCodes &codes)
             {KVT80CodeWell, codes.well}};
 }
 
-// Blocks in the order the rows are written: streams, then blocks, by index.
+// Blocks in the order the rows are written: streams, then blocks, by
+// index; each with the archive pass of its stream.
 template <typename TVisit>
 void forEachBlock(const COXTKVT80ArchiveDataDayItem *day, TVisit visit)
 {
@@ -54,7 +59,7 @@ void forEachBlock(const COXTKVT80ArchiveDataDayItem *day, TVisit visit)
         if (!stream)
             continue;
         for (const COXTKVT80BaseArchiveDataBlock *block : stream->blocks()) {
-            if (block && !visit(block))
+            if (block && !visit(stream->index(), block))
                 return;
         }
     }
@@ -85,6 +90,35 @@ constexpr int MaxHeldDays = 64;
 constexpr int MaxRememberedCodes = 256;
 
 } // namespace
+
+// ------------------------------------------------------------ record places
+
+COXTDatabaseOracle::SRecordPlace COXTDatabaseOracle::SRecordPlace::of(const QDate &date, qint64 stream,
+                                                                    const COXTKVT80BaseArchiveDataBlock *block)
+{
+    return {QDateTime(date, block->time()), stream, block->index()};
+}
+
+bool COXTDatabaseOracle::SRecordPlace::operator<(const SRecordPlace &other) const
+{
+    if (time != other.time)
+        return time < other.time;
+    if (stream != other.stream)
+        return stream < other.stream;
+    return index < other.index;
+}
+
+// The records of one instant lie next to each other in one pass's flash,
+// the one written first at the lower index (unless the ring wraps between
+// them, which takes a change of codes at the very record it wraps at).
+// Passes are not compared: a record read again after a reset of the archive
+// state comes in a later one.
+bool COXTDatabaseOracle::SRecordPlace::writtenBefore(const SRecordPlace &other) const
+{
+    if (time != other.time)
+        return time < other.time;
+    return stream != NoStream && stream == other.stream && index < other.index;
+}
 
 // ------------------------------------------------------------ codes in force
 
@@ -166,25 +200,26 @@ bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QStr
     start = SCodesInForce();
     bool eventsFirst = false;
     bool coded = false;
-    QTime firstTime;
+    SRecordPlace first;
     // The day's records where their codes change, in the order written.
-    QList<QPair<QTime, SKVT80BlockCodes>> changes;
-    forEachBlock(day, [&](const COXTKVT80BaseArchiveDataBlock *block) {
-        if (!firstTime.isValid())
-            firstTime = block->time();
+    QList<QPair<SRecordPlace, SKVT80BlockCodes>> changes;
+    forEachBlock(day, [&](qint64 stream, const COXTKVT80BaseArchiveDataBlock *block) {
+        const SRecordPlace place = SRecordPlace::of(day->date(), stream, block);
+        if (!first.time.isValid())
+            first = place;
         SKVT80BlockCodes codes;
         if (codedBlockCodes(block, codes)) {
             if (!coded || codeMap(codes) != codeMap(changes.last().second))
-                changes.append({block->time(), codes});
+                changes.append({place, codes});
             coded = true;
         } else if (!coded && isEventBlock(block)) {
             eventsFirst = true;
         }
         return true;
     });
-    QDateTime changed;
-    if (const SCodesInForce *before =
-            eventsFirst ? codesInForceBefore(serialNumber, QDateTime(day->date(), firstTime), changed) : nullptr)
+    SRecordPlace changed;
+    bool after = false;
+    if (const SCodesInForce *before = eventsFirst ? codesInForceBefore(serialNumber, first, changed, after) : nullptr)
         start = *before;
     if (eventsFirst) {
         if (start.isValid())
@@ -195,7 +230,7 @@ bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QStr
         }
     }
     for (const auto &change : qAsConst(changes))
-        rememberCodes(serialNumber, QDateTime(day->date(), change.first), SCodesInForce::of(day, change.second));
+        rememberCodes(serialNumber, change.first, SCodesInForce::of(day, change.second));
     return true;
 }
 
@@ -219,7 +254,7 @@ void COXTDatabaseOracle::releaseHeldDays(const COXTKVT80ArchiveData *archive, co
     const COXTKVT80ArchiveDataDayItem *source = nullptr;
     SKVT80BlockCodes first;
     for (const COXTKVT80ArchiveDataDayItem *day : archive->dayItems()) {
-        forEachBlock(day, [&](const COXTKVT80BaseArchiveDataBlock *block) {
+        forEachBlock(day, [&](qint64, const COXTKVT80BaseArchiveDataBlock *block) {
             if (codedBlockCodes(block, first))
                 source = day;
             return source == nullptr;
@@ -257,12 +292,12 @@ bool COXTDatabaseOracle::isEventBlock(const COXTKVT80BaseArchiveDataBlock *block
            || block->type() == COXTKVT80BaseArchiveDataBlock::Model7EventsBlock;
 }
 
-void COXTDatabaseOracle::followCodes(const COXTKVT80BaseArchiveDataBlock *block, const QDate &date)
+void COXTDatabaseOracle::followCodes(const COXTKVT80BaseArchiveDataBlock *block, const SRecordPlace &place)
 {
     SKVT80BlockCodes codes;
     if (codedBlockCodes(block, codes)) {
         m_rowCodes = codeMap(codes);
-        m_rowCodesTime = QDateTime(date, block->time());
+        m_rowCodesPlace = place;
     }
 }
 
@@ -270,14 +305,15 @@ void COXTDatabaseOracle::followCodes(const COXTKVT80BaseArchiveDataBlock *block,
 // sectors that are hours apart: the record before an event in the day is
 // the one before it in time only when no change of codes is known between
 // the two. Otherwise the event takes the codes in force before it.
-void COXTDatabaseOracle::takeCodesBefore(const QString &serialNumber, const QDateTime &time)
+void COXTDatabaseOracle::takeCodesBefore(const QString &serialNumber, const SRecordPlace &place)
 {
-    QDateTime changed;
-    const SCodesInForce *before = codesInForceBefore(serialNumber, time, changed);
+    SRecordPlace changed;
+    bool after = false;
+    const SCodesInForce *before = codesInForceBefore(serialNumber, place, changed, after);
     if (!before)
         return;
-    const bool ownBefore = m_rowCodesTime.isValid() && m_rowCodesTime <= time;
-    if (ownBefore && (changed <= m_rowCodesTime || changed > time))
+    const bool ownBefore = m_rowCodesPlace.time.isValid() && m_rowCodesPlace.time <= place.time;
+    if (ownBefore && (after || !(m_rowCodesPlace < changed)))
         return;
     m_rowCodes = before->codes;
 }
@@ -294,32 +330,44 @@ bool COXTDatabaseOracle::SCodesInForce::sameAs(const SCodesInForce &other) const
 
 // A record whose codes are those of the one before it in time adds nothing;
 // the one after it adds nothing once it has the same codes.
-void COXTDatabaseOracle::rememberCodes(const QString &serialNumber, const QDateTime &time,
+void COXTDatabaseOracle::rememberCodes(const QString &serialNumber, const SRecordPlace &place,
                                        const SCodesInForce &inForce)
 {
-    QMap<QDateTime, SCodesInForce> &known = m_codesInForce[serialNumber];
-    auto next = known.upperBound(time);
+    QMap<SRecordPlace, SCodesInForce> &known = m_codesInForce[serialNumber];
+    auto next = known.upperBound(place);
     if (next != known.begin() && std::prev(next).value().sameAs(inForce))
         return;
     if (next != known.end() && next.value().sameAs(inForce))
         known.erase(next);
-    known.insert(time, inForce);
+    known.insert(place, inForce);
     while (known.size() > MaxRememberedCodes)
         known.erase(known.begin());
 }
 
-// The last change of codes known before the time, and when it was; before
-// every change known, the first one after it; none when nothing is known.
+// The last change of codes known that was written before the record, and
+// where; before every change known, the first one after it; none when
+// nothing is known.
 const COXTDatabaseOracle::SCodesInForce *COXTDatabaseOracle::codesInForceBefore(const QString &serialNumber,
-                                                                             const QDateTime &time,
-                                                                             QDateTime &changed) const
+                                                                             const SRecordPlace &place,
+                                                                             SRecordPlace &changed,
+                                                                             bool &after) const
 {
+    after = false;
     const auto known = m_codesInForce.constFind(serialNumber);
     if (known == m_codesInForce.constEnd() || known->isEmpty())
         return nullptr;
-    auto change = known->lowerBound(time);
-    if (change != known->constBegin())
-        --change;
+    const auto instant = known->lowerBound({place.time, std::numeric_limits<qint64>::min(), 0});
+    auto change = known->constEnd();
+    for (auto at = instant; at != known->constEnd() && at.key().time == place.time; ++at) {
+        if (at.key().writtenBefore(place))
+            change = at;
+    }
+    if (change == known->constEnd() && instant != known->constBegin())
+        change = std::prev(instant);
+    if (change == known->constEnd()) {
+        change = known->constBegin();
+        after = true;
+    }
     changed = change.key();
     return &change.value();
 }
@@ -331,7 +379,11 @@ QJsonObject COXTDatabaseOracle::codesInForceToJson() const
         QJsonArray records;
         for (auto record = it.value().constBegin(); record != it.value().constEnd(); ++record) {
             QJsonObject entry = record.value().toJson();
-            entry.insert(QStringLiteral("Time"), record.key().toString(Qt::ISODateWithMs));
+            entry.insert(QStringLiteral("Time"), record.key().time.toString(Qt::ISODateWithMs));
+            if (record.key().stream != SRecordPlace::NoStream) {
+                entry.insert(QStringLiteral("Stream"), QString::number(record.key().stream));
+                entry.insert(QStringLiteral("Index"), QString::number(record.key().index));
+            }
             records.append(entry);
         }
         json.insert(it.key(), records);
@@ -354,10 +406,18 @@ void COXTDatabaseOracle::codesInForceFromJson(const QJsonObject &json)
             const SCodesInForce inForce = SCodesInForce::fromJson(entry);
             if (!inForce.isValid())
                 continue;
-            QDateTime time = QDateTime::fromString(entry.value(QStringLiteral("Time")).toString(), Qt::ISODateWithMs);
-            if (!time.isValid())
-                time = QDateTime(inForce.date, QTime(23, 59, 59, 999));
-            rememberCodes(it.key(), time, inForce);
+            SRecordPlace place;
+            place.time = QDateTime::fromString(entry.value(QStringLiteral("Time")).toString(), Qt::ISODateWithMs);
+            if (!place.time.isValid())
+                place.time = QDateTime(inForce.date, QTime(23, 59, 59, 999));
+            bool streamRead = false, indexRead = false;
+            const qint64 stream = entry.value(QStringLiteral("Stream")).toString().toLongLong(&streamRead);
+            const quint64 index = entry.value(QStringLiteral("Index")).toString().toULongLong(&indexRead);
+            if (streamRead && indexRead && stream >= 0) {
+                place.stream = stream;
+                place.index = index;
+            }
+            rememberCodes(it.key(), place, inForce);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/savefile.h"
 
+#include "archivereadcoverage.h"
 #include "kvt80archivedata.h"
 #include "oracleconfig.h"
 #include "oracleconnector.h"
@@ -214,13 +215,19 @@ COXTDatabaseOracle *COXTDatabaseOracle::instance()
     return created;
 }
 
-void COXTDatabaseOracle::configurationSaved(qint64 savedAtMs)
+void COXTDatabaseOracle::configurationSaved(const CArchiveReadCoverage &coverage)
 {
     COXTDatabaseOracle *existing = instancePointer().loadAcquire();
     if (!existing || !existing->enabled())
         return;
     QMetaObject::invokeMethod(
-        existing, [existing, savedAtMs] { existing->forgetTakenBefore(savedAtMs); }, Qt::QueuedConnection);
+        existing, [existing, coverage] { existing->forgetTakenCoveredBy(coverage); }, Qt::QueuedConnection);
+}
+
+bool COXTDatabaseOracle::wantsReadCoverage()
+{
+    const COXTDatabaseOracle *existing = instancePointer().loadAcquire();
+    return existing && existing->enabled();
 }
 
 COXTDatabaseOracle::COXTDatabaseOracle(QObject *parent)
@@ -488,7 +495,10 @@ void COXTDatabaseOracle::slotSqlResponce(CDBSqlResponce *sqlResponce)
         case WaiterKindRows:
             // The rows are stored, or refused for good (and dumped): either
             // way they are not to be sent again.
-            recordTaken(waiter->taken);
+            rowsAnswered(waiter, sqlResponce->success);
+            break;
+        case WaiterKindLookup:
+            processLookupAnswer(sqlResponce, waiter);
             break;
         default:
             break;
@@ -724,7 +734,7 @@ void COXTDatabaseOracle::slotAddArchiveDataBlockIntoBase()
     const QDate date = day->date();
     const QString &serialNumber = m_serialNumberQueue.first();
     m_rowCodes = m_dayStartCodes.first().codes;
-    m_rowCodesTime = QDateTime();
+    m_rowCodesPlace = SRecordPlace();
     const QString dayKey = takenDayKey(serialNumber, date);
     for (const COXTKVT80ArchiveDataStream *stream : day->streams()) {
         if (!stream)
@@ -733,9 +743,10 @@ void COXTDatabaseOracle::slotAddArchiveDataBlockIntoBase()
             COXTKVT80BaseArchiveDataBlock *block = it.value();
             if (!block)
                 continue;
+            const SRecordPlace place = SRecordPlace::of(date, stream->index(), block);
             if (isEventBlock(block))
-                takeCodesBefore(serialNumber, QDateTime(date, block->time()));
-            followCodes(block, date);
+                takeCodesBefore(serialNumber, place);
+            followCodes(block, place);
             const int valuesBefore = m_valueListcodeIds.size();
             const int eventsBefore = m_events->count();
             addBlockRows(block, date);
@@ -750,12 +761,11 @@ void COXTDatabaseOracle::slotAddArchiveDataBlockIntoBase()
 
 void COXTDatabaseOracle::sendValueRows()
 {
-    auto *request = new CDBSqlRequest(nextRequestId(), m_config->usesPlainInserts() ? ValueInsertSql : ValuePackageSql);
-    request->batch = true;
-    bindIn(request, QStringLiteral(":listcode_id"), QVariant(m_valueListcodeIds));
-    bindIn(request, QStringLiteral(":date_time"), QVariant(m_valueDateTimes));
-    bindIn(request, QStringLiteral(":val"), QVariant(m_valueValues));
-    sendRows(request, takenOf(m_valueBlocks));
+    sendGatheredBatch(m_config->usesPlainInserts() ? ValueInsertSql : ValuePackageSql,
+                      {{QStringLiteral(":listcode_id"), m_valueListcodeIds},
+                       {QStringLiteral(":date_time"), m_valueDateTimes},
+                       {QStringLiteral(":val"), m_valueValues}},
+                      m_valueDoubtful, m_valueBlocks, m_valueDoubtBlocks);
     m_valueListcodeIds.clear();
     m_valueDateTimes.clear();
     m_valueValues.clear();
@@ -763,16 +773,15 @@ void COXTDatabaseOracle::sendValueRows()
 
 void COXTDatabaseOracle::sendEventRows()
 {
-    auto *request = new CDBSqlRequest(nextRequestId(), m_config->usesPlainInserts() ? EventInsertSql : EventPackageSql);
-    request->batch = true;
-    bindIn(request, QStringLiteral(":listcode_id"), QVariant(m_events->listcodeIds()));
-    bindIn(request, QStringLiteral(":type"), QVariant(m_events->types()));
-    bindIn(request, QStringLiteral(":parameter1"), QVariant(m_events->parameters1()));
-    bindIn(request, QStringLiteral(":parameter2"), QVariant(m_events->parameters2()));
-    bindIn(request, QStringLiteral(":parameter3"), QVariant(m_events->parameters3()));
-    bindIn(request, QStringLiteral(":pdt"), QVariant(m_events->pdts()));
-    bindIn(request, QStringLiteral(":devType"), QVariant(m_events->devTypes()));
-    sendRows(request, takenOf(m_eventBlocks));
+    sendGatheredBatch(m_config->usesPlainInserts() ? EventInsertSql : EventPackageSql,
+                      {{QStringLiteral(":listcode_id"), m_events->listcodeIds()},
+                       {QStringLiteral(":type"), m_events->types()},
+                       {QStringLiteral(":parameter1"), m_events->parameters1()},
+                       {QStringLiteral(":parameter2"), m_events->parameters2()},
+                       {QStringLiteral(":parameter3"), m_events->parameters3()},
+                       {QStringLiteral(":pdt"), m_events->pdts()},
+                       {QStringLiteral(":devType"), m_events->devTypes()}},
+                      m_eventDoubtful, m_eventBlocks, m_eventDoubtBlocks);
     m_events->clear();
 }
 
@@ -799,11 +808,16 @@ QString COXTDatabaseOracle::defaultBacklogPath()
 }
 
 bool COXTDatabaseOracle::saveBacklog(const QString &path, QReadWriteLock *pendingLock,
-                                     const TOracleBacklogMap &pending) const
+                                     const TOracleBacklogMap &pending)
 {
+    // What the backlog brings back of the blocks the journal names keeps
+    // their entries there until a later backlog no longer holds them.
+    const TNamedBlocks named = namedBlocks();
+    TNamedBlocks held;
     QJsonArray days;
     for (int k = 0; k < m_dayItemQueue.size(); ++k) {
         const COXTKVT80ArchiveDataDayItem *day = m_dayItemQueue.at(k);
+        noteHeld(named, day, held);
         QJsonObject entry{{QStringLiteral("SerialNumber"), m_serialNumberQueue.at(k)},
                           {QStringLiteral("DeviceType"), int(m_deviceTypeQueue.at(k))},
                           {QStringLiteral("Day"), day->toJson()},
@@ -812,30 +826,41 @@ bool COXTDatabaseOracle::saveBacklog(const QString &path, QReadWriteLock *pendin
             entry.insert(QStringLiteral("StartCodes"), m_dayStartCodes.at(k).toJson());
         days.append(entry);
     }
-    QJsonArray held;
+    QJsonArray heldDays;
     for (auto it = m_heldDays.constBegin(); it != m_heldDays.constEnd(); ++it) {
         for (const SHeldDay &day : it.value()) {
-            held.append(QJsonObject{{QStringLiteral("SerialNumber"), it.key()},
-                                    {QStringLiteral("DeviceType"), int(day.deviceType)},
-                                    {QStringLiteral("Day"), day.day->toJson()},
-                                    {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day.day)}});
+            noteHeld(named, day.day, held);
+            heldDays.append(QJsonObject{{QStringLiteral("SerialNumber"), it.key()},
+                                        {QStringLiteral("DeviceType"), int(day.deviceType)},
+                                        {QStringLiteral("Day"), day.day->toJson()},
+                                        {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day.day)}});
         }
     }
     QJsonArray archives;
     if (pendingLock)
         pendingLock->lockForRead();
     for (const COXTBaseArchiveData *data : pending) {
-        if (const auto *archive = objectCast<COXTKVT80ArchiveData>(data))
+        if (const auto *archive = objectCast<COXTKVT80ArchiveData>(data)) {
             archives.append(archiveToBacklog(archive));
+            for (const COXTKVT80ArchiveDataDayItem *day : archive->dayItems())
+                noteHeld(named, day, held);
+        }
     }
     if (pendingLock)
         pendingLock->unlock();
+    const QJsonArray batches = unsentBatchesToJson();
+    for (const QJsonValue &batch : batches)
+        noteHeld(named, batch.toObject().value(QStringLiteral("Taken")).toObject(), held);
     const QJsonObject root{{QStringLiteral("Days"), days},
                            {QStringLiteral("Pending"), archives},
-                           {QStringLiteral("Held"), held},
-                           {QStringLiteral("Batches"), unsentBatchesToJson()},
+                           {QStringLiteral("Held"), heldDays},
+                           {QStringLiteral("Batches"), batches},
                            {QStringLiteral("CodesInForce"), codesInForceToJson()}};
-    return writeOwnerOnly(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!writeOwnerOnly(path, QJsonDocument(root).toJson(QJsonDocument::Indented)))
+        return false;
+    m_heldInBacklog = held;
+    m_backlogLine = m_journalLine;
+    return true;
 }
 
 bool COXTDatabaseOracle::loadBacklog(const QString &path, QReadWriteLock *pendingLock, TOracleBacklogMap &pending)
@@ -886,7 +911,9 @@ bool COXTDatabaseOracle::loadBacklog(const QString &path, QReadWriteLock *pendin
         mergePending(pending, archive);
     if (pendingLock)
         pendingLock->unlock();
-    QFile::remove(path);
+    // Without an export nothing of it would ever be sent.
+    if (!m_enabled)
+        QFile::remove(path);
     startIfIdle();
     return true;
 }

@@ -31,6 +31,7 @@ namespace OXTCore {
 class CDBConnectionPoolOracle;
 class COracleAnswerLog;
 class COXTConfigOracle;
+class CArchiveReadCoverage;
 class COXTKVT80ArchiveData;
 class COXTKVT80ArchiveDataDayItem;
 class COXTKVT80BaseArchiveDataBlock;
@@ -85,6 +86,14 @@ public:
     // Of a value or event batch: the device, the day and the blocks whose
     // rows of that kind it carries, recorded as taken once it is answered.
     QJsonObject taken;
+    // Of a batch: its rows' keys (see the look-ups of rows in doubt), the
+    // keys of rows of its blocks found in the tables already, and whether
+    // its rows count as on their way for a look-up of their day.
+    QStringList rowKeys;
+    QStringList foundKeys;
+    bool rowsOnTheirWay = false;
+    // Of a look-up: the rows in doubt it is about.
+    int lookupId = 0;
 };
 
 enum EOracleWaiterKind {
@@ -93,6 +102,8 @@ enum EOracleWaiterKind {
     WaiterKindListcode = 18,
     // A value or event batch, kept until its answer is in.
     WaiterKindRows = 19,
+    // Which rows in doubt the central tables hold already.
+    WaiterKindLookup = 20,
 };
 
 // The archives waiting for the export, by device GUID (the pending archive
@@ -142,31 +153,40 @@ public:
     static QString defaultBacklogPath();
     // Batches that no connection ran are written too: stop the connections
     // first (stopConnections), so that none is running one meanwhile.
-    bool saveBacklog(const QString &path, QReadWriteLock *pendingLock, const TOracleBacklogMap &pending) const;
+    bool saveBacklog(const QString &path, QReadWriteLock *pendingLock, const TOracleBacklogMap &pending);
     // Ends the connection threads once their statements have run; nothing
     // is sent afterwards. For the service's stop.
     void stopConnections();
     int unansweredBatchCount() const;
-    // Queues the saved days again (exported from the next idle moment on),
-    // gives the saved archives back to the map and removes the file, so that
-    // nothing is sent twice. False when there is no readable file.
+    // Queues the saved days again (exported from the next idle moment on)
+    // and gives the saved archives back to the map. The file stays until the
+    // next backlog replaces it, so that a crash meanwhile finds it again:
+    // what of it reaches the database is in the journal of taken rows. False
+    // when there is no readable file.
     bool loadBacklog(const QString &path, QReadWriteLock *pendingLock, TOracleBacklogMap &pending);
 
     // What the database has taken, per device, day and block, and of which
     // kind of rows, so that a day read again after a crash never sends a
-    // row twice: a journal beside the backlog, appended and synced as each
-    // batch is answered, read at start. Its entries are needed until a save
-    // of the configuration holds read positions past their blocks.
+    // row twice; and which batches were on their way, so that after a crash
+    // their rows are looked up in the central tables before they go again.
+    // A journal beside the backlog, appended and synced before each batch
+    // leaves and as each is answered, read at start.
     static QString takenFileName() { return QStringLiteral("ArchiveTakenOracle"); }
     bool openTakenJournal(const QString &path);
-    // Forgets what was recorded before the time (ms since the epoch), and
-    // rewrites the journal without it.
-    void forgetTakenBefore(qint64 recordedBeforeMs);
-    // From any thread: the configuration saved at the time holds the read
-    // positions of every block decoded before it; the export, if there is
-    // one, forgets in its own thread what it recorded before then.
-    static void configurationSaved(qint64 savedAtMs);
+    // An entry is needed until a saved configuration's read state of its
+    // device covers its block and the backlog on the disk holds nothing that
+    // it is about; forgets those that are not, and rewrites the journal
+    // without them.
+    void forgetTakenCoveredBy(const CArchiveReadCoverage &coverage);
+    // From any thread: a configuration with these read states is in place;
+    // the export, if there is one, forgets in its own thread what it covers.
+    static void configurationSaved(const CArchiveReadCoverage &coverage);
+    // Whether a save should take the read states for configurationSaved.
+    static bool wantsReadCoverage();
     int takenBlockCount() const;
+    // Blocks sent by an earlier run whose answer it never saw.
+    int doubtfulBlockCount() const;
+    int lookupCount() const { return m_lookups.size(); }
 
 signals:
     void signalErrorOracle(QString);
@@ -193,6 +213,8 @@ public slots:
     void slotGetNextArchiveData();
 
 private:
+    // Name and column of each bind of a batch, in its order.
+    using TBatchBinds = QList<QPair<QString, QVariantList>>;
     // The codes of a parameter record a device handed over, with that day's
     // channels.
     struct SCodesInForce
@@ -213,6 +235,26 @@ private:
         QJsonObject toJson() const;
         static SCodesInForce fromJson(const QJsonObject &json);
     };
+    // Where a record lies in the instrument's archive: its time and, for
+    // the records of one instant, its place in the flash (the archive pass
+    // and the block's index). An instrument writes several records at one
+    // instant (the change of codes, the key frame with the new ones, the
+    // limit events they bring), so the time alone cannot say which came
+    // first. A place from a backlog that kept only times has no pass.
+    struct SRecordPlace
+    {
+        QDateTime time;
+        qint64 stream = NoStream;
+        quint64 index = 0;
+
+        static constexpr qint64 NoStream = -1;
+        static SRecordPlace of(const QDate &date, qint64 stream, const COXTKVT80BaseArchiveDataBlock *block);
+        // Orders the remembered codes: by time, then pass and index.
+        bool operator<(const SRecordPlace &other) const;
+        // Written before the other record: earlier, or at the same instant
+        // earlier in the same pass's flash.
+        bool writtenBefore(const SRecordPlace &other) const;
+    };
     struct SHeldDay
     {
         COXTKVT80ArchiveDataDayItem *day = nullptr;
@@ -224,8 +266,12 @@ private:
     void connectSignals();
     void sendRequest(CDBSqlRequest *request, int waiterKind, const QList<QVariant> &savedValues);
     void submit(CDBSqlRequest *request);
-    void sendRows(CDBSqlRequest *request, const QJsonObject &taken);
-    QJsonArray unsentBatchesToJson() const;
+    void sendRows(CDBSqlRequest *request, const QJsonObject &taken, const QStringList &rowKeys,
+                  const QStringList &foundKeys);
+    QJsonArray unsentBatchesToJson();
+    static QJsonObject batchToJson(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                                   const QStringList &foundKeys);
+    void sendBatchFromJson(const QJsonObject &batch);
     void sendBatchesFromJson(const QJsonArray &batches);
     void queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
                   const SCodesInForce &start);
@@ -240,11 +286,13 @@ private:
     void releaseHeldDays(const COXTKVT80ArchiveData *archive, const QString &serialNumber);
     bool findListcodeInForce(quint64 &id) const;
     static bool isEventBlock(const COXTKVT80BaseArchiveDataBlock *block);
-    void followCodes(const COXTKVT80BaseArchiveDataBlock *block, const QDate &date);
-    void takeCodesBefore(const QString &serialNumber, const QDateTime &time);
-    void rememberCodes(const QString &serialNumber, const QDateTime &time, const SCodesInForce &inForce);
-    const SCodesInForce *codesInForceBefore(const QString &serialNumber, const QDateTime &time,
-                                            QDateTime &changed) const;
+    void followCodes(const COXTKVT80BaseArchiveDataBlock *block, const SRecordPlace &place);
+    void takeCodesBefore(const QString &serialNumber, const SRecordPlace &place);
+    void rememberCodes(const QString &serialNumber, const SRecordPlace &place, const SCodesInForce &inForce);
+    // The codes in force at the record, where they were remembered, and
+    // whether that record came after it (nothing known came before).
+    const SCodesInForce *codesInForceBefore(const QString &serialNumber, const SRecordPlace &place,
+                                            SRecordPlace &changed, bool &after) const;
     QJsonObject codesInForceToJson() const;
     void codesInForceFromJson(const QJsonObject &json);
     void startIfIdle();
@@ -297,19 +345,77 @@ private:
     // A block of a day: its stream's index, its own, and whether its event
     // rows (not its value rows) are meant.
     using TTakenBlock = QPair<qint64, quint64>;
+    // Day key -> block -> the number of the journal line that recorded it.
+    using TTakenMap = QHash<QString, QHash<TTakenBlock, qint64>>;
     static TTakenBlock takenBlock(qint32 stream, quint64 block, bool events);
     static QString takenDayKey(const QString &serialNumber, const QDate &date);
+    // The day of a batch's blocks.
+    static QString takenDayKey(const QJsonObject &taken);
     // The rows a block added from the counts on are dropped where the
-    // database has them already, and otherwise go with the next batch.
+    // database has them already, and otherwise go with the next batch (to
+    // be looked up first when an earlier run sent them).
     void keepUntakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore, int eventsBefore);
     QJsonObject takenOf(QList<TTakenBlock> &blocks) const;
-    void recordTaken(const QJsonObject &taken);
+    // The keys of the rows the tables now hold of them go with the line.
+    void recordTaken(const QJsonObject &taken, const QStringList &rowKeys);
+    // Before a batch leaves: after a crash its rows are in doubt.
+    void recordSent(const QJsonObject &taken);
+    void appendJournalLine(QJsonObject entry, bool sent);
     // Every block of the entry taken already (a batch of the backlog the
     // database answered after the backlog was written).
     bool allTaken(const QJsonObject &taken) const;
+    bool anyDoubtful(const QJsonObject &taken) const;
     void setInFlight(const QJsonObject &taken, bool inFlight);
-    bool insertTaken(const QJsonObject &entry);
-    QByteArray takenEntries(qint64 recordedFromMs) const;
+    void readJournalLine(const QJsonObject &entry);
+    QByteArray journalLines() const;
+    using TNamedBlocks = QSet<QPair<QDate, TTakenBlock>>;
+    TNamedBlocks namedBlocks() const;
+    static void noteHeld(const TNamedBlocks &named, const COXTKVT80ArchiveDataDayItem *day, TNamedBlocks &held);
+    static void noteHeld(const TNamedBlocks &named, const QJsonObject &taken, TNamedBlocks &held);
+    bool forgetCovered(TTakenMap &map, const CArchiveReadCoverage &coverage, const TTakenMap *keepDaysOf = nullptr);
+    void forgetRowKeysOfGoneLines();
+
+    // Rows in doubt: looked up in the central tables, and only those not
+    // there are sent. A row is known there by its key (its values, times to
+    // the second); rows alike in every one are told apart by their count,
+    // against the rows of the day the tables hold by the journal.
+    struct SRowLookup
+    {
+        QString sql;
+        TBatchBinds binds;
+        QJsonObject taken;
+        // Rows of its blocks found in the tables by an earlier look-up.
+        QStringList foundKeys;
+        QSet<QString> keys;
+        int pending = 0;
+        bool failed = false;
+        // A batch of the day with rows of the same keys left or was answered
+        // while it was asked: what the tables showed is not known to count
+        // that batch or not, so it is asked again once that batch is answered.
+        bool uncertain = false;
+        bool waitsForBatches = false;
+        // Rows found, by their key.
+        QHash<QString, int> found;
+    };
+    static QStringList batchRowKeys(const TBatchBinds &binds);
+    void lookUpRows(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                    const QStringList &foundKeys = {});
+    void askLookup(int lookupId);
+    void processLookupAnswer(const CDBSqlResponce *answer, const CDBOracleResponceWaiter *waiter);
+    void finishLookup(int lookupId);
+    void sendBatch(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                   const QStringList &foundKeys = {});
+    // The gathered rows of one kind: those of blocks in doubt are looked up
+    // first, the others leave as one batch.
+    void sendGatheredBatch(const QString &sql, const TBatchBinds &binds, QList<bool> &doubtful,
+                           QList<TTakenBlock> &blocks, QList<TTakenBlock> &doubtBlocks);
+    void clearDoubt(const QJsonObject &taken);
+    void noteRowsLeaving(CDBOracleResponceWaiter *waiter);
+    void rowsAnswered(const CDBOracleResponceWaiter *waiter, bool stored);
+    void touchLookups(const QString &dayKey, const QStringList &rowKeys);
+    // The rows of a day the tables hold by what this run knows: taken lines
+    // and rows found in doubt.
+    QHash<QString, int> rowsInTables(const QString &dayKey) const;
 
     QMap<quint64, COXTListcodesOracle *> m_listcodeCache;
     CDBConnectionPoolOracle *m_pool = nullptr;
@@ -318,15 +424,15 @@ private:
     QList<EDeviceType> m_deviceTypeQueue;
     // The codes in force at the start of each queued day.
     QList<SCodesInForce> m_dayStartCodes;
-    // Per device, by the time of the record: the codes of the records
+    // Per device, by the place of the record: the codes of the records
     // handed over where they change, for lone events that come later.
-    QMap<QString, QMap<QDateTime, SCodesInForce>> m_codesInForce;
+    QMap<QString, QMap<SRecordPlace, SCodesInForce>> m_codesInForce;
     QMap<QString, QList<SHeldDay>> m_heldDays;
     // The codes in force at the block being turned into rows.
     QMap<qint32, QByteArray> m_rowCodes;
-    // The time of the parameter record m_rowCodes came from; invalid when
-    // they are the day's start codes.
-    QDateTime m_rowCodesTime;
+    // The place of the parameter record m_rowCodes came from; its time is
+    // invalid when they are the day's start codes.
+    SRecordPlace m_rowCodesPlace;
     QMap<int, CDBOracleResponceWaiter *> m_waiters;
     bool m_waitEndRequested = false;
     qint32 m_requestCounter = 0;
@@ -348,15 +454,38 @@ private:
     QList<QVariant> m_valueValues;
     CEventsForOracle *m_events = nullptr;
     QList<COXTKVT80ArchiveDataChannelInfoOracle *> m_knownChannels;
-    // Day key -> block -> when its taking was recorded.
-    QHash<QString, QHash<TTakenBlock, qint64>> m_taken;
+    TTakenMap m_taken;
+    // Blocks of the batches an earlier run sent and saw no answer to.
+    TTakenMap m_doubt;
     QString m_takenPath;
+    // The number of the next journal line: it only grows, whatever the clock does.
+    qint64 m_journalLine = 1;
+    // The journal's lines numbered below it were written when the backlog on
+    // the disk was; of the blocks they name, these the backlog holds, by
+    // their day (any device's) and block.
+    qint64 m_backlogLine = 0;
+    TNamedBlocks m_heldInBacklog;
     // The blocks of the batches on their way, which the connections keep
     // until the database takes them: a day read again meanwhile skips them.
     QHash<QString, QSet<TTakenBlock>> m_inFlight;
-    // The blocks of the rows gathered for the next value and event batch.
+    // The blocks of the rows gathered for the next value and event batch,
+    // and which of the rows are in doubt (and their blocks).
     QList<TTakenBlock> m_valueBlocks;
     QList<TTakenBlock> m_eventBlocks;
+    QList<TTakenBlock> m_valueDoubtBlocks;
+    QList<TTakenBlock> m_eventDoubtBlocks;
+    QList<bool> m_valueDoubtful;
+    QList<bool> m_eventDoubtful;
+    QMap<int, SRowLookup> m_lookups;
+    // Per day, by the journal line that recorded them taken: the keys of the
+    // rows that batch stored (or found stored).
+    QHash<QString, QHash<qint64, QStringList>> m_tableRows;
+    // Per day: rows found in the tables by a look-up, until the line that
+    // takes their blocks carries them.
+    QHash<QString, QHash<QString, int>> m_foundRows;
+    // Per day with rows in doubt: the rows of the batches on their way.
+    QHash<QString, QHash<QString, int>> m_rowsOnTheirWay;
+    int m_lookupCounter = 0;
     // The answers the connections have given and the export has not seen.
     std::shared_ptr<COracleAnswerLog> m_answerLog;
 };

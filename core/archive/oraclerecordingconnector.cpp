@@ -227,6 +227,9 @@ bool CDBOracleRecordingDatabase::answerRows(CDBSqlRequest *request, QString &err
 {
     if (request->sql.startsWith(QLatin1String("INSERT INTO")) || request->sql.startsWith(QLatin1String("BEGIN PACK_DATA.")))
         return true;
+    // It keeps no rows: a look-up in the tables finds none.
+    if (request->sql.startsWith(QLatin1String("SELECT ")))
+        return true;
     error = QStringLiteral("ORA-00900: invalid SQL statement");
     return false;
 }

@@ -1,13 +1,19 @@
 // What the central database has taken, block by block. The service reads an
 // instrument again from the read positions of its last saved configuration,
-// so a crash makes it hand the days read since then over a second time; the
-// export drops from them the rows of every block whose batch the database
-// answered. A block is the instrument's record at its place in the flash
-// (its stream's index and its own), the same however often it is read; its
-// value rows and its event rows go in separate batches and count apart.
+// and sends again what its last backlog holds, so a crash makes it hand days
+// over a second time; the export drops from them the rows of every block
+// whose batch the database answered. A block is the instrument's record at
+// its place in the flash (its stream's index and its own), the same however
+// often it is read; its value rows and its event rows go in separate batches
+// and count apart.
+//
+// The journal has a line per batch as it leaves ("Sent") and as it is
+// answered; a block sent by an earlier run and never answered may be in the
+// central tables or not, and its rows are looked up there before they go
+// again. Lines are numbered by a counter that only grows: which of them a
+// save may drop follows what that save wrote, never the clock.
 #include "oracleexport.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +22,7 @@
 #include "model/logger.h"
 #include "platform/savefile.h"
 
+#include "archivereadcoverage.h"
 #include "kvt80archivedata.h"
 #include "oraclerows.h"
 
@@ -23,11 +30,51 @@ namespace OXTCore {
 
 namespace {
 
+const QString SentKey = QStringLiteral("Sent");
+const QString LineKey = QStringLiteral("Line");
+// Of a taken line: the keys of the rows the tables hold of its blocks.
+const QString RowsKey = QStringLiteral("Rows");
+
+QStringList rowKeysOf(const QJsonObject &entry)
+{
+    QStringList keys;
+    for (const QJsonValue &key : entry.value(RowsKey).toArray())
+        keys.append(key.toString());
+    return keys;
+}
+
 void logJournalFailure(const QString &what, const QString &reason)
 {
     CLogger::instance()->writeLog(
         QStringLiteral("COXTDatabaseOracle: the journal of taken rows could not be %1: %2").arg(what, reason),
         CLogger::Main);
+}
+
+QDate dateOf(const QJsonObject &taken)
+{
+    return QDate::fromString(taken.value(QStringLiteral("Date")).toString(), Qt::ISODate);
+}
+
+QPair<qint64, quint64> blockOf(const QJsonValue &value)
+{
+    const QJsonArray pair = value.toArray();
+    return {pair.at(0).toString().toLongLong(), pair.at(1).toString().toULongLong()};
+}
+
+// A whole line, or the whole entry after a line cut short that the next
+// append was written onto (each entry starts with its object's brace and a
+// key; only the arrays nest in it).
+QJsonObject parseJournalLine(const QByteArray &line)
+{
+    const QJsonDocument whole = QJsonDocument::fromJson(line);
+    if (whole.isObject())
+        return whole.object();
+    for (int at = line.indexOf("{\"", 1); at > 0; at = line.indexOf("{\"", at + 1)) {
+        const QJsonDocument rest = QJsonDocument::fromJson(line.mid(at));
+        if (rest.isObject())
+            return rest.object();
+    }
+    return QJsonObject();
 }
 
 } // namespace
@@ -42,10 +89,16 @@ QString COXTDatabaseOracle::takenDayKey(const QString &serialNumber, const QDate
     return serialNumber + QLatin1Char('|') + date.toString(Qt::ISODate);
 }
 
+QString COXTDatabaseOracle::takenDayKey(const QJsonObject &taken)
+{
+    return takenDayKey(taken.value(QStringLiteral("SerialNumber")).toString(), dateOf(taken));
+}
+
 void COXTDatabaseOracle::keepUntakenRows(const QString &dayKey, qint32 stream, quint64 block, int valuesBefore,
                                          int eventsBefore)
 {
     const QHash<TTakenBlock, qint64> taken = m_taken.value(dayKey);
+    const QHash<TTakenBlock, qint64> doubt = m_doubt.value(dayKey);
     const QSet<TTakenBlock> inFlight = m_inFlight.value(dayKey);
     if (m_valueListcodeIds.size() > valuesBefore) {
         const TTakenBlock values = takenBlock(stream, block, false);
@@ -56,15 +109,22 @@ void COXTDatabaseOracle::keepUntakenRows(const QString &dayKey, qint32 stream, q
                 m_valueValues.removeLast();
             }
         } else {
-            m_valueBlocks.append(values);
+            const bool doubtful = doubt.contains(values);
+            (doubtful ? m_valueDoubtBlocks : m_valueBlocks).append(values);
+            while (m_valueDoubtful.size() < m_valueListcodeIds.size())
+                m_valueDoubtful.append(doubtful);
         }
     }
     if (m_events->count() > eventsBefore) {
         const TTakenBlock events = takenBlock(stream, block, true);
-        if (taken.contains(events) || inFlight.contains(events))
+        if (taken.contains(events) || inFlight.contains(events)) {
             m_events->truncate(eventsBefore);
-        else
-            m_eventBlocks.append(events);
+        } else {
+            const bool doubtful = doubt.contains(events);
+            (doubtful ? m_eventDoubtBlocks : m_eventBlocks).append(events);
+            while (m_eventDoubtful.size() < m_events->count())
+                m_eventDoubtful.append(doubtful);
+        }
     }
 }
 
@@ -82,35 +142,48 @@ QJsonObject COXTDatabaseOracle::takenOf(QList<TTakenBlock> &blocks) const
                        {QStringLiteral("Blocks"), list}};
 }
 
-bool COXTDatabaseOracle::insertTaken(const QJsonObject &entry)
+// A taken line settles what a sent line left in doubt, whichever run wrote
+// them; a sent line of a block taken already changes nothing.
+void COXTDatabaseOracle::readJournalLine(const QJsonObject &entry)
 {
-    const QDate date = QDate::fromString(entry.value(QStringLiteral("Date")).toString(), Qt::ISODate);
+    const QDate date = dateOf(entry);
     const QJsonArray blocks = entry.value(QStringLiteral("Blocks")).toArray();
     if (!date.isValid() || blocks.isEmpty())
-        return false;
-    const qint64 at = qint64(entry.value(QStringLiteral("At")).toDouble());
-    QHash<TTakenBlock, qint64> &day = m_taken[takenDayKey(entry.value(QStringLiteral("SerialNumber")).toString(), date)];
+        return;
+    const qint64 line = qint64(entry.value(LineKey).toDouble());
+    m_journalLine = qMax(m_journalLine, line + 1);
+    const QString key = takenDayKey(entry.value(QStringLiteral("SerialNumber")).toString(), date);
+    const bool sent = entry.value(SentKey).toBool();
+    QHash<TTakenBlock, qint64> &taken = m_taken[key];
+    if (!sent && entry.contains(RowsKey))
+        m_tableRows[key].insert(line, rowKeysOf(entry));
     for (const QJsonValue &value : blocks) {
-        const QJsonArray pair = value.toArray();
-        day.insert(TTakenBlock(pair.at(0).toString().toLongLong(), pair.at(1).toString().toULongLong()), at);
+        const TTakenBlock block = blockOf(value);
+        if (!sent) {
+            taken.insert(block, line);
+            m_doubt[key].remove(block);
+        } else if (!taken.contains(block)) {
+            m_doubt[key].insert(block, line);
+        }
     }
-    return true;
+    if (taken.isEmpty())
+        m_taken.remove(key);
+    if (m_doubt.value(key).isEmpty())
+        m_doubt.remove(key);
 }
 
 void COXTDatabaseOracle::setInFlight(const QJsonObject &taken, bool inFlight)
 {
-    const QDate date = QDate::fromString(taken.value(QStringLiteral("Date")).toString(), Qt::ISODate);
+    const QDate date = dateOf(taken);
     if (!date.isValid())
         return;
-    const QString key = takenDayKey(taken.value(QStringLiteral("SerialNumber")).toString(), date);
+    const QString key = takenDayKey(taken);
     QSet<TTakenBlock> &blocks = m_inFlight[key];
     for (const QJsonValue &value : taken.value(QStringLiteral("Blocks")).toArray()) {
-        const QJsonArray pair = value.toArray();
-        const TTakenBlock block(pair.at(0).toString().toLongLong(), pair.at(1).toString().toULongLong());
         if (inFlight)
-            blocks.insert(block);
+            blocks.insert(blockOf(value));
         else
-            blocks.remove(block);
+            blocks.remove(blockOf(value));
     }
     if (blocks.isEmpty())
         m_inFlight.remove(key);
@@ -118,37 +191,77 @@ void COXTDatabaseOracle::setInFlight(const QJsonObject &taken, bool inFlight)
 
 bool COXTDatabaseOracle::allTaken(const QJsonObject &taken) const
 {
-    const QDate date = QDate::fromString(taken.value(QStringLiteral("Date")).toString(), Qt::ISODate);
+    const QDate date = dateOf(taken);
     const QJsonArray blocks = taken.value(QStringLiteral("Blocks")).toArray();
     if (!date.isValid() || blocks.isEmpty())
         return false;
-    const QHash<TTakenBlock, qint64> day =
-        m_taken.value(takenDayKey(taken.value(QStringLiteral("SerialNumber")).toString(), date));
+    const QHash<TTakenBlock, qint64> day = m_taken.value(takenDayKey(taken));
     for (const QJsonValue &value : blocks) {
-        const QJsonArray pair = value.toArray();
-        if (!day.contains(TTakenBlock(pair.at(0).toString().toLongLong(), pair.at(1).toString().toULongLong())))
+        if (!day.contains(blockOf(value)))
             return false;
     }
     return true;
 }
 
-// On the disk before the next batch's answer is looked at.
-void COXTDatabaseOracle::recordTaken(const QJsonObject &taken)
+bool COXTDatabaseOracle::anyDoubtful(const QJsonObject &taken) const
 {
-    if (taken.isEmpty())
-        return;
-    setInFlight(taken, false);
-    QJsonObject entry = taken;
-    entry.insert(QStringLiteral("At"), double(QDateTime::currentMSecsSinceEpoch()));
-    if (!insertTaken(entry) || m_takenPath.isEmpty())
+    const QDate date = dateOf(taken);
+    if (!date.isValid())
+        return false;
+    const QHash<TTakenBlock, qint64> day = m_doubt.value(takenDayKey(taken));
+    for (const QJsonValue &value : taken.value(QStringLiteral("Blocks")).toArray()) {
+        if (day.contains(blockOf(value)))
+            return true;
+    }
+    return false;
+}
+
+// On the disk before the export goes on: before the batch can reach the
+// database, and before the next answer is looked at.
+void COXTDatabaseOracle::appendJournalLine(QJsonObject entry, bool sent)
+{
+    entry.insert(LineKey, double(m_journalLine++));
+    if (sent)
+        entry.insert(SentKey, true);
+    if (m_takenPath.isEmpty())
         return;
     QString error;
     if (!OXTPlatform::appendDurably(m_takenPath, QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n', &error))
         logJournalFailure(QStringLiteral("written"), error);
 }
 
-// A line the process was killed in the middle of, or one cut short by a
-// power cut, is left out: its batch's rows may come twice, none is lost.
+void COXTDatabaseOracle::recordSent(const QJsonObject &taken)
+{
+    if (!taken.isEmpty())
+        appendJournalLine(taken, true);
+}
+
+void COXTDatabaseOracle::recordTaken(const QJsonObject &taken, const QStringList &rowKeys)
+{
+    if (taken.isEmpty())
+        return;
+    setInFlight(taken, false);
+    const QDate date = dateOf(taken);
+    const QJsonArray blocks = taken.value(QStringLiteral("Blocks")).toArray();
+    if (!date.isValid() || blocks.isEmpty())
+        return;
+    const QString key = takenDayKey(taken);
+    QHash<TTakenBlock, qint64> &day = m_taken[key];
+    for (const QJsonValue &value : blocks) {
+        day.insert(blockOf(value), m_journalLine);
+        if (m_doubt.contains(key))
+            m_doubt[key].remove(blockOf(value));
+    }
+    if (m_doubt.contains(key) && m_doubt.value(key).isEmpty())
+        m_doubt.remove(key);
+    QJsonObject entry = taken;
+    if (!rowKeys.isEmpty()) {
+        m_tableRows[key].insert(m_journalLine, rowKeys);
+        entry.insert(RowsKey, QJsonArray::fromStringList(rowKeys));
+    }
+    appendJournalLine(entry, false);
+}
+
 bool COXTDatabaseOracle::openTakenJournal(const QString &path)
 {
     if (!m_enabled)
@@ -157,55 +270,161 @@ bool COXTDatabaseOracle::openTakenJournal(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    while (!file.atEnd()) {
-        const QJsonDocument line = QJsonDocument::fromJson(file.readLine());
-        if (line.isObject())
-            insertTaken(line.object());
+    const QByteArray bytes = file.readAll();
+    file.close();
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QJsonObject entry = parseJournalLine(line);
+        if (!entry.isEmpty())
+            readJournalLine(entry);
+    }
+    // A line cut short by the crash is ended, so that the next one starts a
+    // line of its own.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
+        QString error;
+        if (!OXTPlatform::appendDurably(path, QByteArrayLiteral("\n"), &error))
+            logJournalFailure(QStringLiteral("written"), error);
     }
     return true;
 }
 
-// One line per day and time of recording.
-QByteArray COXTDatabaseOracle::takenEntries(qint64 recordedFromMs) const
+// One line per day, kind and line number; the batches on their way as sent.
+QByteArray COXTDatabaseOracle::journalLines() const
 {
     QByteArray bytes;
-    for (auto day = m_taken.constBegin(); day != m_taken.constEnd(); ++day) {
-        QMap<qint64, QJsonArray> byTime;
-        for (auto block = day.value().constBegin(); block != day.value().constEnd(); ++block) {
-            if (block.value() >= recordedFromMs)
-                byTime[block.value()].append(
-                    QJsonArray{QString::number(block.key().first), QString::number(block.key().second)});
-        }
-        const int split = day.key().lastIndexOf(QLatin1Char('|'));
-        for (auto it = byTime.constBegin(); it != byTime.constEnd(); ++it) {
-            const QJsonObject entry{{QStringLiteral("SerialNumber"), day.key().left(split)},
-                                    {QStringLiteral("Date"), day.key().mid(split + 1)},
-                                    {QStringLiteral("Blocks"), it.value()},
-                                    {QStringLiteral("At"), double(it.key())}};
+    const auto write = [this, &bytes](const QString &dayKey, const QMap<qint64, QJsonArray> &byLine, bool sent) {
+        const int split = dayKey.lastIndexOf(QLatin1Char('|'));
+        const QHash<qint64, QStringList> rows = sent ? QHash<qint64, QStringList>() : m_tableRows.value(dayKey);
+        for (auto it = byLine.constBegin(); it != byLine.constEnd(); ++it) {
+            QJsonObject entry{{QStringLiteral("SerialNumber"), dayKey.left(split)},
+                              {QStringLiteral("Date"), dayKey.mid(split + 1)},
+                              {QStringLiteral("Blocks"), it.value()},
+                              {LineKey, double(it.key())}};
+            if (sent)
+                entry.insert(SentKey, true);
+            else if (rows.contains(it.key()))
+                entry.insert(RowsKey, QJsonArray::fromStringList(rows.value(it.key())));
             bytes += QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
         }
+    };
+    const auto pairOf = [](const TTakenBlock &block) {
+        return QJsonArray{QString::number(block.first), QString::number(block.second)};
+    };
+    const auto writeMap = [&](const TTakenMap &map, bool sent) {
+        for (auto day = map.constBegin(); day != map.constEnd(); ++day) {
+            QMap<qint64, QJsonArray> byLine;
+            for (auto block = day.value().constBegin(); block != day.value().constEnd(); ++block)
+                byLine[block.value()].append(pairOf(block.key()));
+            write(day.key(), byLine, sent);
+        }
+    };
+    writeMap(m_taken, false);
+    writeMap(m_doubt, true);
+    for (auto day = m_inFlight.constBegin(); day != m_inFlight.constEnd(); ++day) {
+        QMap<qint64, QJsonArray> byLine;
+        for (const TTakenBlock &block : day.value())
+            byLine[m_journalLine].append(pairOf(block));
+        write(day.key(), byLine, true);
     }
     return bytes;
 }
 
-void COXTDatabaseOracle::forgetTakenBefore(qint64 recordedBeforeMs)
+// The blocks the journal names, by their day (any device's) and block.
+COXTDatabaseOracle::TNamedBlocks COXTDatabaseOracle::namedBlocks() const
+{
+    TNamedBlocks named;
+    for (const TTakenMap *map : {&m_taken, &m_doubt}) {
+        for (auto day = map->constBegin(); day != map->constEnd(); ++day) {
+            const QDate date = QDate::fromString(day.key().mid(day.key().lastIndexOf(QLatin1Char('|')) + 1), Qt::ISODate);
+            for (auto block = day.value().constBegin(); block != day.value().constEnd(); ++block)
+                named.insert({date, block.key()});
+        }
+    }
+    return named;
+}
+
+// What of them a day the backlog holds brings back.
+void COXTDatabaseOracle::noteHeld(const TNamedBlocks &named, const COXTKVT80ArchiveDataDayItem *day,
+                                  TNamedBlocks &held)
+{
+    if (named.isEmpty() || !day)
+        return;
+    for (const COXTKVT80ArchiveDataStream *stream : day->streams()) {
+        if (!stream)
+            continue;
+        for (auto it = stream->blocks().cbegin(); it != stream->blocks().cend(); ++it) {
+            for (bool events : {false, true}) {
+                const QPair<QDate, TTakenBlock> block(day->date(), takenBlock(stream->index(), it.key(), events));
+                if (named.contains(block))
+                    held.insert(block);
+            }
+        }
+    }
+}
+
+void COXTDatabaseOracle::noteHeld(const TNamedBlocks &named, const QJsonObject &taken, TNamedBlocks &held)
+{
+    const QDate date = dateOf(taken);
+    for (const QJsonValue &value : taken.value(QStringLiteral("Blocks")).toArray()) {
+        const QPair<QDate, TTakenBlock> block(date, blockOf(value));
+        if (named.contains(block))
+            held.insert(block);
+    }
+}
+
+bool COXTDatabaseOracle::forgetCovered(TTakenMap &map, const CArchiveReadCoverage &coverage,
+                                       const TTakenMap *keepDaysOf)
 {
     bool forgot = false;
-    for (auto day = m_taken.begin(); day != m_taken.end();) {
+    for (auto day = map.begin(); day != map.end();) {
+        if (keepDaysOf && keepDaysOf->contains(day.key())) {
+            ++day;
+            continue;
+        }
+        const int split = day.key().lastIndexOf(QLatin1Char('|'));
+        const QString serialNumber = day.key().left(split);
+        const QDate date = QDate::fromString(day.key().mid(split + 1), Qt::ISODate);
         for (auto block = day.value().begin(); block != day.value().end();) {
-            if (block.value() < recordedBeforeMs) {
+            const qint32 stream = qint32(block.key().first >> 1);
+            if (block.value() < m_backlogLine && !m_heldInBacklog.contains({date, block.key()})
+                && coverage.covers(serialNumber, stream, block.key().second)) {
                 block = day.value().erase(block);
                 forgot = true;
             } else {
                 ++block;
             }
         }
-        day = day.value().isEmpty() ? m_taken.erase(day) : std::next(day);
+        day = day.value().isEmpty() ? map.erase(day) : std::next(day);
     }
-    if (!forgot || m_takenPath.isEmpty())
+    return forgot;
+}
+
+// The rows a line names are kept while a block of that line is.
+void COXTDatabaseOracle::forgetRowKeysOfGoneLines()
+{
+    for (auto day = m_tableRows.begin(); day != m_tableRows.end();) {
+        QSet<qint64> lines;
+        for (const qint64 line : m_taken.value(day.key()))
+            lines.insert(line);
+        for (auto line = day->begin(); line != day->end();)
+            line = lines.contains(line.key()) ? std::next(line) : day->erase(line);
+        day = day->isEmpty() ? m_tableRows.erase(day) : std::next(day);
+    }
+}
+
+// Only an entry whose block no start from the disk can bring back goes: not
+// read again from the saved read state, not in the backlog beside it. A day
+// with rows still in doubt keeps its taken entries, whose rows its look-ups
+// count.
+void COXTDatabaseOracle::forgetTakenCoveredBy(const CArchiveReadCoverage &coverage)
+{
+    const bool forgotDoubt = forgetCovered(m_doubt, coverage);
+    const bool forgotTaken = forgetCovered(m_taken, coverage, &m_doubt);
+    if (forgotTaken)
+        forgetRowKeysOfGoneLines();
+    if ((!forgotTaken && !forgotDoubt) || m_takenPath.isEmpty())
         return;
     QString error;
-    if (!OXTPlatform::writeFileAtomically(m_takenPath, takenEntries(recordedBeforeMs), &error, true))
+    if (!OXTPlatform::writeFileAtomically(m_takenPath, journalLines(), &error, true))
         logJournalFailure(QStringLiteral("rewritten"), error);
 }
 
@@ -213,6 +432,14 @@ int COXTDatabaseOracle::takenBlockCount() const
 {
     int count = 0;
     for (const QHash<TTakenBlock, qint64> &day : m_taken)
+        count += day.size();
+    return count;
+}
+
+int COXTDatabaseOracle::doubtfulBlockCount() const
+{
+    int count = 0;
+    for (const QHash<TTakenBlock, qint64> &day : m_doubt)
         count += day.size();
     return count;
 }

@@ -86,8 +86,9 @@ bool COracleAnswerLog::contains(int requestId) const
 }
 
 // Its waiter keeps the statement and its bound lists: text, then name and
-// list of each bind.
-void COXTDatabaseOracle::sendRows(CDBSqlRequest *request, const QJsonObject &taken)
+// list of each bind. Its blocks are in the journal as sent before it leaves.
+void COXTDatabaseOracle::sendRows(CDBSqlRequest *request, const QJsonObject &taken, const QStringList &rowKeys,
+                                  const QStringList &foundKeys)
 {
     QList<QVariant> saved{request->sql};
     for (const CDBSqlBindValue *bind : request->bindValues) {
@@ -96,9 +97,23 @@ void COXTDatabaseOracle::sendRows(CDBSqlRequest *request, const QJsonObject &tak
     }
     auto *waiter = new CDBOracleResponceWaiter(request->id, WaiterKindRows, saved);
     waiter->taken = taken;
+    waiter->rowKeys = rowKeys;
+    waiter->foundKeys = foundKeys;
     setInFlight(taken, true);
     m_waiters.insert(request->id, waiter);
+    noteRowsLeaving(waiter);
+    recordSent(taken);
     submit(request);
+}
+
+void COXTDatabaseOracle::sendBatch(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                                   const QStringList &foundKeys)
+{
+    auto *request = new CDBSqlRequest(nextRequestId(), sql);
+    request->batch = true;
+    for (const auto &bind : binds)
+        request->bindValues.append(new CDBSqlBindValue(BindIn, QVariant(bind.second), bind.first));
+    sendRows(request, taken, batchRowKeys(binds), foundKeys);
 }
 
 int COXTDatabaseOracle::unansweredBatchCount() const
@@ -117,54 +132,78 @@ void COXTDatabaseOracle::stopConnections()
     m_pool = nullptr;
 }
 
+QJsonObject COXTDatabaseOracle::batchToJson(const QString &sql, const TBatchBinds &binds, const QJsonObject &taken,
+                                            const QStringList &foundKeys)
+{
+    QJsonArray bindsJson;
+    for (const auto &bind : binds) {
+        const EBindKind kind = kindOf(bind.second);
+        QJsonArray column;
+        for (const QVariant &value : bind.second)
+            column.append(toJson(value, kind));
+        bindsJson.append(QJsonObject{{QStringLiteral("Name"), bind.first},
+                                     {QStringLiteral("Kind"), int(kind)},
+                                     {QStringLiteral("Values"), column}});
+    }
+    QJsonObject batch{{QStringLiteral("Sql"), sql}, {QStringLiteral("Binds"), bindsJson}};
+    if (!taken.isEmpty())
+        batch.insert(QStringLiteral("Taken"), taken);
+    if (!foundKeys.isEmpty())
+        batch.insert(QStringLiteral("Found"), QJsonArray::fromStringList(foundKeys));
+    return batch;
+}
+
 // The connections have stopped: a batch whose answer was given has reached
-// the database, the others have not.
-QJsonArray COXTDatabaseOracle::unsentBatchesToJson() const
+// the database, the others have not. Rows still being looked up go as the
+// batch they would become.
+QJsonArray COXTDatabaseOracle::unsentBatchesToJson()
 {
     QJsonArray batches;
-    for (const CDBOracleResponceWaiter *waiter : m_waiters) {
+    for (const CDBOracleResponceWaiter *waiter : qAsConst(m_waiters)) {
         if (waiter->kind != WaiterKindRows || m_answerLog->contains(waiter->requestId))
             continue;
         const QList<QVariant> &saved = waiter->savedValues;
-        QJsonArray binds;
-        for (int i = 1; i + 1 < saved.size(); i += 2) {
-            const QVariantList values = saved.at(i + 1).toList();
-            const EBindKind kind = kindOf(values);
-            QJsonArray column;
-            for (const QVariant &value : values)
-                column.append(toJson(value, kind));
-            binds.append(QJsonObject{{QStringLiteral("Name"), saved.at(i).toString()},
-                                     {QStringLiteral("Kind"), int(kind)},
-                                     {QStringLiteral("Values"), column}});
-        }
-        QJsonObject batch{{QStringLiteral("Sql"), saved.value(0).toString()}, {QStringLiteral("Binds"), binds}};
-        if (!waiter->taken.isEmpty())
-            batch.insert(QStringLiteral("Taken"), waiter->taken);
-        batches.append(batch);
+        TBatchBinds binds;
+        for (int i = 1; i + 1 < saved.size(); i += 2)
+            binds.append({saved.at(i).toString(), saved.at(i + 1).toList()});
+        batches.append(batchToJson(saved.value(0).toString(), binds, waiter->taken, waiter->foundKeys));
     }
+    for (const SRowLookup &lookup : qAsConst(m_lookups))
+        batches.append(batchToJson(lookup.sql, lookup.binds, lookup.taken, lookup.foundKeys));
     return batches;
+}
+
+// A batch an earlier run sent may be in the tables already: it is looked up
+// first.
+void COXTDatabaseOracle::sendBatchFromJson(const QJsonObject &batch)
+{
+    const QJsonObject taken = batch.value(QStringLiteral("Taken")).toObject();
+    // Answered after the backlog was written, before the service ended.
+    if (allTaken(taken))
+        return;
+    TBatchBinds binds;
+    for (const QJsonValue &bindValue : batch.value(QStringLiteral("Binds")).toArray()) {
+        const QJsonObject bind = bindValue.toObject();
+        const EBindKind kind = EBindKind(bind.value(QStringLiteral("Kind")).toInt());
+        QVariantList column;
+        for (const QJsonValue &item : bind.value(QStringLiteral("Values")).toArray())
+            column.append(fromJson(item, kind));
+        binds.append({bind.value(QStringLiteral("Name")).toString(), column});
+    }
+    const QString sql = batch.value(QStringLiteral("Sql")).toString();
+    QStringList found;
+    for (const QJsonValue &key : batch.value(QStringLiteral("Found")).toArray())
+        found.append(key.toString());
+    if (anyDoubtful(taken))
+        lookUpRows(sql, binds, taken, found);
+    else
+        sendBatch(sql, binds, taken, found);
 }
 
 void COXTDatabaseOracle::sendBatchesFromJson(const QJsonArray &batches)
 {
-    for (const QJsonValue &value : batches) {
-        const QJsonObject batch = value.toObject();
-        // Answered after the backlog was written, before the service ended.
-        if (allTaken(batch.value(QStringLiteral("Taken")).toObject()))
-            continue;
-        auto *request = new CDBSqlRequest(nextRequestId(), batch.value(QStringLiteral("Sql")).toString());
-        request->batch = true;
-        for (const QJsonValue &bindValue : batch.value(QStringLiteral("Binds")).toArray()) {
-            const QJsonObject bind = bindValue.toObject();
-            const EBindKind kind = EBindKind(bind.value(QStringLiteral("Kind")).toInt());
-            QVariantList column;
-            for (const QJsonValue &item : bind.value(QStringLiteral("Values")).toArray())
-                column.append(fromJson(item, kind));
-            request->bindValues.append(
-                new CDBSqlBindValue(BindIn, QVariant(column), bind.value(QStringLiteral("Name")).toString()));
-        }
-        sendRows(request, batch.value(QStringLiteral("Taken")).toObject());
-    }
+    for (const QJsonValue &value : batches)
+        sendBatchFromJson(value.toObject());
 }
 
 } // namespace OXTCore

@@ -196,4 +196,17 @@ bool isMessageAllowedBeforeLogin(int code)
     return info && info->allowedBeforeLogin;
 }
 
+bool rightSendsOnlySmallMessages(int operation)
+{
+    switch (operation) {
+    case OperationChangeDeviceInterviewState:
+    case OperationSetTime:
+    case OperationCallBrigade:
+    case OperationBrowseArchive:
+    case OperationBrowseTrends:
+    case OperationBrowseKvt80Connections: return true;
+    default: return false;
+    }
+}
+
 } // namespace OXTCore

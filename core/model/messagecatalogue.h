@@ -143,4 +143,11 @@ int messageRequiredRight(int code, int carriedOperation);
 // Whether a connection that has not logged in may send the code.
 bool isMessageAllowedBeforeLogin(int code);
 
+// Whether every message the access right lets a manager send is small: a
+// few numbers, dates, GUIDs and short texts (switching polling, setting a
+// clock, calling a brigade, asking for archives and trends). The others may
+// carry whole files (uploads) or objects and lists that grow with the
+// project (its edits).
+bool rightSendsOnlySmallMessages(int operation);
+
 } // namespace OXTCore

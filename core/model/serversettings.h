@@ -50,6 +50,13 @@ public:
     // A month of logs: the day files older than that are removed.
     static constexpr quint16 DefaultJournalsMaxDaysOfLogs = 31;
 
+    // The longest period a timer runs, in ms: timers count signed 32-bit
+    // milliseconds (596 h 31 min), and a longer 32-bit value would be written
+    // to the configuration as a negative number. The periods of the settings
+    // stay within it, in the manager's fields, the file and the timers.
+    static constexpr quint32 LongestPeriod = 2147483647;
+    static quint32 boundedPeriod(quint32 ms) { return ms < LongestPeriod ? ms : LongestPeriod; }
+
     // Every default, the two folders from the platform's data folder.
     COXTServerSettings();
 

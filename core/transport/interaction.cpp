@@ -443,6 +443,10 @@ void CInteraction::slotSetAttemptsOfResendData(ushort attemptsCount)
 // The socket keeps at most this much unread while reading is paused, so that
 // the peer's bytes wait in the system's buffers and not in ours.
 constexpr qint64 kPausedReadBufferBytes = 1024 * 1024;
+// A connection that may be closed for what it sends is read this much at a
+// time: what it holds besides its frames, in the socket and in the slice
+// being cut, stays small beside the bounds, however many send at once.
+constexpr qint64 kBoundedReadSliceBytes = 64 * 1024;
 
 void CInteraction::commandHandled(qint64 bytes)
 {
@@ -476,8 +480,8 @@ void CInteraction::applyReadBufferSize()
     qint64 size = limit < kPausedReadBufferBytes ? limit + 1 : 0;
     // A connection that may be closed for what it sends is read a slice at
     // a time, so that what it costs stays with its frame and its bound.
-    if (m_closesPastReceiveBounds && size == 0)
-        size = kPausedReadBufferBytes;
+    if (m_closesPastReceiveBounds)
+        size = qMin(limit + 1, kBoundedReadSliceBytes);
     if (m_readingPaused)
         size = size > 0 ? qMin(size, kPausedReadBufferBytes) : kPausedReadBufferBytes;
     if (!m_socket || size == m_appliedReadBufferSize)
@@ -550,9 +554,14 @@ bool CInteraction::chargeHeldBytes()
         m_chargedBytes = held;
         return true;
     }
+    return passBudget(held);
+}
+
+bool CInteraction::passBudget(qint64 frameBytes)
+{
     return passReceiveBound(QStringLiteral("its frame of %1 bytes would pass the %2 bytes its kind of connection "
                                            "may hold in all")
-                                .arg(held)
+                                .arg(frameBytes)
                                 .arg(m_receiveBudget->limit()));
 }
 
@@ -596,16 +605,40 @@ void CInteraction::slotReadComingData()
     }
 }
 
+// Before the bytes are read, the budget is asked for them: a conversation
+// reads no more than its budget has left, so that all of them together hold
+// no more than the budget. One that holds nothing yet still reads what its
+// socket has (a slice at most), for that may be whole frames; what is left
+// of it unended is charged once it is cut. False when the frame it holds
+// cannot grow and the reading must end.
+bool CInteraction::chargeBeforeRead(qint64 &wanted)
+{
+    if (!m_receiveBudget || wanted <= 0)
+        return true;
+    const qint64 held = heldBytes();
+    m_chargedBytes = m_receiveBudget->raise(m_chargedBytes, held + wanted);
+    const qint64 room = m_chargedBytes - held;
+    if (room >= wanted || held == 0)
+        return true;
+    if (room > 0) {
+        wanted = room;
+        return true;
+    }
+    return passBudget(held + 1);
+}
+
 bool CInteraction::appendReadableBytes()
 {
     if (!m_socket)
         return true;
     try {
         const qint64 available = m_socket->bytesAvailable();
-        if (available > 0) {
-            const int old = m_receiveBuffer.size();
-            const qint64 room = qint64(std::numeric_limits<int>::max()) - old - 1;
-            const int wanted = int(qMin(available, room));
+        const int old = m_receiveBuffer.size();
+        qint64 readable = qMin(available, qint64(std::numeric_limits<int>::max()) - old - 1);
+        if (!chargeBeforeRead(readable))
+            return false;
+        if (readable > 0) {
+            const int wanted = int(readable);
             m_receiveBuffer.resize(old + wanted);
             const qint64 got = m_socket->read(m_receiveBuffer.data() + old, wanted);
             m_receiveBuffer.resize(old + int(qMax<qint64>(got, 0)));

@@ -137,9 +137,10 @@ public:
     // limit below 1 MiB at a time.
     void setReceiveLimit(qint64 bytes);
     qint64 receiveLimit() const { return m_receiveLimit.loadAcquire(); }
-    // What it holds after each read also counts against the budget, which
-    // it may share with other conversations (null: none); growth past it is
-    // treated as passing the limit. Thread-safe: the change takes effect in
+    // What it holds also counts against the budget, which it may share with
+    // other conversations (null: none), charged before the bytes are read:
+    // it reads no more than the budget has left for it, and a frame that
+    // would grow past it is treated as passing the limit. Thread-safe: the change takes effect in
     // the conversation's thread, moving what it holds to the new budget.
     void setReceiveBudget(const std::shared_ptr<CReceiveBudget> &budget);
     // A frame that has not ended this long after its first piece came
@@ -236,6 +237,10 @@ private:
     // What is held now, told to the budget; false when it passed a bound
     // and the reading must end.
     bool chargeHeldBytes();
+    // What is about to be read, asked of the budget: wanted becomes what it
+    // lets this conversation read. False when the reading must end.
+    bool chargeBeforeRead(qint64 &wanted);
+    bool passBudget(qint64 frameBytes);
     void applyReceiveBudget(const std::shared_ptr<CReceiveBudget> &budget);
     void followFrameTime();
     void slotFrameTimeout();

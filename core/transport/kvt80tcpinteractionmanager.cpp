@@ -49,12 +49,7 @@ void CKVT80InteractionMultiThreadTcpServer::incomingConnection(qintptr socketDes
         takeConnection(socketDescriptor);
         return;
     }
-    QTcpSocket refused;
-    QString peer;
-    if (refused.setSocketDescriptor(socketDescriptor)) {
-        peer = refused.peerAddress().toString();
-        refused.abort();
-    }
+    const QString peer = closeAtOnce(socketDescriptor);
     ++m_refused;
     // One line a minute at most, however fast the peers come.
     if (m_lastRefusalLog.isValid() && m_lastRefusalLog.elapsed() < 60000)
@@ -125,7 +120,7 @@ void CKVT80TcpInteractionManager::slotStart(QHostAddress address, ushort port)
 
 void CKVT80TcpInteractionManager::tryListen()
 {
-    if (m_server->listen(m_address, m_port)) {
+    if (m_server->listenQueued(m_address, m_port)) {
         m_state = Started;
         m_listeningPort = m_server->serverPort();
         emit signalStarted();
@@ -341,10 +336,11 @@ int CKVT80TcpInteractionManager::straySlots() const
     return qMax(m_maxIdentified - m_project.count, qMin(int(kMinStraySlots), m_maxIdentified));
 }
 
-// An instrument the project names is never refused; the others share what
-// the project leaves of the cap. A second conversation under a network
-// address the project names takes the project's slot from the first, which
-// counts as a stray from then on.
+// An instrument the project names by its serial is never refused; the
+// others share what the project leaves of the cap. A network address the
+// project names has one slot, as a serial has: the last conversation that
+// claims it takes it, and the one that held it waits among the strays, or
+// is closed when they are full.
 bool CKVT80TcpInteractionManager::takesIdentified(CKVT80TcpInteraction *interaction, CKVT80TcpInteraction *previous)
 {
     if (!m_projectSource)
@@ -358,9 +354,10 @@ bool CKVT80TcpInteractionManager::takesIdentified(CKVT80TcpInteraction *interact
     const uint address = interaction->netAddress();
     if (m_project.netAddresses.contains(address)) {
         CKVT80TcpInteraction *earlier = m_projectByAddress.value(address, nullptr);
-        if (earlier && earlier != interaction)
-            m_strays.insert(earlier);
         m_projectByAddress.insert(address, interaction);
+        // The same instrument dialling again is replaced whole by the caller.
+        if (earlier && earlier != interaction && earlier != previous)
+            strayOrClose(earlier);
         return true;
     }
     if (!previous && m_strays.size() >= straySlots())
@@ -391,9 +388,26 @@ void CKVT80TcpInteractionManager::refuseIdentified(CKVT80TcpInteraction *interac
     setUnidentified(interaction, false);
     forgetCounted(interaction);
     m_server->removeSocket(socket);
-    ++m_refusedIdentified;
     emit signalInteractionRemoved(guid);
-    // One line a minute at most, however many instruments dial.
+    logClosedIdentified(serialNumber, peer);
+}
+
+void CKVT80TcpInteractionManager::strayOrClose(CKVT80TcpInteraction *displaced)
+{
+    if (m_strays.size() < straySlots()) {
+        m_strays.insert(displaced);
+        return;
+    }
+    const QString peer = displaced->peerAddress();
+    const quint64 serialNumber = displaced->serialNumber();
+    removeInteraction(displaced);
+    logClosedIdentified(serialNumber, peer);
+}
+
+// One line a minute at most, however many instruments dial.
+void CKVT80TcpInteractionManager::logClosedIdentified(quint64 serialNumber, const QString &peer)
+{
+    ++m_refusedIdentified;
     if (m_lastIdentifiedRefusalLog.isValid() && m_lastIdentifiedRefusalLog.elapsed() < 60000)
         return;
     m_lastIdentifiedRefusalLog.start();

@@ -93,7 +93,8 @@ public:
     // after the start among them, and the cap counts only the others: they
     // get what the project leaves of it, and at least kMinStraySlots of it.
     // One conversation per network address the project names counts as the
-    // project's. The source runs in the manager's thread, when an instrument
+    // project's: the last to claim it; the one it replaces counts among the
+    // others. The source runs in the manager's thread, when an instrument
     // it did not name at its last run identifies itself, at most every
     // kProjectRefreshMs. Set before the manager starts.
     using TProjectInstrumentsSource = std::function<SProjectInstruments()>;
@@ -171,8 +172,11 @@ private:
     void setUnidentified(CKVT80TcpInteraction *interaction, bool unidentified);
     // Closes a conversation that identified itself past the cap.
     void refuseIdentified(CKVT80TcpInteraction *interaction);
+    void logClosedIdentified(quint64 serialNumber, const QString &peer);
     // Whether the conversation is served, filed as the project's or a stray.
     bool takesIdentified(CKVT80TcpInteraction *interaction, CKVT80TcpInteraction *previous);
+    // A conversation that lost the slot of its network address to a later one.
+    void strayOrClose(CKVT80TcpInteraction *displaced);
     bool projectNames(const CKVT80TcpInteraction *interaction) const;
     int straySlots() const;
     // Forgets how the conversation was counted.

@@ -7,9 +7,9 @@ namespace OXTCore {
 
 // A bound on the bytes that several conversations hold together for frames
 // still in progress (the connections without a login, or those of one
-// account). Each conversation tells it how much it holds after each read;
-// growth past the bound is refused. Thread-safe: the conversations read in
-// their own threads.
+// account). Each conversation takes its share before it reads and tells it
+// how much it holds after; growth past the bound is refused. Thread-safe:
+// the conversations read in their own threads.
 class CReceiveBudget
 {
 public:
@@ -37,6 +37,23 @@ public:
                 return false;
         } while (!m_held.testAndSetOrdered(current, current + delta, current));
         return true;
+    }
+
+    // One holder's share goes from `from` towards `wanted` bytes, as far as
+    // the bound leaves room; returns the share it got, between `from` and
+    // `wanted` (or `wanted` when that is less than `from`).
+    qint64 raise(qint64 from, qint64 wanted)
+    {
+        if (wanted <= from) {
+            change(from, wanted);
+            return wanted;
+        }
+        qint64 current = m_held.loadAcquire();
+        qint64 share = from;
+        do {
+            share = qBound(from, from + (m_limit - current), wanted);
+        } while (share > from && !m_held.testAndSetOrdered(current, current + (share - from), current));
+        return share;
     }
 
 private:

@@ -5,12 +5,16 @@
 #include <cstring>
 
 #include "model/corefunctions.h"
+#include "platform/allocator.h"
 #include "transport/bytestuffing.h"
 
 namespace OXTCore {
 
 namespace {
 constexpr int kFirstRestCapacity = 64 * 1024;
+// Frames up to this size (a packet of an upload with its envelope) grow in
+// the heap, which keeps their pages for the next ones.
+constexpr int kHeapFrameBytes = 256 * 1024;
 constexpr int kKeptSlackBytes = 256;
 }
 
@@ -70,8 +74,13 @@ void CReceivedFrame::appendRest(const char *data, int size, bool complete)
     const int needed = m_restSize + size;
     if (m_rest.size() < needed) {
         // A frame of more than a gigabyte grows within what a byte array holds.
-        const qint64 grown = qMin<qint64>(std::numeric_limits<int>::max() - 1,
-                                          qMax<qint64>(kFirstRestCapacity, qint64(m_rest.size()) * 3 / 2));
+        // Past the size of ordinary messages it is mapped apart from the
+        // heaps: the pages of a large frame go back to the system when it
+        // is dropped, half-way or not, and none stay in a heap for good.
+        qint64 next = qMax<qint64>(kFirstRestCapacity, qint64(m_rest.size()) * 3 / 2);
+        if (needed > kHeapFrameBytes)
+            next = qMax<qint64>(next, OXTPlatform::kMappedApartBytes);
+        const qint64 grown = qMin<qint64>(std::numeric_limits<int>::max() - 1, next);
         m_rest.resize(complete ? needed : int(qMax<qint64>(needed, grown)));
     }
     char *out = m_rest.data() + m_restSize;

@@ -18,9 +18,24 @@ CTcpSocketThread::~CTcpSocketThread()
     slotSocketsStop();
 }
 
+// The loop's dispatcher is made before run() is called.
 void CTcpSocketThread::run()
 {
+    {
+        QMutexLocker locker(&m_startMutex);
+        m_loopReady = true;
+    }
+    m_loopMade.wakeAll();
     exec();
+}
+
+// A thread the system could not start is not running: there is nothing to wait for.
+void CTcpSocketThread::startRunning(Priority priority)
+{
+    start(priority);
+    QMutexLocker locker(&m_startMutex);
+    while (!m_loopReady && isRunning())
+        m_loopMade.wait(&m_startMutex, 10);
 }
 
 QTcpSocket *CTcpSocketThread::socketAt(int index) const

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -25,6 +26,11 @@ public:
     int indexOf(QTcpSocket *socket) const;
     int socketCount() const;
     void appendSocket(QTcpSocket *socket);
+    // Starts the thread and returns once its event loop exists (or the
+    // thread could not be started): the wake-up descriptor of the loop is
+    // taken by then, and a count of the process's descriptors made next
+    // sees it.
+    void startRunning(Priority priority);
     bool isBusy() const { return m_busy.load(); }
     // Asks the thread to close and delete the socket at the index.
     void requestSocketStop(int index);
@@ -44,6 +50,9 @@ private:
     mutable QMutex m_socketsMutex;
     QList<QTcpSocket *> m_sockets;
     std::atomic<bool> m_busy{false};
+    QMutex m_startMutex;
+    QWaitCondition m_loopMade;
+    bool m_loopReady = false;
 };
 
 } // namespace OXTCore

@@ -136,7 +136,7 @@ bool CConnectionsTree::confirmPassword(CClientConnection *connection, int action
 {
     if (!ready() || !connection)
         return false;
-    if (!connection->askPassword())
+    if (!guardedByPassword(connection))
         return true;
     CFormConnectionsConfirmPassword prompt(m_view, kCloseButtonOnly);
     prompt.setAction(action);
@@ -150,6 +150,11 @@ bool CConnectionsTree::confirmPassword(CClientConnection *connection, int action
                     QMessageBox::Ok, m_view);
     box.exec();
     return false;
+}
+
+bool CConnectionsTree::guardedByPassword(const CClientConnection *connection)
+{
+    return connection->askPassword() && !connection->password().trimmed().isEmpty();
 }
 
 void CConnectionsTree::selectFirstRow()

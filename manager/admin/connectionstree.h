@@ -40,6 +40,10 @@ public:
 
     OXTClient::CClientConnection *selectedConnection(QModelIndex *sourceIndex = nullptr) const;
     bool confirmPassword(OXTClient::CClientConnection *connection, int action) const;
+    // Whether actions on the connection are guarded by its password: asked
+    // for, and a stored password to compare with. Without one there is
+    // nothing to guard; its login is refused and asks for the password.
+    static bool guardedByPassword(const OXTClient::CClientConnection *connection);
     void selectFirstRow();
 
     QAction *action(EAction which) const { return m_actions[which]; }

@@ -72,6 +72,8 @@ CFormAddChangeConnection::CFormAddChangeConnection(bool addressEditable, QWidget
     m_port = spinBox(main, "spinBoxPort", 1, 65535, 1335);
     m_login = lineEdit(main, "lineEditLogin");
     m_password = lineEdit(main, "lineEditPassword", true);
+    m_password->setToolTip(QObject::tr("Left empty, the password is asked for when the service refuses the login.",
+                                       "FormAddChangeConnection"));
     m_confirmPassword = lineEdit(main, "lineEditConfirmPassword", true);
     m_askPassword = checkBox(main, "checkBoxAskPassword", "Ask password", true);
     m_autoConnect = checkBox(main, "checkBoxAutoConnect", "Automatic connection", false);
@@ -230,8 +232,10 @@ void CFormAddChangeConnection::accept()
         return;
     if (login().isEmpty())
         return refuse(message("Not specified login."), m_login);
-    if (password().isEmpty())
-        return refuse(message("Not specified password."), m_password);
+    // An empty password is kept: the service refuses such a login, and the
+    // refusal asks for the password with a note that says where the service
+    // wrote its initial one (a connection moved to another port keeps its way
+    // to that prompt).
     if (m_confirmPassword->text().trimmed() != password())
         return refuse(message("Confirm password is incorrect."), m_confirmPassword);
     CManagerSavedGeometryDialog::accept();

@@ -53,6 +53,9 @@ CFormConnectionsConfirmPassword::CFormConnectionsConfirmPassword(QWidget *parent
     m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Its path can be selected with the mouse, but a click on it must leave
+    // the typing in the password field (Enter would send an empty one).
+    m_note->setFocusPolicy(Qt::NoFocus);
     m_note->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

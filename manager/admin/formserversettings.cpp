@@ -198,13 +198,15 @@ QString defaultPath(int offset)
 }
 
 // The largest value a spin box may show: its range, and no more than the
-// setting's type carries once multiplied into the setting's unit (1 440 h is
-// more milliseconds than 32 bits hold, so that field ends at 1 193 h).
+// setting carries once multiplied into its unit. The unsigned settings are
+// periods in ms and sizes; a period runs at most the longest a timer runs,
+// which the configuration also writes as it is (the long autosave's 1 440 h
+// would be 5 184 000 000 ms, so that field ends at 596 h).
 int shownMaximum(const SServerSettingControl &control)
 {
     quint64 carried = quint64(std::numeric_limits<int>::max());
     if (control.kind == EKind::UInt)
-        carried = std::numeric_limits<quint32>::max() / control.factor;
+        carried = COXTServerSettings::LongestPeriod / control.factor;
     else if (control.kind == EKind::Int)
         carried = quint64(std::numeric_limits<int>::max()) / control.factor;
     return int(qMin<quint64>(quint64(control.maximum), carried));

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <algorithm>
+
 #include "archive/archivedaydecoding.h"
 #include "archive/archiveeventtext.h"
 #include "archive/dbarchiveinfo.h"
@@ -180,6 +182,8 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         if (lastDate || !nextIsFollowingDay)
             endDate(!lastDate);
     }
+    if (!m_display.shiftWindowShown())
+        keepEventsOfStretches();
     return true;
 }
 
@@ -222,18 +226,22 @@ bool CArchiveDisplayDecoder::codesMatch(qint64 dtMs)
     return !m_display.shiftWindowShown() || (windowBeginMs <= dtMs && dtMs <= windowEndMs);
 }
 
+bool archiveRecordShown(const OXTCore::TMapKVT80CodeTypeString &requestCodes, const QMap<int, QString> &recordCodes,
+                        bool shiftWindow, int typeOfInformation)
+{
+    const auto code = [&](int kind) { return requestCodes.value(OXTCore::EKVT80CodeType(kind)); };
+    if (shiftWindow)
+        return code(0) == recordCodes.value(0) || typeOfInformation == 6;
+    for (int kind : {0, 2, 3, 4})
+        if (code(kind) != recordCodes.value(kind))
+            return false;
+    return code(1) == recordCodes.value(1) || typeOfInformation == 1;
+}
+
 bool CArchiveDisplayDecoder::requestCodesMatch() const
 {
-    const SArchiveChannelsRequest &request = m_display.shownRequest();
-    const auto code = [&](int kind) {
-        return request.codes.value(OXTCore::EKVT80CodeType(kind));
-    };
-    if (m_display.shiftWindowShown())
-        return code(0) == currentCodes.value(0) || typeOfInformation == 6;
-    for (int kind : {0, 2, 3, 4})
-        if (code(kind) != currentCodes.value(kind))
-            return false;
-    return code(1) == currentCodes.value(1) || typeOfInformation == 1;
+    return archiveRecordShown(m_display.shownRequest().codes, currentCodes, m_display.shiftWindowShown(),
+                              typeOfInformation);
 }
 
 void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
@@ -250,10 +258,17 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
     }
     const qint64 dtMs = dateClock.msecs(blockTime);
     const bool matches = codesMatch(dtMs);
-    // Codes seen already add no marker and no name.
-    if (matches && processedCodesVersion != codesVersion) {
+    const bool stretchStarts = matches && !inStretch;
+    if (stretchStarts)
+        stretches.append({dateClock.at(blockTime), QDateTime()});
+    else if (!matches && inStretch)
+        endStretch(dtMs);
+    inStretch = matches;
+    // Codes seen already add no marker and no name; a stretch of the shown
+    // codes after records of others starts its work again.
+    if (matches && (processedCodesVersion != codesVersion || stretchStarts)) {
         processedCodesVersion = codesVersion;
-        processCodes(dayClock.at(blockTime));
+        processCodes(dayClock.at(blockTime), stretchStarts);
     }
     if (model14)
         pendingCodes.complete(eventTexts, currentCodes.value(0), currentCodes.value(1));
@@ -313,11 +328,13 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
     }
 }
 
-void CArchiveDisplayDecoder::processCodes(const QDateTime &t)
+void CArchiveDisplayDecoder::processCodes(const QDateTime &t, bool stretchStarts)
 {
     const QString c0 = currentCodes.value(0);
     const QString c1 = currentCodes.value(1);
     const QStringList geo{currentCodes.value(2), currentCodes.value(3), currentCodes.value(4)};
+    if (stretchStarts && !workStarts.isEmpty())
+        lastWorkCode = QString(QChar(0));
     if (c1 != lastWorkCode || c0 != lastBrigadeCode) {
         bool found = false;
         QUuid subdivisionGuid;
@@ -423,7 +440,48 @@ void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
     m_display.processChannelSample(analysis, t, analysis.lastSample.value,
                            gapById.at(0) || clockById.at(0));
     analysis.breakTime = t;
-    const double x = double(dayClock.msecs(t.time()));
+    carryCurvesTo(double(dayClock.msecs(t.time())));
+}
+
+// The records of a stretch of the shown codes hold until the next record,
+// of other codes: the lines and the time run to it, as in a view of every
+// code they run to the next one's start. A stretch cut short by the shift's
+// window ends at its last record.
+void CArchiveDisplayDecoder::endStretch(qint64 dtMs)
+{
+    if (!stretches.isEmpty())
+        stretches.last().second = dateClock.at(blockTime);
+    if (m_display.shiftWindowShown() && (dtMs < windowBeginMs || dtMs > windowEndMs))
+        return;
+    if (!gapById.at(0) && !clockById.at(0) && !analysis.intervalStartFlags.isEmpty())
+        m_display.processChannelSample(analysis, dateClock.at(blockTime), analysis.lastSample.value, false);
+    carryCurvesTo(double(dayClock.msecs(blockTime)));
+}
+
+bool CArchiveDisplayDecoder::inStretches(const QDateTime &t) const
+{
+    return std::any_of(stretches.cbegin(), stretches.cend(), [&](const QPair<QDateTime, QDateTime> &stretch) {
+        return stretch.first <= t && (!stretch.second.isValid() || t < stretch.second);
+    });
+}
+
+// A view of one entry lists the events of its own stretches.
+void CArchiveDisplayDecoder::keepEventsOfStretches()
+{
+    QList<QDateTime> times;
+    QStringList texts;
+    for (int i = 0; i < eventTimes.size() && i < eventTexts.size(); ++i) {
+        if (!inStretches(eventTimes.at(i)))
+            continue;
+        times.append(eventTimes.at(i));
+        texts.append(eventTexts.at(i));
+    }
+    eventTimes = times;
+    eventTexts = texts;
+}
+
+void CArchiveDisplayDecoder::carryCurvesTo(double x)
+{
     for (auto it = curves.constBegin(); it != curves.constEnd(); ++it) {
         const quint16 id = it.key();
         if (gapById.at(id) || clockById.at(id))

@@ -11,6 +11,7 @@
 #include "archive/archiveblockstream.h"
 #include "archive/archivedaydecoding.h"
 #include "archive/localdayclock.h"
+#include "model/corefunctions.h"
 
 namespace OXTCore {
 class COXTDBKVT80ArchiveChannelsInfo;
@@ -36,6 +37,13 @@ SChannelCurveData *newArchiveCurveRecord(const QByteArray &name, const QByteArra
 // it ends at its last block, and no later than now either way.
 QTime archiveDateEndTime(const QDate &date, const QTime &lastBlockTime, const QDate &lastSampleDate,
                          const QDateTime &deviceTime, bool moreDatesFollow, const QDateTime &now);
+
+// Whether a record of these codes (by kind, 0 brigade to 4 well) is one that
+// a request of the codes shows: in a shift's window of days its brigade (any
+// brigade when the tree is grouped by serial number), otherwise every code
+// but the work's when the tree is grouped by brigade and geo object.
+bool archiveRecordShown(const OXTCore::TMapKVT80CodeTypeString &requestCodes, const QMap<int, QString> &recordCodes,
+                        bool shiftWindow, int typeOfInformation);
 
 // One decode of the shown days of a device into curve records, the
 // display's marker lists, the events and the productivity analysis. The
@@ -89,10 +97,14 @@ private:
     void parametersBlock(const OXTCore::SStoredBlockView &block, bool bigEndian, bool model14);
     bool codesMatch(qint64 dtMs);
     bool requestCodesMatch() const;
-    void processCodes(const QDateTime &t);
+    void processCodes(const QDateTime &t, bool stretchStarts);
     void model7Event(const OXTCore::SStoredBlockView &block, const QDateTime &dt);
     void model14Event(const OXTCore::SStoredBlockView &block, bool bigEndian, const QDateTime &dt);
     void breakAllCurves(const QDateTime &t);
+    void carryCurvesTo(double x);
+    void endStretch(qint64 dtMs);
+    bool inStretches(const QDateTime &t) const;
+    void keepEventsOfStretches();
     void endDate(bool moreDatesFollow);
     void setAllGaps(bool on);
     void setAllClockChanged();
@@ -113,6 +125,10 @@ private:
     quint32 matchedCodesVersion = ~0u;
     quint32 processedCodesVersion = ~0u;
     bool requestCodesMatched = false;
+    // The stretches of records of the shown codes, each from its first
+    // record to the next record of other codes (open at the end).
+    QList<QPair<QDateTime, QDateTime>> stretches;
+    bool inStretch = false;
     // By channel id: decoded, gap pending, clock changed, the record.
     QVector<bool> decodedById;
     QVector<bool> gapById;

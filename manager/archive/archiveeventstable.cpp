@@ -1,5 +1,7 @@
 #include "archiveeventstable.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -51,6 +53,35 @@ void fitArchiveDateColumns(QTreeView *view, const QList<int> &columns)
         if (view->columnWidth(column) < before)
             view->setColumnWidth(column, before);
     }
+}
+
+CEventTextDelegate::CEventTextDelegate(QTreeView *view, int column)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{
+    view->setItemDelegateForColumn(column, this);
+    view->setWordWrap(true);
+    view->setUniformRowHeights(false);
+    connect(view->header(), &QHeaderView::sectionResized, view, [view, column](int resized, int, int) {
+        if (resized == column)
+            view->doItemsLayout();
+    });
+}
+
+void CEventTextDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->features |= QStyleOptionViewItem::WrapText;
+}
+
+QSize CEventTextDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The style wraps the text within the rectangle given: the column's.
+    QStyleOptionViewItem wrapped = option;
+    initStyleOption(&wrapped, index);
+    wrapped.rect = QRect(0, 0, m_view->columnWidth(index.column()), 1);
+    const QStyle *style = m_view->style() ? m_view->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &wrapped, QSize(), m_view);
 }
 
 } // namespace OXTGui

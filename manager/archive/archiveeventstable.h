@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
+#include <QStyledItemDelegate>
 
 class QStandardItemModel;
 class QTreeView;
@@ -19,5 +20,21 @@ void fillArchiveEventRows(QStandardItemModel *model, const QList<QDateTime> &tim
 
 // Date columns at least as wide as their dates, so that none is cut short.
 void fitArchiveDateColumns(QTreeView *view, const QList<int> &columns);
+
+// The text column of an events table: a text longer than the column goes on
+// to further lines at its word breaks, its row as high as they need, laid
+// out again when the column's width changes.
+class CEventTextDelegate : public QStyledItemDelegate
+{
+public:
+    CEventTextDelegate(QTreeView *view, int column);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    QTreeView *m_view;
+};
 
 } // namespace OXTGui

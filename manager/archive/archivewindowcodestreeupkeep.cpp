@@ -4,7 +4,6 @@
 #include "archive/archivewindowcodestree.h"
 
 #include <QDataStream>
-#include <QDebug>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -39,10 +38,13 @@ bool sameTrimmed(const TMapKVT80CodeTypeString &a, const TMapKVT80CodeTypeString
     return a.keys() == b.keys() && codesMatchTrimmed(a, b);
 }
 
-// The recorded code sets of one device's day, as buildCodesTree reads them.
-QList<TMapKVT80CodeTypeString> recordedCodes(const OXTCore::COXTDBKVT80ArchiveCodesDateItem *day, bool withWork)
+} // namespace
+
+QList<TMapKVT80CodeTypeString> recordedDayCodes(const OXTCore::COXTDBKVT80ArchiveCodesDateItem *day, bool withWork)
 {
     QList<TMapKVT80CodeTypeString> records;
+    if (!day)
+        return records;
     QDataStream in(qUncompress(day->getData()));
     in.setVersion(15);
     in.setByteOrder(QDataStream::LittleEndian);
@@ -63,8 +65,6 @@ QList<TMapKVT80CodeTypeString> recordedCodes(const OXTCore::COXTDBKVT80ArchiveCo
     }
     return records;
 }
-
-} // namespace
 
 bool CArchiveWindowCodesTree::isEntryShown(QUuid deviceGuid, TMapKVT80CodeTypeString codes, QDate date) const
 {
@@ -115,7 +115,7 @@ void CArchiveWindowCodesTree::pruneCodesTree()
                 const OXTCore::COXTDBKVT80ArchiveCodesDateItem *recorded = info ? info->getDateItem(day.key()) : nullptr;
                 bool present = false;
                 if (recorded) {
-                    const QList<TMapKVT80CodeTypeString> records = recordedCodes(recorded, withWork);
+                    const QList<TMapKVT80CodeTypeString> records = recordedDayCodes(recorded, withWork);
                     present = std::any_of(records.cbegin(), records.cend(),
                                           [&](const TMapKVT80CodeTypeString &codes) { return sameTrimmed(codes, full); });
                 }
@@ -123,10 +123,8 @@ void CArchiveWindowCodesTree::pruneCodesTree()
                     continue;
                 gone << entryKey;
                 QStandardItem *entryItem = filled ? findCodesTreeItem(entryKey) : nullptr;
-                if (entryItem && dayItem) {
-                    qDebug() << entryItem->data(kTextsRole).toStringList();
+                if (entryItem && dayItem)
                     dayRows << entryItem->row();
-                }
             }
             if (!dayRows.isEmpty()) {
                 std::sort(dayRows.begin(), dayRows.end());

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "archive/archivedisplaydecoder.h"
+#include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchive.h"
 #include "charts/channelcurve.h"
@@ -35,6 +36,9 @@ namespace OXTGui {
 namespace {
 
 constexpr int kMaxDisplayedChannels = 1000;
+// The codes answers, a second apart, that a change is looked for in before
+// only the minute's refresh looks for it.
+constexpr int kCodesChangeLooks = 20;
 
 } // namespace
 
@@ -250,26 +254,59 @@ void CArchiveWindowDisplay::noteCodesChange(const QSet<QUuid> &devices, const QS
         || std::none_of(shown.dates.cbegin(), shown.dates.cend(), [&](const QDate &date) { return dates.contains(date); }))
         return;
     // Only records with every given code of from are changed.
-    OXTCore::TMapKVT80CodeTypeString codes = shown.codes;
     for (auto it = from.cbegin(); it != from.cend(); ++it) {
         if (!it.value().isEmpty() && shown.codes.contains(it.key()) && shown.codes.value(it.key()) != it.value())
             return;
     }
+    SArchiveChannelsRequest request = shown;
     for (auto it = to.cbegin(); it != to.cend(); ++it) {
-        if (shown.codes.contains(it.key()))
-            codes.insert(it.key(), it.value());
+        if (!it.value().isEmpty() && shown.codes.contains(it.key()))
+            request.codes.insert(it.key(), it.value());
     }
-    m_recodedCodes = codes;
-    m_recodePending = true;
+    m_codesChange.noted = true;
+    m_codesChange.request = request;
+    m_codesChange.shiftWindow = m_shiftWindowShown;
 }
 
-void CArchiveWindowDisplay::codesTreeRefreshed()
+bool CArchiveWindowDisplay::followCodesChange(const QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> &codesInfos)
 {
-    if (!m_recodePending)
-        return;
-    m_recodePending = false;
-    m_shownRequest.codes = m_recodedCodes;
+    if (!m_codesChange.noted)
+        return false;
+    const SArchiveChannelsRequest &request = m_codesChange.request;
+    if (m_shownRequest.deviceGuid != request.deviceGuid || m_shownRequest.dates != request.dates) {
+        forgetCodesChange();
+        return false;
+    }
+    const OXTCore::COXTDBKVT80ArchiveCodesInfo *info = codesInfos.value(request.deviceGuid, nullptr);
+    bool seen = false;
+    for (const QDate &date : request.dates) {
+        const OXTCore::COXTDBKVT80ArchiveCodesDateItem *day = info ? info->getDateItem(date) : nullptr;
+        for (const OXTCore::TMapKVT80CodeTypeString &codes : recordedDayCodes(day)) {
+            QMap<int, QString> byKind;
+            for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+                byKind.insert(it.key(), it.value());
+            if (archiveRecordShown(request.codes, byKind, m_codesChange.shiftWindow, m_owner.typeOfInformation()))
+                seen = true;
+        }
+    }
+    if (!seen)
+        return ++m_codesChange.looks <= kCodesChangeLooks;
+    // A shift moved meanwhile keeps its window.
+    const bool shiftWindow = m_codesChange.shiftWindow;
+    m_shownRequest.codes = request.codes;
+    forgetCodesChange();
+    m_shiftWindowShown = shiftWindow;
     requestArchiveChannels(false);
+    return false;
+}
+
+void CArchiveWindowDisplay::codesChangeRefused(const QString &note)
+{
+    const QList<QDate> &dates = m_codesChange.request.dates;
+    if (m_codesChange.noted && std::any_of(dates.cbegin(), dates.cend(), [&](const QDate &date) {
+            return note.contains(date.toString(QStringLiteral("dd.MM.yyyy")));
+        }))
+        forgetCodesChange();
 }
 
 void CArchiveWindowDisplay::clearArchiveDisplay()

@@ -30,6 +30,7 @@ class QWidget;
 
 namespace OXTCore {
 class COXTDBKVT80ArchiveChannelsInfo;
+class COXTDBKVT80ArchiveCodesInfo;
 class COXTDevice;
 class COXTMediaInfo;
 class COXTSubdivision;
@@ -205,12 +206,23 @@ public:
     // markers name brigades, works and places by the current directory.
     void rebuildAfterDirectoryChange(const QUuid &deviceGuid, const QList<QDate> &dates);
     // The operator changed the codes of days of a device (records with the
-    // codes from get those of to): when they are shown, the next refresh of
-    // the codes tree that shows a change asks for the days again under the
-    // new codes, so that the header and the curves show the day's records.
+    // codes from get those of to; an empty code of to keeps the records'
+    // own), and the commands went to the service. When the shown days are
+    // among them, they wait to be asked for again under the new codes: as
+    // soon as a codes answer holds records of those codes on them, so that
+    // the header and the curves show the day's records. The change belongs to
+    // the days it was made on: other days chosen, or the service's word that
+    // it did not change them, forget it.
     void noteCodesChange(const QSet<QUuid> &devices, const QSet<QDate> &dates,
                          const OXTCore::TMapKVT80CodeTypeString &from, const OXTCore::TMapKVT80CodeTypeString &to);
-    void codesTreeRefreshed();
+    // After every codes answer: the days asked for again when the answer
+    // shows the change; true while a noted change is still not seen (for a
+    // while: then the minute's refresh goes on looking).
+    bool followCodesChange(const QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> &codesInfos);
+    void forgetCodesChange() { m_codesChange = SNotedCodesChange(); }
+    // A note of the service: the codes of a day were not changed.
+    void codesChangeRefused(const QString &note);
+    bool awaitsCodesChange() const { return m_codesChange.noted; }
     // The channels request of the codes-tree selection and its display.
     void requestChannelsForSelection(const QList<QStandardItem *> &dateItems);
     void requestArchiveChannels(bool periodic);
@@ -270,9 +282,16 @@ private:
     double m_productivityWeight = 0.5;
     quint16 m_productivityDuration = 1200;
     bool m_rebuildQueued = false;
-    // The shown request's codes once a codes change of its days is stored.
-    bool m_recodePending = false;
-    OXTCore::TMapKVT80CodeTypeString m_recodedCodes;
+    // The shown days under the codes an operator's change gave them, until
+    // the codes answer shows them so.
+    struct SNotedCodesChange
+    {
+        bool noted = false;
+        SArchiveChannelsRequest request;
+        bool shiftWindow = false;
+        int looks = 0;
+    };
+    SNotedCodesChange m_codesChange;
     CMediaPlayerWidget *m_mediaPlayer = nullptr;
     QVBoxLayout *m_mediaLayout = nullptr;
     QFrame *m_mediaFrame = nullptr;

@@ -77,6 +77,7 @@ void CArchiveWindowDisplay::requestChannelsForSelection(const QList<QStandardIte
     request.windowBegin = begin;
     request.windowEnd = end;
     request.itemCount = dateItems.size();
+    forgetCodesChange();
     m_owner.showNewDays(request);
 
     QList<QStringList> lists = {QStringList(), QStringList(), QStringList(), QStringList(), QStringList()};

@@ -131,8 +131,12 @@ QString CArchiveWindowExport::chartCsvText(const QList<SChannelCurveData *> &cur
         text += QLatin1Char(';') + moment.time().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(';');
         for (const QList<double> &column : qAsConst(columns))
             text += QStringLiteral("=\"") + cellText(column.at(row)) + QStringLiteral("\";");
-        text += row + 1 < rowTimes.size() ? CArchiveWindowGrid::durationText(qint64(rowTimes.at(row + 1) - rowTimes.at(row)))
-                                          : QStringLiteral("-");
+        // A row lasts from its written second to the next row's, so that the
+        // rows hold every second once: a gap row that starts a moment after
+        // its record ends where the next row begins.
+        text += row + 1 < rowTimes.size()
+                    ? CArchiveWindowGrid::durationText(qint64(rowTimes.at(row + 1) / 1000 - rowTimes.at(row) / 1000) * 1000)
+                    : QStringLiteral("-");
         text += QStringLiteral(";\n");
     }
     return text;

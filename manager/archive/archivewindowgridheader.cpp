@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kHeaderReserve = 300;
 constexpr int kRightColumnReserve = 150;
-constexpr int kPixelsPerCharacter = 7;
 constexpr int kSerialNumberType = 6;
 
 QStringList withoutRepeats(QStringList names)
@@ -215,9 +215,11 @@ void CArchiveWindowGrid::setHeaderTexts(QString date, QString brigade, QString w
 void CArchiveWindowGrid::adjustHeaderWidths()
 {
     const int available = m_ui->frameChart->frameRect().width() - kHeaderReserve;
-    const int longest = std::max({m_ui->labelDate->text().trimmed().size(), m_ui->labelBrigade->text().trimmed().size(),
-                                  m_ui->labelWork->text().trimmed().size()});
-    const int wanted = kPixelsPerCharacter * longest;
+    // The room the longest of the left column's texts takes in the labels' font.
+    const QFontMetrics metrics(m_ui->labelBrigade->font());
+    const int wanted = std::max({metrics.horizontalAdvance(m_ui->labelDate->text().trimmed()),
+                                 metrics.horizontalAdvance(m_ui->labelBrigade->text().trimmed()),
+                                 metrics.horizontalAdvance(m_ui->labelWork->text().trimmed())});
     const int half = available / 2;
     const int left = wanted < half ? wanted : half;
     // A frame narrower than the reserves gives no room rather than a

@@ -8,7 +8,16 @@
 
 #include "model/corefunctions.h"
 
+namespace OXTCore {
+class COXTDBKVT80ArchiveCodesDateItem;
+} // namespace OXTCore
+
 namespace OXTGui {
+
+// The code sets of a device's day as its codes records hold them (without
+// the work's when withWork is false); none for no day.
+QList<OXTCore::TMapKVT80CodeTypeString> recordedDayCodes(const OXTCore::COXTDBKVT80ArchiveCodesDateItem *day,
+                                                         bool withWork = true);
 
 // The codes of a map in code-type order, without separator.
 inline QString codesTextOf(const OXTCore::TMapKVT80CodeTypeString &codes)

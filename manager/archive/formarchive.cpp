@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -24,6 +25,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "archive/archiveeventstable.h"
 #include "archive/archivenotices.h"
 #include "archive/codestreeroles.h"
 #include "archive/dbarchiveinfo.h"
@@ -103,6 +105,13 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     codesProxyModel = new CArhiveCodesSortFilterProxyModel(this);
 
     ui->setupUi(this);
+    if (const QScreen *shown = screen())
+        resize(openingSize(shown->availableGeometry().size()));
+    // The width the window gains goes to the charts and the events; the
+    // codes tree keeps what its choices need.
+    ui->splitterCodesTreeAndChart->setStretchFactor(0, 0);
+    ui->splitterCodesTreeAndChart->setStretchFactor(1, 1);
+    new CEventTextDelegate(ui->treeViewEvents, 2);
     archiveDisplay = new CArchiveWindowDisplay(
         *this, *this, chartGrid,
         {this, ui->verticalLayout_3, ui->treeViewEvents, ui->treeViewWorks, ui->treeViewTime, ui->treeViewAnalysis,
@@ -470,11 +479,24 @@ void CFormArchive::wireConnections()
             &W::slotConnectionGettedKvt80ArchiveChannelsInfo);
     connect(holder, &H::signalConnectionGettedKvt80ArchiveChannelsInfoForExport, this,
             &W::slotConnectionGettedKvt80ArchiveChannelsInfoForExport);
+    // The service's word that the codes of a day were not changed.
+    connect(holder, &H::signalConnectionPopUpMessage, this, [this](const QUuid &connectionGuid, const QString &text) {
+        if (connectionGuid == intervalChoice->currentConnectionGuid())
+            archiveDisplay->codesChangeRefused(text);
+    });
     connectArchiveNotices(this);
 
     connect(codesTreeTimer, &QTimer::timeout, this, &W::slotUpdateCodesTreeTimerTimeout);
     connect(chartChannelsTimer, &QTimer::timeout, this, &W::slotUpdateChartChannelsTimeout);
     connect(ui->comboBoxCameraNumber, &QComboBox::currentTextChanged, this, &W::slotComboBoxCameraNumberTextChanged);
+}
+
+QSize CFormArchive::openingSize(const QSize &available)
+{
+    // The header, the legends and the events want the width; a screen of
+    // 1280 x 800 gives the window 1152 x 720 of it.
+    const QSize least(800, 700);
+    return QSize(available.width() * 9 / 10, available.height() * 9 / 10).expandedTo(least);
 }
 
 bool CFormArchive::eventFilter(QObject *watched, QEvent *event)

@@ -101,6 +101,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     QString formName() const override;
+    // The size the window opens at on a screen of that free room, until it
+    // keeps one of its own: most of the room, never below the form's size.
+    static QSize openingSize(const QSize &available);
 
     // The window's parts, each with one job, for what is driven through a
     // part's own interface rather than the window's widgets.

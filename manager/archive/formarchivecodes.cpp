@@ -47,14 +47,17 @@ void CFormArchive::slotConnectionGettedKvt80ArchiveCodesInfo(
         }
         if (!changed && answered.size() != codesTree.codesInfos().size())
             changed = true;
-        if (!changed)
-            return;
-        traceBuildStage("0.75");
-        qDeleteAll(codesTree.codesInfos());
-        codesTree.codesInfos().clear();
-        codesTree.keepCodesInfos(archiveCodesInfos);
-        codesTree.buildCodesTree(true);
-        archiveDisplay->codesTreeRefreshed();
+        if (changed) {
+            traceBuildStage("0.75");
+            qDeleteAll(codesTree.codesInfos());
+            codesTree.codesInfos().clear();
+            codesTree.keepCodesInfos(archiveCodesInfos);
+            codesTree.buildCodesTree(true);
+        }
+        // A change of the shown days' codes that the service has not stored
+        // yet (it stores the device's archive first) is looked for again.
+        if (archiveDisplay->followCodesChange(codesTree.codesInfos()))
+            QTimer::singleShot(1000, this, &CFormArchive::slotUpdateCodesTreeTimerTimeout);
         return;
     }
 

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardItemModel>
 
@@ -219,9 +220,14 @@ void CFormArchive::slotActionChangeCodes()
     }
     if (oldCodes == newCodes)
         return;
-    archiveDisplay->noteCodesChange(selection.devices, selection.days, selection.codes, result);
     QList<QDate> days = selection.days.values();
     std::sort(days.begin(), days.end());
+    // The shown days follow the change only when it went to the service.
+    bool sent = false;
+    const auto noteSent = qScopeGuard([&] {
+        if (sent)
+            archiveDisplay->noteCodesChange(selection.devices, selection.days, selection.codes, result);
+    });
     for (auto info = codesTree.codesInfos().cbegin(); info != codesTree.codesInfos().cend(); ++info) {
         if (!info.value() || !selection.devices.contains(info.key()))
             continue;
@@ -235,6 +241,7 @@ void CFormArchive::slotActionChangeCodes()
                 return;
             sendCommand(connection, OXTCore::createChangeCodesMessage(info.value()->deviceGuid(), day, recoded, oldCodes,
                                                                newCodes));
+            sent = true;
         }
     }
     QTimer::singleShot(1000, this, &CFormArchive::slotUpdateCodesTreeTimerTimeout);

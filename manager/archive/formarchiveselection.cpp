@@ -178,6 +178,7 @@ void CFormArchive::requestSelectedEntry(QStandardItem *item)
     request.windowBegin = QDateTime(day, QTime(0, 0));
     request.windowEnd = QDateTime(day, QTime(23, 59, 59, 999));
     request.itemCount = 1;
+    archiveDisplay->forgetCodesChange();
     archiveDisplay->shownRequest() = request;
     archiveDisplay->setSelectionNames({QStringList{names.at(0)}, QStringList{names.at(1)}, QStringList{names.at(2)},
                                        QStringList{names.at(3)}, QStringList{names.at(4)}});

@@ -105,7 +105,7 @@ QString SChannelCurveData::title() const
 
 QString SChannelCurveData::titleWithLastValue() const
 {
-    const QString value = yValues.isEmpty() ? QString() : shownNumber(yValues.last(), 'g', 6);
+    const QString value = yValues.isEmpty() ? QString() : shownChannelNumber(yValues.last(), precision);
     return formatChannelTitleWithValue(name, symbol, unit, value);
 }
 

@@ -90,7 +90,7 @@ QString curveLine(const SChannelCurveData &data, double t)
     data.valuesAt(t, values);
     QStringList texts;
     for (double value : qAsConst(values))
-        texts.append(shownNumber(value, 'g', 6) + QLatin1Char(' ') + data.unit);
+        texts.append(shownChannelNumber(value, data.precision) + QLatin1Char(' ') + data.unit);
     const QString valuesText = texts.isEmpty() ? QStringLiteral("-") : texts.join(QStringLiteral("; "));
     const QString symbolText = data.symbol.isEmpty() ? QString() : data.symbol + QStringLiteral(": ");
     const QString color = data.displayColor().name();

@@ -184,6 +184,13 @@ void CBaseParametersWidget::refuse(QLineEdit *edit, const QString &text)
     edit->setFocus();
 }
 
+void CBaseParametersWidget::refuseZeroSerialNumber(QLineEdit *edit)
+{
+    refuse(edit, tr("The serial number %1 belongs to no instrument. Type the instrument's serial number.",
+                    "BaseParametersWidget")
+                     .arg(edit->text()));
+}
+
 bool CBaseParametersWidget::checkHost(QLineEdit *edit)
 {
     const QString host = edit->text();
@@ -469,11 +476,9 @@ bool CKVT80TcpParametersWidget::checkParameters()
     const std::unique_ptr<COXTKVT80SerialNumber> serial(readSerialNumber());
     if (serial->toUInt64() != 0)
         return true;
-    // No instrument has the number 0, and the service would never tell such a
-    // device from another: it is refused here and by the service.
-    refuse(m_serialNumber, tr("The serial number 0000000000000000 belongs to no instrument. Type the instrument's "
-                              "serial number.",
-                              "WidgetKVT80TcpParameters"));
+    // The service would never tell such a device from another: it refuses
+    // it too.
+    refuseZeroSerialNumber(m_serialNumber);
     return false;
 }
 
@@ -662,6 +667,18 @@ void CTcpThroughReceiverParametersWidget::slotCheckBoxUseSerialNumberStateChange
 {
     m_netAddress->setEnabled(state != Qt::Checked);
     m_serialNumber->setEnabled(state == Qt::Checked);
+}
+
+// Through the receiver the serial number becomes the instrument's network
+// address; 0 would address no instrument by its number.
+bool CTcpThroughReceiverParametersWidget::checkParameters()
+{
+    if (!CTcpParametersWidget::checkParameters())
+        return false;
+    if (!m_useSerialNumber->isChecked() || getSerialNumber() != 0)
+        return true;
+    refuseZeroSerialNumber(m_serialNumber);
+    return false;
 }
 
 quint32 CTcpThroughReceiverParametersWidget::getSerialNumber() const

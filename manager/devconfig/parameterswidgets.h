@@ -58,6 +58,9 @@ protected:
     void refuse(QLineEdit *edit, const QString &text);
     // The empty and pattern tests of a host field.
     bool checkHost(QLineEdit *edit);
+    // No instrument has the serial number 0: the warning that says so, over
+    // the serial field.
+    void refuseZeroSerialNumber(QLineEdit *edit);
 
 private:
     QUuid m_requestGuid;
@@ -193,6 +196,7 @@ public:
     void collectChanges(OXTCore::COXTMessage **message, const OXTCore::COXTBaseConnectionInfo *connectionInfo,
                         const OXTCore::COXTBaseKernelInfo *kernelInfo, const QUuid &deviceGuid) override;
     QList<QWidget *> getInputWidgets() const override;
+    bool checkParameters() override;
 
     // The serial text as a hexadecimal number in serial mode, else 0.
     quint32 getSerialNumber() const;

@@ -12,10 +12,23 @@ CAlarmSound::~CAlarmSound()
     delete m_sound;
 }
 
+namespace {
+
+int g_answerForTests = -1;
+
+} // namespace
+
 bool CAlarmSound::canSound()
 {
+    if (g_answerForTests >= 0)
+        return g_answerForTests == 1;
     static const bool answer = !QAudioDeviceInfo::defaultOutputDevice().isNull();
     return answer;
+}
+
+void CAlarmSound::setCanSoundForTests(const bool *answer)
+{
+    g_answerForTests = answer ? int(*answer) : -1;
 }
 
 void CAlarmSound::play()

@@ -29,6 +29,10 @@ public:
     // no sound server): nothing is played there, and the alarm shows only by
     // its colour. Asked once; the answer holds for the program's run.
     static bool canSound();
+    // For tests of what the program offers on a machine with a sound output:
+    // canSound gives this answer instead of the audio system's; a null one
+    // asks the audio system again.
+    static void setCanSoundForTests(const bool *answer);
 
 private:
     QString m_fileName;

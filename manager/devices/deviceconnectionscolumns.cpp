@@ -1,6 +1,7 @@
 // The devices tab's column widths: every title and the widest cell of each
 // column shown whole as rows arrive, except in the columns whose width the
-// operator dragged.
+// operator dragged. Titles and plain cells take two lines where they can, as
+// narrow as their two lines, so that a row of long names still fits.
 
 #include "devices/deviceconnectionswidget.h"
 
@@ -59,6 +60,17 @@ bool isRichTextColumn(int column)
     default:
         return true;
     }
+}
+
+// A plain cell takes two lines where its text has a space: the width of its
+// narrowest two lines, or of its one line.
+qreal plainCellTextWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    qreal narrowest = metrics.horizontalAdvance(text);
+    for (int at = text.indexOf(QLatin1Char(' ')); at > 0; at = text.indexOf(QLatin1Char(' '), at + 1))
+        narrowest = qMin(narrowest, qMax(metrics.horizontalAdvance(text.left(at)),
+                                         metrics.horizontalAdvance(text.mid(at + 1))));
+    return narrowest;
 }
 
 } // namespace
@@ -142,7 +154,8 @@ int CDeviceConnectionsWidget::textWidth(SFitting &fitting, bool richText, const 
         fitting.document.setHtml(text);
         cellWidth = qCeil(fitting.document.idealWidth());
     } else {
-        cellWidth = qCeil(fitting.metrics.horizontalAdvance(text)) + fitting.margin;
+        // The style insets a plain text by its focus frame's margin.
+        cellWidth = qCeil(plainCellTextWidth(fitting.metrics, text)) + fitting.margin;
     }
     if (measured.size() >= kMaxKnownWidths)
         measured.clear();

@@ -83,8 +83,11 @@ QString deviceCell(const QString &image, const QString &first, const QString &se
                    const QFont &font)
 {
     const QString line = QStringLiteral("<tr><td align=\"left\">") + fontStyle(font, -2) + QStringLiteral("%1</td></tr>");
-    return QStringLiteral("<table><tr><td valign=\"middle\" align=\"center\" width=\"59\">") + image
-           + QStringLiteral("</td><td><table>") + line.arg(first) + line.arg(second) + line.arg(third)
+    // The picture's cell keeps the room between the picture and the texts.
+    return QStringLiteral("<table cellspacing=\"0\"><tr><td valign=\"middle\" align=\"center\" width=\"%1\">")
+               .arg(CDeviceIconsSingleton::instance()->smallIconCellWidth())
+           + image
+           + QStringLiteral("</td><td><table cellspacing=\"0\">") + line.arg(first) + line.arg(second) + line.arg(third)
            + QStringLiteral("</table></td></td></tr></table>");
 }
 
@@ -99,7 +102,10 @@ SHtmlCellRuns deviceCellRuns(const QString &image, const QString &first, const Q
 QString deviceImage(int iconIndex)
 {
     const QString path = CDeviceIconsSingleton::instance()->smallIconPath(iconIndex);
-    return path.isEmpty() ? QString() : QStringLiteral("<img src=\"%1\" height=\"45\"/>").arg(path);
+    return path.isEmpty() ? QString()
+                          : QStringLiteral("<img src=\"%1\" height=\"%2\"/>")
+                                .arg(path)
+                                .arg(CDeviceIconsSingleton::SmallIconCellHeight);
 }
 
 QString versionPart(const QString &version)
@@ -354,32 +360,13 @@ QString makeSignalingToolTip(int state, const COXTChannelHolder *holder)
     return head + alarmText + QStringLiteral("<br/>") + limitText;
 }
 
-// Past 15 integer digits a double holds no more digits than the exponent
-// form shows, and the fixed form of 1e308 would be 309 characters long.
-QString channelNumberText(double value, int point)
-{
-    constexpr double kLongestFixed = 1e15;
-    point = COXTKVT80BaseChannel::shownDecimals(point);
-    if (std::isfinite(value) && std::fabs(value) >= kLongestFixed)
-        return shownNumber(value, 'e', point);
-    return shownNumber(value, 'f', point);
-}
-
-QString channelValueText(const COXTBaseChannel *channel)
-{
-    if (!channel || !channel->isDefinedValue())
-        return QStringLiteral("-");
-    const auto *kvt80 = objectCast<COXTKVT80BaseChannel>(channel);
-    return channelNumberText(channel->value(), kvt80 ? kvt80->point() : 0);
-}
-
 QString makeChannelToolTip(const COXTBaseChannel *channel)
 {
     if (!channel)
         return QString();
     const QString title = formatChannelTitle(channel->name(), channel->symbol(), channel->measure());
     QString text = labelLine(QObject::tr("Channel", "HTMLStringFabric"), esc(title)) + QStringLiteral("<br/>")
-                   + labelLine(QObject::tr("Value", "HTMLStringFabric"), esc(channelValueText(channel)));
+                   + labelLine(QObject::tr("Value", "HTMLStringFabric"), esc(shownChannelValue(channel)));
     // The thresholds are tested against the stored value, defined or not.
     const double value = channel->value();
     if (const auto *model7 = objectCast<COXTKVT80Model7Channel>(channel)) {
@@ -418,8 +405,8 @@ QString makeSignalingExcessHtml(double value, double threshold, int point, int s
     else
         return QString();
     return QStringLiteral("<br/><b>%1:</b> %2<br/><font color = \"%3\"><b>%4:</b> %5</font>")
-        .arg(label, channelNumberText(threshold, point), getSignalingColor(state).name(),
-             QObject::tr("Excess", "HTMLStringFabric"), channelNumberText(value - threshold, point));
+        .arg(label, shownChannelNumber(threshold, point), getSignalingColor(state).name(),
+             QObject::tr("Excess", "HTMLStringFabric"), shownChannelNumber(value - threshold, point));
 }
 
 } // namespace HTMLStringFabric

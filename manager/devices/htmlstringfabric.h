@@ -69,11 +69,6 @@ QString makeSignalingIconHtml(int state);
 // yellow (bad exchange), green.
 QString connectionIconPath(bool active, bool available, bool goodConnect);
 
-// A channel's number with its decimals (a Point of the channel, kept within
-// what a shown value can have): fixed, or in the exponent form once its
-// integer part is longer than a double's digits.
-QString channelNumberText(double value, int point);
-
 // Tool tips.
 QString makeArchiveLoadToolTip(double size, int unit, double loadPercent);
 QString makeBrigadeToolTip(const QString &brigade, const QString &subdivision, bool found);
@@ -93,9 +88,6 @@ QString makeVideoUnitToolTip(const QString &address, const QStringList &cameras,
 QString makeSignalingToolTip(int state, const OXTCore::COXTChannelHolder *holder);
 QString makeChannelToolTip(const OXTCore::COXTBaseChannel *channel);
 QString makeSignalingExcessHtml(double value, double threshold, int point, int state);
-
-// A channel's value with its decimals, or "-" without a defined value.
-QString channelValueText(const OXTCore::COXTBaseChannel *channel);
 
 } // namespace HTMLStringFabric
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "devices/htmlstringfabric.h"
+#include "state/shownnumber.h"
 #include "model/channel.h"
 #include "model/presentobjects.h"
 #include "widgets/boundedtext.h"
@@ -123,8 +124,8 @@ void makeChannelInfoList(const COXTChannelHolder *holder, CChannelsItemDelegate:
         info.name = elidedText(kvt80->name());
         info.symbol = elidedText(kvt80->symbol());
         info.measure = elidedText(kvt80->measure());
-        info.value = kvt80->isDefinedValue() ? HTMLStringFabric::channelNumberText(kvt80->value(), kvt80->point())
-                                             : HTMLStringFabric::channelValueText(kvt80);
+        info.value = kvt80->isDefinedValue() ? shownChannelNumber(kvt80->value(), kvt80->point())
+                                             : shownChannelValue(kvt80);
         const int state = signalingState(kvt80, model7, model14);
         if (holderState)
             *holderState = qMax(*holderState, state);

@@ -188,7 +188,7 @@ void CMainFormConnectionsDock::autoConnect()
     for (CClientConnection *connection : connections) {
         if (!connection || !connection->autoConnection())
             continue;
-        if (!connection->askPassword() || confirmPassword(connection))
+        if (!CConnectionsTree::guardedByPassword(connection) || confirmPassword(connection))
             connection->connectToServer();
     }
 }

@@ -228,8 +228,9 @@ private:
     void restoreTabs(QSettings &settings);
     void restoreStartWindow(int window);
     int checkedStartWindow() const;
-    // Once a run, when the audible alert is on where nothing can sound.
-    void tellIfAlarmsCannotSound();
+    // The audible alert as stored, where something can sound; elsewhere off
+    // and disabled, saying why.
+    void restoreSoundAlarm(bool stored);
 
     // Instrument dock and selectors.
     void refreshSelectors();
@@ -243,7 +244,6 @@ private:
     // Worker threads handed over (stream threads, converters), freed once finished.
     CThreadGarbageCollector *m_threadCollector = nullptr;
     bool m_connectionsHeaderRestored = false;
-    bool m_toldAlarmsCannotSound = false;
     bool m_instrumentHeaderRestored = false;
     bool m_windowStateRestored = false;
     QUuid m_selectedConnectionGuid;

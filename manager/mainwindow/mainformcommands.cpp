@@ -319,7 +319,12 @@ void COXTManagerMainForm::slotShowPopUpNotificationArchiveIsFullyDownloaded(cons
 
 void COXTManagerMainForm::slotAtcionEnableSoundAlarm()
 {
-    const bool on = action(ActionEnableSoundAlarm)->isChecked();
+    QAction *alarm = action(ActionEnableSoundAlarm);
+    if (!CAlarmSound::canSound()) {
+        alarm->setChecked(false);
+        return;
+    }
+    const bool on = alarm->isChecked();
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("MainSettings/EnableSoundAlarm"), on);
@@ -329,17 +334,32 @@ void COXTManagerMainForm::slotAtcionEnableSoundAlarm()
         if (!on)
             m_devicesWidget->stopAlarmSound();
     }
-    tellIfAlarmsCannotSound();
 }
 
-void COXTManagerMainForm::tellIfAlarmsCannotSound()
+// Where nothing can sound the switch stays off and cannot be checked; the
+// settings keep what they hold for a run that can sound, and the status bar
+// says why when they ask for the sound.
+void COXTManagerMainForm::restoreSoundAlarm(bool stored)
 {
-    if (m_toldAlarmsCannotSound || !action(ActionEnableSoundAlarm)->isChecked() || CAlarmSound::canSound())
-        return;
-    m_toldAlarmsCannotSound = true;
-    statusBar()->showMessage(QObject::tr("No sound device is available here: alarms cannot sound, they show by "
-                                         "their colour.",
-                                         "mainformoxtmanager"));
+    QAction *alarm = action(ActionEnableSoundAlarm);
+    const bool canSound = CAlarmSound::canSound();
+    const bool on = stored && canSound;
+    alarm->setChecked(on);
+    alarm->setEnabled(canSound);
+    if (!canSound) {
+        const QString why = QObject::tr("No sound device is available here: alarms cannot sound, they show by "
+                                        "their colour.",
+                                        "mainformoxtmanager");
+        alarm->setToolTip(why);
+        alarm->setStatusTip(why);
+        if (stored)
+            statusBar()->showMessage(why);
+    }
+    if (m_devicesWidget) {
+        m_devicesWidget->setSoundAlarmEnabled(on);
+        if (!on)
+            m_devicesWidget->stopAlarmSound();
+    }
 }
 
 void COXTManagerMainForm::slotTimerFormUpdate()

@@ -58,14 +58,7 @@ void COXTManagerMainForm::loadSettings()
     }
 
     restoreStartWindow(settings.value(QStringLiteral("MainSettings/StartWindow"), 1).toInt());
-    const bool sound = settings.value(QStringLiteral("MainSettings/EnableSoundAlarm"), false).toBool();
-    action(ActionEnableSoundAlarm)->setChecked(sound);
-    tellIfAlarmsCannotSound();
-    if (m_devicesWidget) {
-        m_devicesWidget->setSoundAlarmEnabled(sound);
-        if (!sound)
-            m_devicesWidget->stopAlarmSound();
-    }
+    restoreSoundAlarm(settings.value(QStringLiteral("MainSettings/EnableSoundAlarm"), false).toBool());
 
     restoreBytes(settings, QStringLiteral("TreeViewServerConnections/HeaderState"), [this](const QByteArray &b) {
         ui->treeViewServerConnections->header()->restoreState(b);

@@ -18,6 +18,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "widgets/clikingslider.h"
+#include "widgets/combowidth.h"
 #include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
 
@@ -131,6 +132,33 @@ void CMainFormTabs::deleteDevicesBar()
     m_subdivisionModel = nullptr;
 }
 
+namespace {
+
+// The widest text of the items, at every level.
+QString widestItemText(const QStandardItem *parent, const QFontMetrics &metrics)
+{
+    QString widest;
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        const QStandardItem *item = parent->child(row);
+        if (!item)
+            continue;
+        for (const QString &text : {item->text(), widestItemText(item, metrics)}) {
+            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest))
+                widest = text;
+        }
+    }
+    return widest;
+}
+
+// The filter shows whichever node is chosen, from any level: it is as wide
+// as the longest name, in its field, with its frame and arrow.
+void fitToWidestItem(QComboBox *combo, const QStandardItemModel *model)
+{
+    combo->setMinimumWidth(comboWidthFor(combo, widestItemText(model->invisibleRootItem(), combo->fontMetrics()), false));
+}
+
+} // namespace
+
 void CMainFormTabs::refreshSubdivisionFilter()
 {
     if (!m_subdivisionModel)
@@ -153,6 +181,7 @@ void CMainFormTabs::refreshSubdivisionFilter()
     }
     m_subdivisionModel->sort(0, Qt::AscendingOrder);
     m_subdivisionFilter->setCurrentModelIndex(m_subdivisionModel->index(0, 0));
+    fitToWidestItem(m_subdivisionFilter, m_subdivisionModel);
 }
 
 } // namespace OXTGui

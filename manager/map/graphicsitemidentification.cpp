@@ -90,9 +90,7 @@ QMap<QString, QString> channelValues(const COXTChannelHolder *holder)
     for (const COXTBaseChannel *channel : OXTCore::presentObjects(holder->channels())) {
         if (!channel)
             continue;
-        values.insert(channel->displayName(), channel->isDefinedValue()
-                                                  ? shownNumber(channel->value(), 'g', 6)
-                                                  : QStringLiteral("-"));
+        values.insert(channel->displayName(), shownChannelValue(channel));
     }
     return values;
 }

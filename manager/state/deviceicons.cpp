@@ -58,6 +58,17 @@ int CDeviceIconsSingleton::iconIndex(int deviceType) const
     return m_deviceTypeIconIndices.value(deviceType, -1);
 }
 
+int CDeviceIconsSingleton::smallIconCellWidth() const
+{
+    constexpr int kPadding = 4;
+    int widest = 0;
+    for (const QPixmap &pixmap : m_smallPixmaps) {
+        if (pixmap.height() > 0)
+            widest = qMax(widest, (pixmap.width() * SmallIconCellHeight + pixmap.height() - 1) / pixmap.height());
+    }
+    return widest > 0 ? widest + 2 * kPadding : 59;
+}
+
 QString CDeviceIconsSingleton::smallIconPath(int iconIndex) const
 {
     if (iconIndex < 0 || iconIndex >= m_smallPixmapPaths.size())

@@ -28,6 +28,14 @@ public:
     const QList<QPixmap> &smallPixmaps() const { return m_smallPixmaps; }
     const QList<QString> &smallPixmapPaths() const { return m_smallPixmapPaths; }
 
+    // A device's cell draws its small picture this high.
+    static constexpr int SmallIconCellHeight = 45;
+    // The width the device cell gives its picture: the widest small picture
+    // at that height, 4 pixels either side, so that every row's texts start
+    // at the same place and no row keeps room its picture does not take;
+    // 59 where no picture is loaded.
+    int smallIconCellWidth() const;
+
 private:
     CDeviceIconsSingleton();
     void loadPixmaps();

@@ -21,7 +21,6 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "widgets/clikingslider.h"
-#include "widgets/elidedcombobox.h"
 #include "widgets/codessortfilterproxymodel.h"
 
 // The trends library is static: its pictures are registered by hand.
@@ -77,17 +76,17 @@ QLabel *rowLabel(QWidget *parent, const char *name)
     return label;
 }
 
-// The boxes take the width of their texts where the row has room and narrow
-// down to a few characters, eliding, where it has not (a cell of a 2 x 2
-// grid): the row then needs no scroll bar.
-QComboBox *rowComboBox(QWidget *parent, const char *name, bool adjustToContents)
+// The boxes take the width of their texts, whole ("Локальное подключение"
+// is no "Локальное подключе…"): a row narrower than that, in a cell of a
+// 2 x 2 grid, scrolls in its own scroll area.
+QComboBox *rowComboBox(QWidget *parent, const char *name)
 {
-    auto *combo = new CElidedComboBox(parent);
+    auto *combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
-    combo->setMinimumCharacters(6);
     combo->setMaximumHeight(20);
-    if (adjustToContents)
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Its width is its texts', never less.
+    combo->setSizePolicy(QSizePolicy::Fixed, combo->sizePolicy().verticalPolicy());
     return combo;
 }
 
@@ -123,11 +122,11 @@ void SSourceSelectionRow::setupRow(QWidget *contents, QHBoxLayout *row)
 {
     labelServerConnection = rowLabel(contents, "labelServerConnection");
     row->addWidget(labelServerConnection);
-    comboBoxServerConnection = rowComboBox(contents, "comboBoxServerConnection", true);
+    comboBoxServerConnection = rowComboBox(contents, "comboBoxServerConnection");
     row->addWidget(comboBoxServerConnection);
     labelTypeOfInformation = rowLabel(contents, "labelTypeOfInformation");
     row->addWidget(labelTypeOfInformation);
-    comboBoxTypeOfInformation = rowComboBox(contents, "comboBoxTypeOfInformation", false);
+    comboBoxTypeOfInformation = rowComboBox(contents, "comboBoxTypeOfInformation");
     row->addWidget(comboBoxTypeOfInformation);
     labelInforamtion = new QLabel(contents);
     labelInforamtion->setObjectName(QStringLiteral("labelInforamtion"));
@@ -136,7 +135,7 @@ void SSourceSelectionRow::setupRow(QWidget *contents, QHBoxLayout *row)
     font.setPointSize(12);
     labelInforamtion->setFont(font);
     row->addWidget(labelInforamtion);
-    comboBoxInformation = rowComboBox(contents, "comboBoxInformation", true);
+    comboBoxInformation = rowComboBox(contents, "comboBoxInformation");
     row->addWidget(comboBoxInformation);
 }
 

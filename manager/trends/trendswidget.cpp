@@ -52,6 +52,10 @@ void SWidgetTrendsForm::setupUi(QWidget *form)
     scrollAreaWidgetContents->setMaximumHeight(40);
     horizontalLayout_3 = new QHBoxLayout(scrollAreaWidgetContents);
     horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
+    // The row's texts are whole: its sides keep only a little room, so that
+    // the Russian row fits a cell of a 2 x 2 grid without scrolling.
+    const QMargins margins = horizontalLayout_3->contentsMargins();
+    horizontalLayout_3->setContentsMargins(3, margins.top(), 3, margins.bottom());
 
     horizontalLayoutMain = new QHBoxLayout;
     horizontalLayoutMain->setObjectName(QStringLiteral("horizontalLayoutMain"));

@@ -21,7 +21,8 @@
 #include "model/system.h"
 #include "rtspthread.h"
 #include "streamplayer.h"
-#include "widgets/elidedcombobox.h"
+
+#include "widgets/combowidth.h"
 
 namespace OXTGui {
 
@@ -109,13 +110,16 @@ QString cameraIcon(char videoregAvailable, bool cameraAvailable)
     return QLatin1String(cameraAvailable ? kGreen : kRed);
 }
 
-// The boxes keep their narrow widths over the picture; a longer text ends
-// in "…" and shows whole in the tooltip.
-QComboBox *makeCombo(QWidget *parent, int minimumWidth, int maximumWidth)
+const char kNarrowestProperty[] = "narrowestWidth";
+
+// The boxes over the picture are at least their narrow widths and as wide as
+// their texts ("Локальное подключение" is no "Локально…"); a bar wider than
+// the cell scrolls, its scroll bar shown while the mouse is over it.
+QComboBox *makeCombo(QWidget *parent, int minimumWidth)
 {
-    auto *combo = new CElidedComboBox(parent);
+    auto *combo = new QComboBox(parent);
+    combo->setProperty(kNarrowestProperty, minimumWidth);
     combo->setMinimumWidth(minimumWidth);
-    combo->setMaximumWidth(maximumWidth);
     combo->setMaximumHeight(20);
     combo->setAutoFillBackground(true);
     QPalette palette = combo->palette();
@@ -147,13 +151,13 @@ CCameraWidget::CCameraWidget(QWidget *parent)
     auto *contents = new QWidget;
     auto *row = new QHBoxLayout(contents);
     row->setContentsMargins(2, 2, 2, 2);
-    m_server = makeCombo(contents, 110, 110);
+    m_server = makeCombo(contents, 110);
     m_server->setObjectName(QStringLiteral("comboBoxServerConnection"));
-    m_videoreg = makeCombo(contents, 110, 110);
+    m_videoreg = makeCombo(contents, 110);
     m_videoreg->setObjectName(QStringLiteral("comboBoxNetworkVideoSurveillance"));
-    m_camera = makeCombo(contents, 110, 220);
+    m_camera = makeCombo(contents, 110);
     m_camera->setObjectName(QStringLiteral("comboBoxCamera"));
-    m_stream = makeCombo(contents, 40, 40);
+    m_stream = makeCombo(contents, 40);
     m_stream->setObjectName(QStringLiteral("comboBoxStream"));
     m_stream->hide();
     row->addWidget(m_server);
@@ -221,6 +225,7 @@ void CCameraWidget::fillServerConnections()
     if (m_server->count() == 0)
         m_server->addItem(noServerText(), QUuid());
     m_server->setCurrentIndex(0);
+    fitCombos();
 }
 
 void CCameraWidget::fillVideoregs()
@@ -270,6 +275,7 @@ void CCameraWidget::fillVideoregs()
     if (!anyUnit)
         m_videoreg->addItem(noUnitText(), QUuid());
     m_videoreg->setCurrentIndex(0);
+    fitCombos();
 }
 
 void CCameraWidget::fillCameras()
@@ -303,6 +309,7 @@ void CCameraWidget::fillCameras()
     if (empty)
         m_camera->addItem(noCameraText(), QString());
     m_camera->setCurrentIndex(0);
+    fitCombos();
 }
 
 void CCameraWidget::fillStreams()
@@ -326,6 +333,7 @@ void CCameraWidget::fillStreams()
             m_stream->addItem(QString::number(i + 1), links.at(i));
     }
     m_stream->setCurrentIndex(0);
+    fitCombos();
 }
 
 // Current selection
@@ -719,9 +727,20 @@ bool CCameraWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// Each box as wide as its widest item, measured in the font and style it is
+// drawn in (the bar's style sheet reaches the boxes once they are shown).
+void CCameraWidget::fitCombos()
+{
+    for (QComboBox *combo : {m_server, m_videoreg, m_camera, m_stream}) {
+        if (combo)
+            fitComboToItems(combo, combo->property(kNarrowestProperty).toInt());
+    }
+}
+
 void CCameraWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    fitCombos();
     m_bar->setGeometry(0, 0, m_player->width(), 50);
     m_bar->horizontalScrollBar()->setValue(m_bar->horizontalScrollBar()->maximum());
 }

@@ -94,6 +94,7 @@ private:
     // Whether the device is a video unit in the connection's mirror.
     bool isVideoreg(const QUuid &connectionGuid, const QUuid &deviceGuid) const;
     static void restoreIndex(QComboBox *combo, int index);
+    void fitCombos();
 
     CStreamPlayer *m_player = nullptr;
     QScrollArea *m_bar = nullptr;

@@ -53,6 +53,9 @@ void CAlignmentItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     }
     QStyleOptionViewItem centred(option);
     centred.displayAlignment = Qt::AlignCenter;
+    // A text wider than its column goes on to a second line at a space: the
+    // devices tab fits its plain columns to their texts' two lines.
+    centred.features |= QStyleOptionViewItem::WrapText;
     paintDeviceRowDecoration(painter, centred.rect, shaded, showChannelsRow);
     QStyledItemDelegate::paint(painter, centred, index);
 }

@@ -4,9 +4,9 @@
 
 namespace OXTGui {
 
-// Plain cells of the devices tree: centred, with the device rows shaded
-// alternately and a separator line under a device whose channels row is
-// closed.
+// Plain cells of the devices tree: centred, on two lines where the column
+// is narrower than the text, with the device rows shaded alternately and a
+// separator line under a device whose channels row is closed.
 class CAlignmentItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

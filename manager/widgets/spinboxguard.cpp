@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolTip>
 
 namespace OXTGui {
 
@@ -38,6 +39,29 @@ QString rangeText(const QAbstractSpinBox *box)
 bool holdsRefusedText(const QAbstractSpinBox *box)
 {
     return !box->hasAcceptableInput() && !box->isReadOnly();
+}
+
+// The number the key would make in the box when it passes the box's
+// maximum: the box drops such a key without a word ("1440" where 596 is the
+// most stays "144").
+bool passesMaximum(const QAbstractSpinBox *box, const QString &typed)
+{
+    const auto *spin = qobject_cast<const QSpinBox *>(box);
+    const QLineEdit *edit = box->findChild<QLineEdit *>();
+    if (!spin || !edit || typed.isEmpty() || box->isReadOnly())
+        return false;
+    QString text = edit->text();
+    if (edit->hasSelectedText())
+        text.replace(edit->selectionStart(), edit->selectedText().size(), typed);
+    else
+        text.insert(edit->cursorPosition(), typed);
+    if (text.startsWith(spin->prefix()))
+        text.remove(0, spin->prefix().size());
+    if (text.endsWith(spin->suffix()))
+        text.chop(spin->suffix().size());
+    bool ok = false;
+    const qlonglong value = spin->locale().toLongLong(text.trimmed(), &ok);
+    return ok && value > spin->maximum();
 }
 
 // Brings the pages of stacked and tab widgets that hold the box forward.
@@ -116,11 +140,16 @@ bool CSpinBoxRangeGuard::eventFilter(QObject *watched, QEvent *event)
     if ((event->type() == QEvent::Hide || event->type() == QEvent::Show) && holdsRefusedText(box))
         return true;
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && holdsRefusedText(box)) {
             refuse(box);
             return true;
         }
+        // The key still goes to the box, which drops it; the word beside
+        // the box says why.
+        if (passesMaximum(box, keyEvent->text()))
+            QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), rangeText(box), box);
     }
     return false;
 }

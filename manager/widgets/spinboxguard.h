@@ -11,7 +11,8 @@ namespace OXTGui {
 // their range, instead of the spin box quietly going back to its last value:
 // leaving such a box or hiding its page keeps the typed text, Enter in it and
 // the dialog's OK (through check) say why it is refused and put the focus
-// back on it.
+// back on it. A key that would take the number past the box's maximum, which
+// the box drops, shows the range in a tool tip beside the box.
 class CSpinBoxRangeGuard : public QObject
 {
     Q_OBJECT

@@ -5,7 +5,10 @@
 #include <QReadWriteLock>
 #include <QWriteLocker>
 
+#include <limits>
+
 #include "archive/dbmanager.h"
+#include "dispatcher/changejournal.h"
 #include "dispatcher/devicehandler.h"
 #include "dispatcher/kernelcontrol.h"
 #include "dispatcher/loginhandler.h"
@@ -145,6 +148,7 @@ void CChangeHandler::applyChange(const QUuid &interactionGuid, COXTMessage *mess
     dropUnpermittedChanges(message, permissions, hashedPasswords);
     QList<QVariant> oldValues;
     applyChangeInfos(interactionGuid, message, oldValues);
+    journalAppliedChanges(message, oldValues);
     TSerialChanges serialChanges;
     const int count = qMin(oldValues.size(), message->objectCount());
     for (int i = 0; i < count; ++i) {
@@ -153,6 +157,20 @@ void CChangeHandler::applyChange(const QUuid &interactionGuid, COXTMessage *mess
     }
     followUpSerialChanges(serialChanges);
     broadcastAppliedChanges(message, oldValues, permissions);
+}
+
+// Every record applied, an account password among them (as its hash), is on
+// the disk before anyone is told of the change.
+void CChangeHandler::journalAppliedChanges(const COXTMessage *message, const QList<QVariant> &oldValues)
+{
+    QList<const COXTChangeInfo *> applied;
+    const int count = qMin(oldValues.size(), message->objectCount());
+    for (int i = 0; i < count; ++i) {
+        const auto *change = objectCast<COXTChangeInfo>(message->object(i));
+        if (change && oldValues.at(i).isValid())
+            applied.append(change);
+    }
+    CChangeJournal::instance()->recordChanges(applied);
 }
 
 // A code that only means "no such object" never becomes an object's code.
@@ -168,6 +186,20 @@ void CChangeHandler::dropForbiddenGeoCodes(COXTMessage *message, const COXTGeoOb
 // Records the sender may not apply are taken out; a new account password is
 // kept only as its salted hash, made before the lock was taken; a storage
 // folder is kept cleaned.
+namespace {
+
+// A period as its 32-bit field holds it (a negative number as older files
+// wrote a long one), no longer than a timer runs.
+quint32 boundedPeriodValue(const QVariant &value)
+{
+    const qint64 asked = value.toLongLong();
+    const quint32 held = asked > qint64(std::numeric_limits<quint32>::max()) ? COXTServerSettings::LongestPeriod
+                                                                             : quint32(asked);
+    return COXTServerSettings::boundedPeriod(held);
+}
+
+} // namespace
+
 void CChangeHandler::dropUnpermittedChanges(COXTMessage *message, const CChangePermissions &permissions,
                                             const QSet<const COXTObject *> &hashedPasswords)
 {
@@ -180,6 +212,9 @@ void CChangeHandler::dropUnpermittedChanges(COXTMessage *message, const CChangeP
             delete message->takeObject(i);
         else if (CChangePermissions::isStorageFolderChange(change))
             change->setValue(cleanStorageFolder(change->value().toString()));
+        else if (CChangePermissions::isTimerPeriodChange(change))
+            // What the timer runs is what is stored and what the managers hear.
+            change->setValue(QVariant(boundedPeriodValue(change->value())));
     }
 }
 

@@ -246,6 +246,14 @@ bool CChangePermissions::isInsideDataRoot(const QString &path)
     return folderStaysUnder(cleanStorageFolder(path), OXTPlatform::commonAppDataRoot());
 }
 
+bool CChangePermissions::isTimerPeriodChange(const COXTChangeInfo *change)
+{
+    return change && change->declaringClassId() == COXTServerSettings::ClassID
+           && (change->offset() == COXTServerSettings::ConfigAutoSaveTimeoutPropertyId
+               || change->offset() == COXTServerSettings::ConfigAutoSaveTimeoutLongPropertyId
+               || change->offset() == COXTServerSettings::MediaArchiveCheckTimeoutPropertyId);
+}
+
 bool CChangePermissions::isStorageFolderChange(const COXTChangeInfo *change)
 {
     return change && change->declaringClassId() == COXTServerSettings::ClassID

@@ -54,6 +54,8 @@ public:
     // A change of the database's or the media archive's folder: stored
     // cleaned (cleanStorageFolder), as every later check takes it.
     static bool isStorageFolderChange(const OXTCore::COXTChangeInfo *change);
+    // The server settings' periods that run as timers.
+    static bool isTimerPeriodChange(const OXTCore::COXTChangeInfo *change);
 
 private:
     void indexTree(const OXTCore::COXTObject *root, EArea area, const QUuid &deviceGuid = QUuid()) const;

@@ -20,6 +20,7 @@
 #include "dispatcher/addedobjectcheck.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/kernelcontrol.h"
+#include "dispatcher/projectdevices.h"
 #include "dispatcher/trendwatchtable.h"
 #include "archive/pendingarchivestorage.h"
 #include "model/archivestateholder.h"
@@ -96,20 +97,6 @@ bool ownsItsGuids(const COXTDevice *device)
         }
     }
     return true;
-}
-
-COXTBaseArchiveState *newFullArchiveState(int deviceType)
-{
-    switch (deviceType) {
-    case DeviceTypeKvt80Model14:
-    case DeviceTypeKvt80Model14VC:
-        return new COXTKVT80Model14ArchiveState;
-    case DeviceTypeKvt80Model7:
-    case DeviceTypePortableMemoryUnit:
-        return new COXTKVT80Model7ArchiveState;
-    default:
-        return new COXTBaseArchiveState;
-    }
 }
 
 bool hasDeviceUnitPassword(const COXTDevice *device)
@@ -421,12 +408,7 @@ bool CDeviceHandler::insertNewDevice(const QUuid &interactionGuid, COXTDevice *d
         return false;
     if (holder->device(device->objectGuid()) || !ownsItsGuids(device) || !isNewToProject(device))
         return false;
-    const QUuid key = QUuid::createUuid();
-    device->setArchiveStateGuid(key);
-    COXTBaseArchiveState *full = newFullArchiveState(device->deviceType());
-    full->setObjectGuid(device->archiveState()->objectGuid());
-    states->insertArchiveState(key, full);
-    holder->insertDevice(device);
+    insertDeviceWithNewArchiveState(holder, states, device);
     claimCandidatesOfNewDevice(holder, device);
     return true;
 }
@@ -510,10 +492,7 @@ int CDeviceHandler::deleteOneDevice(const QUuid &deviceGuid)
     COXTArchiveStateHolder *states = data->archiveStateHolder();
     if (!states)
         return DeletingStopped;
-    // The full state goes with its clusters or sectors, out of the registry too.
-    states->removeArchiveState(device->archiveStateGuid());
-    system->removeDevice(deviceGuid);
-    delete device;
+    removeDeviceWithArchiveState(system, states, deviceGuid);
     kernels().removeDeviceMainInterviewer(deviceGuid);
     kernels().removeDeviceTrendInterviewer(deviceGuid);
     if (!noted.tcp)

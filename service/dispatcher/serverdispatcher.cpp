@@ -11,6 +11,7 @@
 #include "dispatcher/accountscopedview.h"
 #include "dispatcher/archivehandler.h"
 #include "dispatcher/changehandler.h"
+#include "dispatcher/changejournal.h"
 #include "dispatcher/devicehandler.h"
 #include "dispatcher/directoryhandler.h"
 #include "dispatcher/dispatcherhandler.h"
@@ -202,8 +203,11 @@ SHandlerOutcome CServerDispatcher::processMessage(const QUuid &interactionGuid, 
 void CServerDispatcher::forwardProcessed(const QUuid &interactionGuid, const COXTMessage *message,
                                          const QByteArray &command, const SHandlerOutcome &outcome)
 {
-    if (outcome.isApplied())
+    if (outcome.isApplied()) {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        CChangeJournal::instance()->recordTold(message);
         emit signalProjectChanged();
+    }
     if (!outcome.keptWithinScopes() || message->routing() != RouteToAllClients) {
         CBaseDispatcher::forwardProcessed(interactionGuid, message, command, outcome);
         return;
@@ -280,19 +284,36 @@ bool CServerDispatcher::holdSession(const QUuid &interactionGuid)
     return true;
 }
 
+namespace {
+// The session's rights let it send nothing larger than a small request.
+bool sendsOnlySmallMessages(const QUuid &interactionGuid)
+{
+    const CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
+    for (int right = kFirstAccessOperation; right <= kLastAccessOperation; ++right) {
+        if (!rightSendsOnlySmallMessages(right) && registry->hasAccess(interactionGuid, right))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void CServerDispatcher::releaseSession(const QUuid &interactionGuid, const QVector<QByteArray> &ahead,
                                        bool loggedIn)
 {
     CServerInteractionManager *manager = serverInteractionManager();
     if (!manager)
         return;
-    manager->releaseSending(interactionGuid, ahead);
+    // The session's own bounds come first: the client may send its large
+    // frames as soon as it has the answer, which its socket's thread writes
+    // only after it has taken the new bounds.
     if (loggedIn) {
         manager->setSessionAccount(interactionGuid, m_sessionAccounts.value(interactionGuid),
                                    CInteractionAccountRegistry::instance()->hasAccess(interactionGuid,
-                                                                                      OperationLoadData));
+                                                                                      OperationLoadData),
+                                   sendsOnlySmallMessages(interactionGuid));
         manager->setLoggedIn(interactionGuid, true);
     }
+    manager->releaseSending(interactionGuid, ahead);
     manager->releaseCommands(interactionGuid);
 }
 
@@ -363,14 +384,19 @@ void CServerDispatcher::sendWithinScopes(const COXTMessage *message, const QList
 
 // The service tells its sessions of what a manager had it change with a
 // message of a code the managers send it (the received one, or one made from
-// what was stored). Notices of the service's own (answers, candidates coming
-// and going, pop-up notes) have codes of their own and save nothing; a
-// candidate's flags change by code 4 and save, needlessly but harmlessly.
+// what was stored). What it changed goes to the change journal, on the disk,
+// before the message leaves; the caller holds the project's lock, as every
+// broadcast of a change does. Notices of the service's own (answers,
+// candidates coming and going, pop-up notes) have codes of their own and save
+// nothing; a candidate's flags change by code 4 and save, needlessly but
+// harmlessly.
 void CServerDispatcher::noteAudienceMessage(const COXTMessage *message)
 {
     const SMessageCodeInfo *info = message ? findMessageCodeInfo(message->code()) : nullptr;
-    if (info && info->sentToService())
-        emit signalProjectChanged();
+    if (!info || !info->sentToService())
+        return;
+    CChangeJournal::instance()->recordTold(message);
+    emit signalProjectChanged();
 }
 
 void CServerDispatcher::sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid)
@@ -400,20 +426,25 @@ QList<QUuid> CServerDispatcher::sessionsWithinScopes(const QList<QUuid> &subdivi
     return sessions;
 }
 
+// The change counts whoever hears of it: its whole form (the view of an
+// account that sees everything and may edit devices) is noted first, also
+// when no session is left to be told.
 void CServerDispatcher::sendPerAudience(const TAudienceBuilder &build)
 {
     CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
     QMap<QPair<QUuid, bool>, QByteArray> made;
-    bool noted = false;
+    const QPair<QUuid, bool> whole(QUuid(), true);
+    {
+        QScopedPointer<COXTMessage> message(build(whole.first, whole.second));
+        if (message)
+            noteAudienceMessage(message.data());
+        made.insert(whole, message ? objectToJson(message.data()) : QByteArray());
+    }
     for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
         const QPair<QUuid, bool> audience(registry->subdivisionGuid(it.key()), mayReceiveDeviceUnitPasswords(it.key()));
         auto found = made.find(audience);
         if (found == made.end()) {
             QScopedPointer<COXTMessage> message(build(audience.first, audience.second));
-            if (!noted && message) {
-                noteAudienceMessage(message.data());
-                noted = true;
-            }
             found = made.insert(audience, message ? objectToJson(message.data()) : QByteArray());
         }
         if (!found.value().isEmpty())
@@ -483,6 +514,8 @@ void CServerDispatcher::slotFreeRelatedObjects(const QUuid &interactionGuid)
     CClientSessionRegistry::instance()->remove(interactionGuid);
     m_media->forgetInteraction(interactionGuid);
     m_archive->forgetInteraction(interactionGuid);
+    if (!m_listenerStopping)
+        m_uploads->forgetInteraction(interactionGuid);
 }
 
 void CServerDispatcher::slotArchiveDataLoaderHelperProcessAllDataEnded()

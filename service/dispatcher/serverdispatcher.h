@@ -183,6 +183,7 @@ private:
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
     bool m_clientsPortChangePending = false;
+    bool m_listenerStopping = false;
     ushort m_newClientsPort = 0;
     bool m_kvt80PortChangePending = false;
     ushort m_newKvt80Port = 0;

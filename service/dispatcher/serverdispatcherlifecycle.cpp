@@ -20,8 +20,13 @@ using namespace OXTCore;
 
 void CServerDispatcher::slotStop()
 {
-    if (CInteractionManager *listener = interactionManager())
+    if (CInteractionManager *listener = interactionManager()) {
+        // The uploads of the connections this ends are the stop's to end, or
+        // go on across a move to another port.
+        m_listenerStopping = true;
         listener->stop();
+        m_listenerStopping = false;
+    }
 }
 
 void CServerDispatcher::slotStopped()

@@ -21,7 +21,6 @@ using OXTCore::CLogger;
 
 namespace {
 constexpr int kMaxPendingConnections = 100;
-constexpr int kListenBacklog = 4096;
 // What one client may have handed to the dispatcher and not yet had handled;
 // beyond it the client's packets wait in the network, not in our memory.
 constexpr qint64 kDeliveryBoundBytes = 8 * 1024 * 1024;
@@ -35,6 +34,12 @@ constexpr int kAnswerBacklogPackets = 64;
 constexpr int kParkedRecheckMs = 1000;
 // Frames handled in one go after which the heap is given back.
 constexpr int kBurstFrames = 200;
+
+// A connection still within its grace, still writing its first frame.
+bool youngConnection(const QElapsedTimer &since, const SLoginBounds &bounds)
+{
+    return since.elapsed() < bounds.youngGraceMs;
+}
 
 // An IPv4 peer of the dual-stack listener as its IPv4 address.
 QString plainAddress(const QHostAddress &peer)
@@ -70,6 +75,12 @@ bool CInteractionMultiThreadTcpServer::admits(const QHostAddress &peer)
 {
     auto *manager = qobject_cast<CServerInteractionManager *>(parent());
     return !manager || manager->admitsConnectionFrom(peer);
+}
+
+bool CInteractionMultiThreadTcpServer::makesRoomWhileShort(const QHostAddress &peer)
+{
+    auto *manager = qobject_cast<CServerInteractionManager *>(parent());
+    return manager && manager->makesRoomWhileShort(peer);
 }
 
 SLoginBounds SLoginBounds::fromSettingsFile(const QString &configurationsFolder)
@@ -161,7 +172,7 @@ void CServerInteractionManager::holdToWithoutLoginBounds(CInteraction *interacti
 }
 
 void CServerInteractionManager::setSessionAccount(const QUuid &interactionGuid, const QUuid &accountGuid,
-                                                  bool mayUpload)
+                                                  bool mayUpload, bool onlySmallMessages)
 {
     CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
     if (!interaction)
@@ -173,7 +184,9 @@ void CServerInteractionManager::setSessionAccount(const QUuid &interactionGuid, 
                                                                      : m_receiveBounds.accountBytesWithoutUploads);
     }
     m_sessionBudgets.insert(interactionGuid, key);
-    interaction->setReceiveLimit(qMin(m_receiveBounds.loggedInFrameBytes, budget->limit()));
+    const qint64 frameBytes =
+        onlySmallMessages ? m_receiveBounds.smallMessagesFrameBytes : m_receiveBounds.loggedInFrameBytes;
+    interaction->setReceiveLimit(qMin(frameBytes, budget->limit()));
     interaction->setReceiveBudget(budget);
     interaction->setFrameTimeLimit(m_receiveBounds.frameTimeLimitMs);
 }
@@ -229,11 +242,10 @@ void CServerInteractionManager::start(const QHostAddress &address, quint16 port)
 
 void CServerInteractionManager::tryListen()
 {
-    if (m_server->listen(m_address, m_port)) {
-        // The listener's own queue of 50 would be held full by peers that
-        // connect again and again, and a manager's connection would wait in
-        // the system for a place; in a longer one it waits its turn.
-        OXTPlatform::setListenBacklog(m_server->socketDescriptor(), kListenBacklog);
+    // Qt's own queue of 50 would be held full by peers that connect again
+    // and again, and a manager's connection would wait in the system for a
+    // place; in a longer one it waits its turn.
+    if (m_server->listenQueued(m_address, m_port)) {
         m_state = Started;
         emit signalStarted(m_server->serverPort());
         return;
@@ -360,21 +372,40 @@ void CServerInteractionManager::setLoggedIn(const QUuid &interactionGuid, bool l
 // The connections announced and those accepted but not yet announced count
 // against the caps. Silent connections are the cheapest to make: while the
 // caps are reached, the oldest of them makes room for the new one, so that
-// peers that connect and send nothing never shut a login out.
+// peers that connect and send nothing never shut a login out. Managers that
+// connect together from one address (behind one NAT, after the service's
+// restart) are each still writing their login when the next comes: the
+// young ones of an address pass its cap while the cap of all has room, and
+// never make room for their own address.
 bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
 {
     const QString address = plainAddress(peer);
     int fromAddress = 0;
+    int settledFromAddress = 0;
     for (const SAwaitedLogin &awaited : qAsConst(m_awaitedLogins)) {
-        if (awaited.address == address)
-            ++fromAddress;
+        if (awaited.address != address)
+            continue;
+        ++fromAddress;
+        if (!youngConnection(awaited.since, m_loginBounds))
+            ++settledFromAddress;
+    }
+    // Those accepted and not yet announced count too: they are announced
+    // from this thread's loop, and a peer whose frame its socket's thread
+    // has answered meanwhile may connect again before that.
+    // They were taken in just now: young, but for a manager without a grace.
+    for (const QHostAddress &pending : m_server->pendingPeers()) {
+        if (plainAddress(pending) != address)
+            continue;
+        ++fromAddress;
+        if (m_loginBounds.youngGraceMs <= 0)
+            ++settledFromAddress;
     }
     if (fromAddress >= m_loginBounds.maxWithoutLoginPerAddress
-        && !makeRoom(address, address,
-                     QStringLiteral("connection from %1 closed: %2 connections from that address wait for their "
-                                    "login, the most allowed")
-                         .arg(address)
-                         .arg(fromAddress)))
+        && !makeRoomOfAddress(address, settledFromAddress < m_loginBounds.maxWithoutLoginPerAddress,
+                              QStringLiteral("connection from %1 closed: %2 connections from that address wait for "
+                                             "their login, the most allowed")
+                                  .arg(address)
+                                  .arg(fromAddress)))
         return false;
     const int waiting = m_awaitedLogins.size() + m_server->pendingConnectionCount();
     if (waiting >= m_loginBounds.maxWithoutLogin
@@ -387,17 +418,33 @@ bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
     return true;
 }
 
+// A silent connection's descriptor and share of a socket thread go to the
+// newcomer, which may be a manager logging in.
+bool CServerInteractionManager::makesRoomWhileShort(const QHostAddress &peer)
+{
+    const QString address = plainAddress(peer);
+    const QUuid oldest = oldestSilent(QString(), address);
+    if (oldest.isNull())
+        return false;
+    closeForNewcomer(oldest, address);
+    return true;
+}
+
 // Of all addresses, the connection is taken from one that holds the most
 // silent connections: peers that fill the slots from a few addresses make
 // room among themselves, and a newcomer of another address is not the next
-// to go before its first frame has been read.
+// to go before its first frame has been read. A young connection goes only
+// for a newcomer of an address that holds fewer than its own: the members
+// of one burst never push each other out.
 QUuid CServerInteractionManager::oldestSilent(const QString &address, const QString &newcomer) const
 {
     struct SAddressSilent
     {
         int count = 0;
         QUuid oldest;
-        qint64 oldestSince = 0;
+        quint64 oldestArrival = 0;
+        QUuid oldestSettled;
+        quint64 oldestSettledArrival = 0;
     };
     QHash<QString, SAddressSilent> silent;
     for (auto it = m_awaitedLogins.cbegin(); it != m_awaitedLogins.cend(); ++it) {
@@ -408,26 +455,52 @@ QUuid CServerInteractionManager::oldestSilent(const QString &address, const QStr
             continue;
         SAddressSilent &of = silent[it->address];
         ++of.count;
-        const qint64 since = it->since.msecsSinceReference();
-        if (of.oldest.isNull() || since < of.oldestSince) {
+        if (of.oldest.isNull() || it->arrival < of.oldestArrival) {
             of.oldest = it.key();
-            of.oldestSince = since;
+            of.oldestArrival = it->arrival;
+        }
+        if (!youngConnection(it->since, m_loginBounds)
+            && (of.oldestSettled.isNull() || it->arrival < of.oldestSettledArrival)) {
+            of.oldestSettled = it.key();
+            of.oldestSettledArrival = it->arrival;
         }
     }
     // The newcomer's own address counts it as well.
     const auto weight = [&newcomer](const QString &of, int count) { return count + (of == newcomer ? 1 : 0); };
+    const int newcomerWeight = weight(newcomer, silent.value(newcomer).count);
     QUuid chosen;
     int chosenWeight = 0;
-    qint64 chosenSince = 0;
+    quint64 chosenArrival = 0;
     for (auto it = silent.cbegin(); it != silent.cend(); ++it) {
         const int w = weight(it.key(), it->count);
-        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && it->oldestSince < chosenSince)) {
-            chosen = it->oldest;
+        const bool youngGo = w > newcomerWeight;
+        const QUuid candidate = youngGo ? it->oldest : it->oldestSettled;
+        const quint64 arrival = youngGo ? it->oldestArrival : it->oldestSettledArrival;
+        if (candidate.isNull())
+            continue;
+        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && arrival < chosenArrival)) {
+            chosen = candidate;
             chosenWeight = w;
-            chosenSince = it->oldestSince;
+            chosenArrival = arrival;
         }
     }
     return chosen;
+}
+
+// Its oldest silent connection past the grace makes room; without one, the
+// address passes its cap when the young ones are what it holds beyond it
+// and the cap of all has room.
+bool CServerInteractionManager::makeRoomOfAddress(const QString &address, bool youngBeyondCap, const QString &refusal)
+{
+    const QUuid oldest = oldestSilent(address, address);
+    if (!oldest.isNull()) {
+        closeForNewcomer(oldest, address);
+        return true;
+    }
+    if (youngBeyondCap && m_awaitedLogins.size() + m_server->pendingConnectionCount() < m_loginBounds.maxWithoutLogin)
+        return true;
+    logRefusal(refusal);
+    return false;
 }
 
 bool CServerInteractionManager::makeRoom(const QString &among, const QString &newcomer, const QString &refusal)
@@ -468,6 +541,7 @@ void CServerInteractionManager::awaitLogin(const QUuid &interactionGuid)
 {
     SAwaitedLogin &awaited = m_awaitedLogins[interactionGuid];
     awaited.since.start();
+    awaited.arrival = ++m_arrivals;
     awaited.address = plainAddress(QHostAddress(m_peerAddresses.value(interactionGuid)));
     const CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
     scheduleWaitCheck(waitBoundMs(interaction));

@@ -54,6 +54,7 @@ protected:
     QTcpSocket *createSocket() override;
     // The manager's bounds on connections not logged in yet.
     bool admits(const QHostAddress &peer) override;
+    bool makesRoomWhileShort(const QHostAddress &peer) override;
 };
 
 // How long, and how many, connections of the clients port may stay without
@@ -63,6 +64,12 @@ protected:
 // "MaxWithoutLoginPerAddress".
 struct SLoginBounds
 {
+    // A connection this young is still writing its first frame, however
+    // silent it looks: it is never closed to make room for a newcomer of
+    // its own address, and an address may pass its own cap with such
+    // connections while the cap of all has room.
+    int youngGraceMs = 2000;
+
     int loginTimeoutMs = 30000;
     int silentTimeoutMs = 5000;
     int maxWithoutLogin = 64;
@@ -73,15 +80,18 @@ struct SLoginBounds
 
 // What the clients' frames still in progress may hold. A connection without
 // a login holds no more than a login needs, and all of them together a small
-// total; a logged-in one up to the transport's limit, all the connections of
-// one account together the account's bound (smaller for an account that may
-// not upload files, whose frames are never large), and a frame must end
-// within the time. Past any of them the connection is closed.
+// total; a logged-in one up to the transport's limit, or the largest message
+// its rights let it send when they are all small (an upload packet with its
+// envelope, with room to spare), all the connections of one account
+// together the account's bound (smaller for an account that may not upload
+// files, whose frames are never large), and a frame must end within the
+// time. Past any of them the connection is closed.
 struct SReceiveBounds
 {
     qint64 withoutLoginFrameBytes = 16 * 1024;
     qint64 withoutLoginBytes = 256 * 1024;
     qint64 loggedInFrameBytes = 128 * 1024 * 1024;
+    qint64 smallMessagesFrameBytes = 256 * 1024;
     qint64 accountBytes = 128 * 1024 * 1024;
     qint64 accountBytesWithoutUploads = 8 * 1024 * 1024;
     int frameTimeLimitMs = 120000;
@@ -119,16 +129,23 @@ public:
     const SReceiveBounds &receiveBounds() const { return m_receiveBounds; }
     // While the caps are reached, the oldest connection that has sent no
     // valid frame makes room for the new one; without such a connection the
-    // new one is refused.
+    // new one is refused. A young one makes room only for a newcomer of an
+    // address that holds fewer silent connections than its own.
     bool admitsConnectionFrom(const QHostAddress &peer);
+    // While the service is short of descriptors, a new connection takes the
+    // place of the oldest one that has sent nothing, of any address; false
+    // when there is none.
+    bool makesRoomWhileShort(const QHostAddress &peer);
     bool containsInteraction(const QUuid &interactionGuid) const { return m_interactions.contains(interactionGuid); }
     QList<QUuid> interactionGuids() const { return m_interactions.keys(); }
     // The logged-in mark decides who receives broadcasts. A connection
     // logged out is held to the bounds of one without a login again.
     void setLoggedIn(const QUuid &interactionGuid, bool loggedIn);
     // The account logged in on the connection: its frames count against
-    // that account's bound from now on.
-    void setSessionAccount(const QUuid &interactionGuid, const QUuid &accountGuid, bool mayUpload);
+    // that account's bound from now on, each bounded by what its rights let
+    // it send.
+    void setSessionAccount(const QUuid &interactionGuid, const QUuid &accountGuid, bool mayUpload,
+                           bool onlySmallMessages);
     // What is sent to the client while the work runs counts among the
     // answers to its own requests, which hold its next requests back while
     // more than a few wait for it (broadcasts do not count).
@@ -179,13 +196,15 @@ private:
     // The longer wait once a valid frame has come.
     int waitBoundMs(const OXTCore::CInteraction *interaction) const;
     // The oldest connection without a login that has sent no valid frame,
-    // of that address (all when empty), for a newcomer of the other; null
-    // when none.
+    // of that address (all when empty), that may make room for a newcomer
+    // of the other; null when none.
     QUuid oldestSilent(const QString &address, const QString &newcomer) const;
     void closeForNewcomer(const QUuid &interactionGuid, const QString &newcomer);
     // Closes the oldest silent connection of that address (all when empty);
     // false, with the refusal logged, when there is none.
     bool makeRoom(const QString &among, const QString &newcomer, const QString &refusal);
+    // The same within a newcomer's own address at its cap.
+    bool makeRoomOfAddress(const QString &address, bool youngBeyondCap, const QString &refusal);
     void logRefusal(const QString &reason);
     void holdToWithoutLoginBounds(OXTCore::CInteraction *interaction);
     void forgetSessionBudget(const QUuid &interactionGuid);
@@ -231,12 +250,16 @@ private:
     struct SAwaitedLogin
     {
         QElapsedTimer since;
+        // The order in which the waits began: many begin within one
+        // millisecond when the listener takes in a burst.
+        quint64 arrival = 0;
         QString address;
         // The socket's descriptor: bytes the system holds for it unread
         // may be the first frame.
         qintptr descriptor = -1;
     };
     QHash<QUuid, SAwaitedLogin> m_awaitedLogins;
+    quint64 m_arrivals = 0;
     QTimer *m_waitTimer = nullptr;
     SReceiveBounds m_receiveBounds;
     std::shared_ptr<OXTCore::CReceiveBudget> m_withoutLoginBudget;

@@ -6,6 +6,7 @@
 #include "model/message.h"
 #include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
+#include "platform/resourcereserve.h"
 
 // Uploads of archive and video files: one loader helper per upload, kept
 // under the uploading conversation and the upload id that client chose (every
@@ -48,14 +49,12 @@ void CUploadHandler::processUploadBegin(const QUuid &interactionGuid, const COXT
     if (!deviceReachable(interactionGuid, deviceGuid))
         return;
     const SUploadKey key{interactionGuid, uploadId};
-    if (!m_uploads.contains(key) && runningUploadsOf(interactionGuid) >= MaxUploadsPerClient) {
-        CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload ") + QString::number(uploadId)
-                                          + QStringLiteral(" refused: the client runs ")
-                                          + QString::number(MaxUploadsPerClient) + QStringLiteral(" uploads already"),
-                                      CLogger::Main);
-        refuseUpload(interactionGuid, fileName,
-                     QObject::tr("%1 uploads of this connection run already", "Upload").arg(MaxUploadsPerClient));
-        return;
+    if (!m_uploads.contains(key)) {
+        const QString refusal = refusalOfNewUpload(interactionGuid, uploadId);
+        if (!refusal.isEmpty()) {
+            refuseUpload(interactionGuid, fileName, refusal);
+            return;
+        }
     }
     if (packetCount > UploadMaxPackets) {
         CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload ") + QString::number(uploadId)
@@ -89,6 +88,45 @@ void CUploadHandler::refuseUpload(const QUuid &interactionGuid, const QString &f
     sendToOne(createPopUpNoteMessage(QObject::tr("The upload of %1 was stopped: %2.", "Upload")
                                          .arg(CLogger::escaped(fileName), reason)),
               interactionGuid);
+}
+
+QString CUploadHandler::refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId) const
+{
+    const auto refused = [uploadId](const QString &why) {
+        CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload ") + QString::number(uploadId)
+                                          + QStringLiteral(" refused: ") + why,
+                                      CLogger::Main);
+    };
+    if (runningUploadsOf(interactionGuid) >= MaxUploadsPerClient) {
+        refused(QStringLiteral("the client runs %1 uploads already").arg(MaxUploadsPerClient));
+        return QObject::tr("%1 uploads of this connection run already", "Upload").arg(MaxUploadsPerClient);
+    }
+    const QUuid account = sessionAccountGuid(interactionGuid);
+    if (!account.isNull() && runningUploadsOfAccount(account) >= MaxUploadsPerAccount) {
+        refused(QStringLiteral("the account runs %1 uploads already").arg(MaxUploadsPerAccount));
+        return QObject::tr("%1 uploads of this account run already", "Upload").arg(MaxUploadsPerAccount);
+    }
+    if (m_uploads.size() >= MaxUploadsInService) {
+        refused(QStringLiteral("the service runs %1 uploads already").arg(MaxUploadsInService));
+        return QObject::tr("the service runs %1 uploads already", "Upload").arg(MaxUploadsInService);
+    }
+    if (OXTPlatform::resourcesShort()) {
+        refused(QStringLiteral("the service is short of descriptors or tasks (%1)")
+                    .arg(OXTPlatform::lastResourceHeadroom().text()));
+        return QObject::tr("the service cannot take another one now", "Upload");
+    }
+    return QString();
+}
+
+int CUploadHandler::runningUploadsOfAccount(const QUuid &accountGuid) const
+{
+    const QHash<QUuid, QUuid> &accounts = sessionAccounts();
+    int count = 0;
+    for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it) {
+        if (accounts.value(it.key().interactionGuid) == accountGuid)
+            ++count;
+    }
+    return count;
 }
 
 int CUploadHandler::runningUploadsOf(const QUuid &interactionGuid) const
@@ -160,6 +198,28 @@ void CUploadHandler::processUploadCancel(const QUuid &interactionGuid, const COX
     if (message->parameterCount() != 1 || message->objectCount() != 0)
         return;
     if (CArchiveDataLoaderHelper *helper = uploadOf(interactionGuid, message->parameter<uint>(PacketUploadId), "cancel"))
+        helper->stop();
+}
+
+// An upload that has every packet finishes: its file is whole. One that
+// waits for packets would wait for ever.
+void CUploadHandler::forgetInteraction(const QUuid &interactionGuid)
+{
+    QList<CArchiveDataLoaderHelper *> waiting;
+    for (auto it = m_uploads.lowerBound(SUploadKey{interactionGuid, 0});
+         it != m_uploads.cend() && it.key().interactionGuid == interactionGuid; ++it) {
+        if (!it.value()->hasEveryPacket())
+            waiting.append(it.value());
+    }
+    if (waiting.isEmpty())
+        return;
+    CLogger::instance()->writeLog(QStringLiteral("Uploads: connection %1 closed; %2 of its uploads waited for packets "
+                                                 "and are stopped")
+                                      .arg(interactionGuid.toString())
+                                      .arg(waiting.size()),
+                                  CLogger::Main);
+    // An idle one ends at once, from inside stop(), and leaves the map.
+    for (CArchiveDataLoaderHelper *helper : qAsConst(waiting))
         helper->stop();
 }
 

@@ -13,12 +13,21 @@ class CArchiveDataLoaderHelper;
 class CUploadHandler : public CDispatcherHandler
 {
 public:
-    // Uploads one client may run at once, each with a thread of its own.
+    // Uploads one client may run at once; all the connections of one
+    // account together; the whole service. Past each the begin is refused
+    // with a note, and so is every begin while the service is short of
+    // descriptors or tasks.
     static constexpr int MaxUploadsPerClient = 4;
+    static constexpr int MaxUploadsPerAccount = 16;
+    static constexpr int MaxUploadsInService = 64;
 
     using CDispatcherHandler::CDispatcherHandler;
 
     THandler handlerFor(int code) override;
+    // A connection gone: its uploads that wait for packets stop, since none
+    // can come and what they would answer reaches no one.
+    void forgetInteraction(const QUuid &interactionGuid) override;
+    int runningUploads() const { return m_uploads.size(); }
 
     // Asks every running upload to stop and forgets them; returns how many
     // will still report their end. The dispatcher's stop waits for them.
@@ -37,6 +46,10 @@ private:
     void processUploadVideoPacket(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     void processUploadCancel(const QUuid &interactionGuid, const OXTCore::COXTMessage *message);
     int runningUploadsOf(const QUuid &interactionGuid) const;
+    int runningUploadsOfAccount(const QUuid &accountGuid) const;
+    // Why a new upload of the sender may not begin now (its note's reason),
+    // with the log line; empty when it may.
+    QString refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId) const;
     // The sender's running upload of that id; null when it has none.
     CArchiveDataLoaderHelper *uploadOf(const QUuid &interactionGuid, quint32 uploadId, const char *what) const;
     // The sender's running upload a packet message names; null when none or

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QReadWriteLock>
 
+#include "archive/archivereadcoverage.h"
 #include "dispatcher/serversharedata.h"
 #include "model/archivestate.h"
 #include "model/accountholder.h"
@@ -16,6 +17,7 @@
 #include "model/device.h"
 #include "model/devicecandidate.h"
 #include "model/jsongraph.h"
+#include "model/kvt80serialnumber.h"
 #include "model/kernelinfo.h"
 #include "model/logger.h"
 #include "model/objectregistry.h"
@@ -238,6 +240,22 @@ void restoreAfterWriting(CServerSharedDataStorage *storage, const SSaveRecord &r
     storage->separateArchiveStates(system);
 }
 
+// The full read states, on the devices while the project is prepared.
+void takeReadCoverage(const CServerSharedDataStorage *storage, CArchiveReadCoverage &coverage)
+{
+    for (const COXTDevice *device : storage->system()->deviceHolder()->devices()) {
+        const auto *state = device ? objectCast<COXTKVT80DeviceState>(device->deviceState()) : nullptr;
+        if (!state)
+            continue;
+        // Zeros until the instrument has told its number.
+        const QByteArray serial = state->serialNumber() ? state->serialNumber()->toByteArray() : QByteArray();
+        if (serial.count('\0') == serial.size())
+            coverage.addUnidentifiedDevice();
+        else
+            coverage.addDevice(QString::fromLatin1(serial.toHex()), device->archiveState());
+    }
+}
+
 // The project's values as they are now; the objects stay the storage's.
 std::unique_ptr<CJsonGraphSnapshot> copyConfiguration(CServerSharedDataStorage *storage)
 {
@@ -282,7 +300,7 @@ bool writeConfigurationFile(const QString &path, const QByteArray &bytes)
 // and no change made meanwhile is undone by the restore. The document is
 // built from the copy after the lock is let go, so that requests and kernels
 // wait only for the copy.
-QByteArray snapshotConfiguration(SConfigurationSaveStats &stats)
+QByteArray snapshotConfiguration(SConfigurationSaveStats &stats, CArchiveReadCoverage *coverage)
 {
     CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
     QElapsedTimer timer;
@@ -297,6 +315,8 @@ QByteArray snapshotConfiguration(SConfigurationSaveStats &stats)
         runSaveStepHook();
         const qint64 lap = timer.nsecsElapsed();
         snapshot = copyConfiguration(storage);
+        if (coverage)
+            takeReadCoverage(storage, *coverage);
         stats.copyNs += timer.nsecsElapsed() - lap;
         runSaveStepHook();
         restoreAfterWriting(storage, record);
@@ -378,12 +398,12 @@ bool loadConfiguration(const QString &path)
     return true;
 }
 
-bool saveConfiguration(const QString &path, SConfigurationSaveStats *stats)
+bool saveConfiguration(const QString &path, SConfigurationSaveStats *stats, CArchiveReadCoverage *coverage)
 {
     QMutexLocker saveLocker(&s_saveMutex);
     SConfigurationSaveStats local;
     SConfigurationSaveStats &times = stats ? *stats : local;
-    const QByteArray bytes = snapshotConfiguration(times);
+    const QByteArray bytes = snapshotConfiguration(times, coverage);
     if (bytes.isEmpty())
         return false;
     QElapsedTimer timer;

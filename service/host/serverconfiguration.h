@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace OXTCore {
+class CArchiveReadCoverage;
+}
+
 namespace OXTServer {
 
 // Kinds of backup a name may stand for.
@@ -31,8 +35,10 @@ struct SConfigurationSaveStats
 // complete project was installed.
 bool loadConfiguration(const QString &path);
 // Writes the storage's project to the file (atomically, owner-only; one save
-// at a time); true when the file was written.
-bool saveConfiguration(const QString &path, SConfigurationSaveStats *stats = nullptr);
+// at a time); true when the file was written. coverage, when given, gets the
+// read state of every instrument's device, as the file holds it.
+bool saveConfiguration(const QString &path, SConfigurationSaveStats *stats = nullptr,
+                       OXTCore::CArchiveReadCoverage *coverage = nullptr);
 // Installs a default project: built-in accounts, default system, default
 // settings and an empty archive state holder.
 void createDefaults();

@@ -9,9 +9,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cstdio>
-
+#include "archive/archivereadcoverage.h"
 #include "archive/oracleexport.h"
+#include "dispatcher/changejournal.h"
 #include "dispatcher/dispatcherjournal.h"
 #include "dispatcher/serversharedata.h"
 #include "host/listenerreport.h"
@@ -23,6 +23,7 @@
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
 #include "platform/folders.h"
+#include "platform/savefile.h"
 
 namespace OXTServer {
 
@@ -166,10 +167,12 @@ void CServerManager::saveProject(bool longBackup)
     appendJournal();
 }
 
-bool CServerManager::saveConfigurationWithRetries(const QString &path)
+bool CServerManager::saveConfigurationWithRetries(const QString &path, CArchiveReadCoverage *coverage)
 {
     for (int i = 0; i < kSaveTries; ++i) {
-        if (saveConfiguration(path))
+        if (coverage)
+            *coverage = CArchiveReadCoverage();
+        if (saveConfiguration(path, nullptr, coverage))
             return true;
     }
     return false;
@@ -187,9 +190,12 @@ void CServerManager::saveConfigurationAndArchiveData()
     if (!QFileInfo(m_configurationsFolder).isDir())
         return;
     const QString staged = m_configurationFile + QStringLiteral(".saving");
-    // Every block decoded before this has its read position in the copy.
-    const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
-    if (!saveConfigurationWithRetries(staged)) {
+    // Every change journaled before this is in the copy.
+    const quint64 journaled = CChangeJournal::instance()->lastSequence();
+    // The read states the copy holds: what of the export's journal a start
+    // from it no longer needs.
+    CArchiveReadCoverage coverage;
+    if (!saveConfigurationWithRetries(staged, COXTDatabaseOracle::wantsReadCoverage() ? &coverage : nullptr)) {
         QFile::remove(staged);
         return;
     }
@@ -205,12 +211,13 @@ void CServerManager::saveConfigurationAndArchiveData()
         QFile::remove(staged);
         return;
     }
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_configurationFile).constData()) != 0) {
+    if (!OXTPlatform::renameIntoPlace(staged, m_configurationFile)) {
         log(QStringLiteral("CServerManager: the saved configuration could not be put in place"));
         QFile::remove(staged);
         return;
     }
-    COXTDatabaseOracle::configurationSaved(startedMs);
+    COXTDatabaseOracle::configurationSaved(coverage);
+    CChangeJournal::instance()->forgetThrough(journaled);
 }
 
 bool CServerManager::saveUnsavedArchiveData()
@@ -412,7 +419,7 @@ void CServerManager::slotCheckMediaDataTimerTimeout()
 // A running timer restarts its period with the new interval in its own thread.
 void CServerManager::changeTimerInterval(QTimer *timer, uint timeout)
 {
-    const int interval = int(qMin<uint>(timeout, uint(INT_MAX)));
+    const int interval = int(COXTServerSettings::boundedPeriod(timeout));
     if (timer->isActive())
         QMetaObject::invokeMethod(timer, "start", Q_ARG(int, interval));
     else

@@ -18,6 +18,7 @@ class QThread;
 class QTimer;
 
 namespace OXTCore {
+class CArchiveReadCoverage;
 class CKVT80TcpInteractionManager;
 struct SProjectInstruments;
 class COXTDeviceHolder;
@@ -177,6 +178,7 @@ private:
     void registerMetaTypes();
     void loadProject();
     bool loadNewestLoadable();
+    void replayChangeJournal();
     void applyProjectSettings();
     void loadArchiveUnsavedData();
     void startServerDispatcher();
@@ -207,7 +209,7 @@ private:
     bool backupLimit(bool longBackup, int &limit) const;
     QString newBackupPath(bool longBackup, const QDateTime &time) const;
     int copyToBackup(const QString &backupPath) const;
-    bool saveConfigurationWithRetries(const QString &path);
+    bool saveConfigurationWithRetries(const QString &path, OXTCore::CArchiveReadCoverage *coverage = nullptr);
     void saveConfigurationAndArchiveData();
     bool saveOracleBacklogWhileWorking();
     void appendJournal();
@@ -236,6 +238,7 @@ private:
     QTimer *m_checkMediaDataTimer = nullptr;
     QTimer *m_changeSaveTimer = nullptr;
     bool m_oracleBacklogLoaded = false;
+    bool m_changesReplayed = false;
     QAtomicInt m_state{StateStopped};
     QDateTime m_stopStartTime;
     // The stop's state changes wait here for the service's thread, which

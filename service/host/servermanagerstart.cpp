@@ -13,6 +13,7 @@
 
 #include "archive/dbmanager.h"
 #include "archive/oracleexport.h"
+#include "dispatcher/changejournal.h"
 #include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serverinteractionmanager.h"
 #include "dispatcher/serversharedata.h"
@@ -139,7 +140,24 @@ SDbSettings readDbSettings()
 
 int clampedInterval(quint32 ms)
 {
-    return int(qMin<quint32>(ms, quint32(INT_MAX)));
+    return int(COXTServerSettings::boundedPeriod(ms));
+}
+
+// A stored period longer than a timer runs becomes the longest it runs, so
+// that the timer, the configuration and the managers say the same.
+int boundedStoredPeriod(COXTServerSettings *settings, quint32 (COXTServerSettings::*get)() const,
+                        void (COXTServerSettings::*set)(quint32), const char *name)
+{
+    const quint32 stored = (settings->*get)();
+    const quint32 bounded = COXTServerSettings::boundedPeriod(stored);
+    if (bounded != stored) {
+        (settings->*set)(bounded);
+        log(QStringLiteral("CServerManager: %1 %2 ms is longer than a timer runs, it is set to %3 ms")
+                .arg(QLatin1String(name))
+                .arg(stored)
+                .arg(bounded));
+    }
+    return int(bounded);
 }
 
 void repairSerialNumber(COXTKVT80SerialNumber *number)
@@ -250,7 +268,15 @@ void CServerManager::loadProject()
                          QSettings::IniFormat);
     CUnitLoginSettings::load(unitLogins);
     setConfigurationLoadedHook([] { COXTDBOracleTimer::instance()->collectDevicesForExport(); });
-    if (!loadNewestLoadable()) {
+    CChangeJournal *journal = CChangeJournal::instance();
+    journal->open(OXTPlatform::joinPath(m_configurationsFolder, CChangeJournal::fileName()));
+    if (loadNewestLoadable()) {
+        replayChangeJournal();
+    } else {
+        if (journal->count() > 0)
+            log(QStringLiteral("CServerManager: the %1 changes journaled since the last save are not applied to a "
+                               "default project")
+                    .arg(journal->count()));
         log(QStringLiteral("CServerManager: no configuration loads, a default project is created"));
         createDefaults();
         QReadLocker locker(CServerSharedDataStorage::lock());
@@ -260,6 +286,17 @@ void CServerManager::loadProject()
         COXTDBOracleTimer::instance()->collectDevicesForExport();
     }
     applyProjectSettings();
+}
+
+// What managers were told of after the project loaded was saved.
+void CServerManager::replayChangeJournal()
+{
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    const int applied = CChangeJournal::instance()->replay();
+    m_changesReplayed = applied > 0;
+    if (applied > 0)
+        log(QStringLiteral("CServerManager: %1 changes journaled since the last save applied to the project")
+                .arg(applied));
 }
 
 // The configuration file, else its backups from the newest on.
@@ -285,9 +322,13 @@ void CServerManager::applyProjectSettings()
     COXTServerSettings *settings = storage()->serverSettings();
     if (!settings)
         return;
-    m_autoSaveTimer->setInterval(clampedInterval(settings->configAutoSaveTimeout()));
-    m_autoSaveTimerLong->setInterval(clampedInterval(settings->configAutoSaveTimeoutLong()));
-    m_checkMediaDataTimer->setInterval(clampedInterval(settings->mediaArchiveCheckTimeout()));
+    using S = COXTServerSettings;
+    m_autoSaveTimer->setInterval(boundedStoredPeriod(settings, &S::configAutoSaveTimeout,
+                                                     &S::setConfigAutoSaveTimeout, "ConfigAutoSaveTimeout"));
+    m_autoSaveTimerLong->setInterval(boundedStoredPeriod(settings, &S::configAutoSaveTimeoutLong,
+                                                         &S::setConfigAutoSaveTimeoutLong, "ConfigAutoSaveTimeoutLong"));
+    m_checkMediaDataTimer->setInterval(boundedStoredPeriod(settings, &S::mediaArchiveCheckTimeout,
+                                                           &S::setMediaArchiveCheckTimeout, "MediaArchiveCheckTimeout"));
     if (settings->newSerialNumbers() == kSerialNumbersRepaired)
         return;
     if (COXTSystem *system = storage()->system())
@@ -537,12 +578,20 @@ void CServerManager::startAutoSaveTimers()
     // save, so that a steady stream of changes is still saved every period.
     // A backlog read at start is in memory alone from then on (its file is
     // gone, the read positions are past its days): the first save comes as
-    // after a change.
-    startTimerThread(m_changeSaveTimer, &CServerManager::slotChangeSaveTimerTimeout, m_oracleBacklogLoaded);
+    // after a change, and so it does after journaled changes were applied.
+    startTimerThread(m_changeSaveTimer, &CServerManager::slotChangeSaveTimerTimeout,
+                     m_oracleBacklogLoaded || m_changesReplayed);
     QTimer *timer = m_changeSaveTimer;
     connect(CServerDispatcher::instance(), &CServerDispatcher::signalProjectChanged, timer, [timer] {
         if (!timer->isActive())
             timer->start();
+    });
+    // A change journaled that no session is told of (a password) is saved as well.
+    CChangeJournal::instance()->setRecordedHook([timer] {
+        QMetaObject::invokeMethod(timer, [timer] {
+            if (!timer->isActive())
+                timer->start();
+        }, Qt::QueuedConnection);
     });
 }
 

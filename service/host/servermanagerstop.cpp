@@ -12,6 +12,7 @@
 #include "archive/dbmanager.h"
 #include "archive/unstoredarchives.h"
 #include "archive/oracleexport.h"
+#include "dispatcher/changejournal.h"
 #include "dispatcher/serverdispatcher.h"
 #include "dispatcher/serversharedata.h"
 #include "host/channelsdescription.h"
@@ -223,6 +224,8 @@ void CServerManager::saveOracleBacklog()
 
 void CServerManager::releaseSingletons()
 {
+    // The save of state 26 holds every change: nothing is journaled any more.
+    CChangeJournal::instance()->close();
     COXTKVT80PendingArchiveStorage::destroyInstance();
     CUnstoredArchives::release();
     CInteractionAccountRegistry::destroy();

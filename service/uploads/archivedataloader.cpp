@@ -26,6 +26,7 @@
 #include "platform/mediafolders.h"
 #include "platform/piecesavefile.h"
 #include "uploads/storagefolder.h"
+#include "uploads/uploadthreads.h"
 
 namespace OXTServer {
 
@@ -144,10 +145,11 @@ void CArchiveDataLoader::forgetPacket(QMap<uint, QByteArray>::iterator packet)
     m_packets.erase(packet);
 }
 
+// The thread is shared with other uploads' loaders: the pause is a timer,
+// not a sleep.
 void CArchiveDataLoader::slotSleep(uint msec)
 {
-    QThread::msleep(msec);
-    emit signalProcessClusterEnded();
+    QTimer::singleShot(int(qMin<uint>(msec, INT_MAX)), this, &CArchiveDataLoader::signalProcessClusterEnded);
 }
 
 void CArchiveDataLoader::slotProcessDataArc()
@@ -447,14 +449,12 @@ CArchiveDataLoaderHelper::CArchiveDataLoaderHelper(quint32 uploadId, const QUuid
     : QObject(parent)
     , m_uploadId(uploadId)
     , m_packetCount(packetCount)
-    , m_thread(new QThread)
     , m_loader(new CArchiveDataLoader(deviceGuid, packetCount))
     , m_fileName(fileName)
     , m_interactionGuid(interactionGuid)
     , m_idleTimer(new QTimer(this))
 {
-    m_thread->setObjectName(QStringLiteral("ArchiveDataLoaderThread"));
-    m_loader->moveToThread(m_thread);
+    CUploadThreads::instance().adopt(m_loader);
     connect(m_loader, &CArchiveDataLoader::signalProcessDataEnded, this,
             &CArchiveDataLoaderHelper::slotProcessDataEnded);
     connect(m_loader, &CArchiveDataLoader::signalProcessDataEndedJson, this,
@@ -471,15 +471,15 @@ CArchiveDataLoaderHelper::CArchiveDataLoaderHelper(quint32 uploadId, const QUuid
     m_idleTimer->setInterval(idleTimeoutMs());
     connect(m_idleTimer, &QTimer::timeout, this, &CArchiveDataLoaderHelper::slotIdleTimeout);
     m_idleTimer->start();
-    m_thread->start(QThread::NormalPriority);
 }
 
+// The loader may be in the middle of a step: it goes once the step ends, in
+// its thread, and what it sends then reaches no one.
 CArchiveDataLoaderHelper::~CArchiveDataLoaderHelper()
 {
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-    delete m_loader;
+    disconnect(m_loader, nullptr, this, nullptr);
+    CUploadThreads::instance().retire(m_loader);
+    m_loader = nullptr;
 }
 
 void CArchiveDataLoaderHelper::setIdleTimeout(int msecs)
@@ -523,6 +523,7 @@ bool CArchiveDataLoaderHelper::acceptPacket(uint packetIndex, const QByteArray &
         stop(QObject::tr("it holds more than %1 bytes", "Upload").arg(UploadMaxTotalBytes));
         return false;
     }
+    m_receivedIndices.insert(packetIndex);
     restartIdleTimer();
     return true;
 }

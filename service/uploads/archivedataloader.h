@@ -262,7 +262,8 @@ private:
 
 // One upload as the dispatcher sees it: collects the packets, feeds them to
 // its loader one at a time and reports the end of the upload. Lives in the
-// dispatcher's thread; the loader runs in "ArchiveDataLoaderThread".
+// dispatcher's thread; the loader runs in an "ArchiveDataLoaderThread" that
+// it shares with other uploads' loaders (CUploadThreads).
 class CArchiveDataLoaderHelper : public QObject
 {
     Q_OBJECT
@@ -278,6 +279,8 @@ public:
     bool isIdle() const { return m_idle; }
     bool isStopped() const { return m_stopped; }
     CArchiveDataLoader *loader() const { return m_loader; }
+    // Every packet of the file has come (each index once at least).
+    bool hasEveryPacket() const { return quint32(m_receivedIndices.size()) >= m_packetCount; }
 
     void addArcPacket(uint packetIndex, const QByteArray &data);
     void addJsonPacket(uint packetIndex, const QByteArray &data);
@@ -322,7 +325,6 @@ private:
 
     quint32 m_uploadId = 0;
     quint32 m_packetCount = 0;
-    QThread *m_thread = nullptr;
     CArchiveDataLoader *m_loader = nullptr;
     QMap<uint, QByteArray> m_pendingPackets;
     qint64 m_pendingBytes = 0;
@@ -334,6 +336,7 @@ private:
     QString m_fileName;
     QUuid m_interactionGuid;
     qint64 m_receivedBytes = 0;
+    QSet<uint> m_receivedIndices;
     QTimer *m_idleTimer = nullptr;
 
     // Video packets are written in index order.

@@ -4,7 +4,7 @@
 #include "archivedataloader.h"
 
 #include <QTextCodec>
-#include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include "model/bytefields.h"
@@ -291,21 +291,25 @@ void CArchiveDataLoader::fileArcRecord(const QDateTime &time, quint64 index, boo
 void CArchiveDataLoader::endArcCluster(bool last)
 {
     ++m_clusterCounter;
+    bool pause = false;
     if (m_clusterCounter >= m_clustersPerHandOver) {
         const bool withOracle = m_oracleArchiveData != nullptr;
         if (m_archiveData) {
             handOver(DeviceTypeKvt80Model14);
-            if (withOracle)
-                QThread::msleep(OracleHandOverPauseMs);
+            pause = withOracle;
         }
         m_clusterCounter = 0;
     }
-    if (last) {
+    if (last)
         m_ended = true;
-        emit signalProcessAllDataEnded();
-    } else {
-        emit signalProcessClusterEnded();
-    }
+    const auto signal = last ? &CArchiveDataLoader::signalProcessAllDataEnded
+                             : &CArchiveDataLoader::signalProcessClusterEnded;
+    // The export's pause after a hand-over keeps this upload waiting, not
+    // the thread that other uploads share.
+    if (pause)
+        QTimer::singleShot(int(OracleHandOverPauseMs), this, signal);
+    else
+        emit(this->*signal)();
 }
 
 } // namespace OXTServer

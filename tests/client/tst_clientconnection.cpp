@@ -53,6 +53,7 @@
 #include "siminstrument.h"
 #include "simlinks.h"
 #include "simmodel14.h"
+#include "talkingpeers.h"
 #include "transport/interaction.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "model/serversettings.h"
@@ -193,6 +194,8 @@ private slots:
     void aMediaAnswerIsWrittenOnlyWhereItsRequestAsked();
     void mirrorFollowsAVideoUnit();
     void unknownHostIsAFailedConnect();
+    void loginClosedByTheServiceIsTriedAgain();
+    void disconnectWhileWaitingToTryAgain();
 
 private:
     CClientConnection *makeConnection(const QString &password = CServiceProcess::adminPassword(),
@@ -1208,6 +1211,83 @@ void tst_ClientConnection::unknownHostIsAFailedConnect()
     QVERIFY(newStates(states).contains(2));
     QVERIFY(disconnectAndWait(connection));
     QCOMPARE(newStates(states).last(), 0);
+}
+
+// ------------------------------------------------------------ closed during the login
+
+namespace {
+
+// As many peers as the service lets wait for a login, each holding its slot
+// with a request it sent: a newcomer from their address is closed as soon
+// as it is taken. Those of one address's cap at least get in.
+constexpr int kSlotsWithoutLogin = 64;
+constexpr int kSlotsOfAnAddress = 16;
+
+// How often the service closed the conversation during its login: the
+// connection went back from "Autorization" to "Connecting".
+int closesDuringLogin(const QSignalSpy &states)
+{
+    int closes = 0;
+    for (const QList<QVariant> &call : states) {
+        if (call.at(0).value<State>() == CClientConnection::Connecting
+            && call.at(1).value<State>() == CClientConnection::Autorization)
+            ++closes;
+    }
+    return closes;
+}
+
+} // namespace
+
+// Without automatic reconnection, a conversation the service closes during
+// its login is tried again by itself, a little later each time: the
+// connection goes back to "Connecting", never to "Disconnected", and tells
+// no error; once the service has room it is connected.
+void tst_ClientConnection::loginClosedByTheServiceIsTriedAgain()
+{
+    OXTTest::CTalkingPeers peers(m_service->clientsPort(), kSlotsWithoutLogin);
+    QVERIFY(peers.holding() >= kSlotsOfAnAddress);
+    CClientConnection *connection = makeConnection();
+    QVERIFY(!connection->autoReconnection());
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QSignalSpy reconnect(connection, &CClientConnection::signalAutoReconnectToServer);
+    connection->connectToServer();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(closesDuringLogin(states) >= 2, kWaitMs);
+    QVERIFY(!newStates(states).contains(CClientConnection::Disconnected));
+    peers.close();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    QVERIFY2(errors.isEmpty(), qPrintable(texts(errors).join(QLatin1Char('\n'))));
+    QCOMPARE(reconnect.count(), 0);
+    QVERIFY(!newStates(states).contains(CClientConnection::Disconnected));
+    QCOMPARE(newStates(states).first(), int(CClientConnection::Connecting));
+    QCOMPARE(newStates(states).last(), int(CClientConnection::Connected));
+    QVERIFY(frontSystemOf(connection));
+}
+
+// The operator's disconnect while the connection waits to try again ends
+// it there: "Disconnecting", then "Disconnected", and no try follows. A
+// connect after it starts afresh.
+void tst_ClientConnection::disconnectWhileWaitingToTryAgain()
+{
+    OXTTest::CTalkingPeers peers(m_service->clientsPort(), kSlotsWithoutLogin);
+    QVERIFY(peers.holding() >= kSlotsOfAnAddress);
+    CClientConnection *connection = makeConnection();
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    QSignalSpy errors(connection, &CClientConnection::signalConnectionError);
+    QSignalSpy reconnect(connection, &CClientConnection::signalAutoReconnectToServer);
+    connection->connectToServer();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(closesDuringLogin(states) == 1, kWaitMs);
+    QCOMPARE(connection->state(), CClientConnection::Connecting);
+    states.clear();
+    QVERIFY(disconnectAndWait(connection));
+    QCOMPARE(newStates(states), (QList<int>{CClientConnection::Disconnecting, CClientConnection::Disconnected}));
+    QCOMPARE(reconnect.count(), 1);
+    // Past the first pause and the transport's own before its connect.
+    QTest::qWait(2500);
+    QCOMPARE(newStates(states), (QList<int>{CClientConnection::Disconnecting, CClientConnection::Disconnected}));
+    QVERIFY(errors.isEmpty());
+    peers.close();
+    QVERIFY(connectAndWait(connection));
 }
 
 QTEST_GUILESS_MAIN(tst_ClientConnection)

@@ -69,6 +69,7 @@ private slots:
     void menuAndTexts();
     void notInstalledOffersStartThatDoesNothing();
     void foregroundServiceIsSeenAndItsStopAnnounced();
+    void foregroundServiceIsStoppedFromTheMenu();
     void installedServiceIsStartedAndStopped();
     void timerPollsByItself();
     void exitStopsARunningService();
@@ -196,15 +197,47 @@ void tst_ServiceControllerTrayIcon::foregroundServiceIsSeenAndItsStopAnnounced()
     QCOMPARE(announced.count(), 1);
     QCOMPARE(announced.first().first().toString(), QStringLiteral("OXT Server is running now."));
     QCOMPARE(shown(tray.icon()), image(QStringLiteral(":/OXTServerControllerForm/Images/hepmet_ok.png")));
-    // Not installed: Stop is not offered for a run started by hand.
+    // Not installed, run by hand: it is running, so Stop is offered.
     emit tray.activated(QSystemTrayIcon::Context);
-    QVERIFY(!tray.action(CServiceControllerTrayIcon::ActionStop)->isVisible());
+    QVERIFY(tray.action(CServiceControllerTrayIcon::ActionStop)->isVisible());
+    QVERIFY(!tray.action(CServiceControllerTrayIcon::ActionStart)->isVisible());
     // The service stops by itself.
     QCOMPARE(service->stop(), 0);
     QVERIFY(waitForState(tray, false, kWaitMs));
     QCOMPARE(announced.count(), 2);
     QCOMPARE(announced.last().first().toString(), QStringLiteral("OXT Server is stopped."));
     QCOMPARE(shown(tray.icon()), image(QStringLiteral(":/OXTServerControllerForm/Images/hepmet_fail.png")));
+}
+
+// A service run in the foreground (tools/first-look.sh runs it so) is not
+// installed; the menu offers Stop for it, not a Start that would do nothing,
+// and Stop ends it.
+void tst_ServiceControllerTrayIcon::foregroundServiceIsStoppedFromTheMenu()
+{
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    QAction *start = tray.action(CServiceControllerTrayIcon::ActionStart);
+    QAction *stop = tray.action(CServiceControllerTrayIcon::ActionStop);
+    QVERIFY(start->isVisible());
+    QScopedPointer<CServiceProcess> service(startForeground());
+    QVERIFY(service);
+    QVERIFY(waitForState(tray, true, kWaitMs));
+    QVERIFY(!tray.lastKnownInstalled());
+    emit tray.activated(QSystemTrayIcon::Context);
+    QVERIFY(stop->isVisible());
+    QVERIFY(!start->isVisible());
+    QSignalSpy announced(&tray, &CServiceControllerTrayIcon::signalAnnounced);
+    stop->trigger();
+    QVERIFY(service->process().waitForFinished(kServiceMs));
+    QCOMPARE(service->process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service->process().exitCode(), 0);
+    QVERIFY(waitForState(tray, false, kWaitMs));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.first().first().toString(), QStringLiteral("OXT Server is stopped."));
+    QVERIFY(!systemctlCalls().contains(QStringLiteral("stop")));
+    emit tray.activated(QSystemTrayIcon::Context);
+    QVERIFY(start->isVisible());
+    QVERIFY(!stop->isVisible());
 }
 
 void tst_ServiceControllerTrayIcon::installedServiceIsStartedAndStopped()

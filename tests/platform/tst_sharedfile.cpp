@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -159,6 +160,7 @@ private slots:
     void appendThatCannotWriteSaysSo();
     void trimKeepsTheLastBytes_data();
     void trimKeepsTheLastBytes();
+    void trimReadsOnlyWhatItKeeps();
 };
 
 void tst_SharedFile::trimsDropOnlyTheOldestLines_data()
@@ -416,6 +418,31 @@ void tst_SharedFile::trimKeepsTheLastBytes()
     QCOMPARE(QFile::exists(path), size >= 0);
     if (size >= 0)
         QCOMPARE(readAll(path), bytes.right(kept));
+}
+
+// A journal that grew far past its limit between two trims, as one line for
+// each connection of a long flood makes it: more bytes than a buffer can
+// hold (a sparse file, which costs no disk). The trim keeps the last bytes
+// and reads no more than those.
+void tst_SharedFile::trimReadsOnlyWhatItKeeps()
+{
+    constexpr qint64 kGrown = Q_INT64_C(3) * 1024 * 1024 * 1024;
+    constexpr int kLimit = 1000;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("OXTClientStatisticJournal"));
+    QByteArray tail;
+    for (int i = 0; i < 2 * kLimit; ++i)
+        tail.append(char('a' + i % 26));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(kGrown - tail.size()));
+    }
+    QVERIFY(appendToSharedFile(path, tail));
+    QCOMPARE(QFileInfo(path).size(), kGrown);
+    QCOMPARE(int(trimSharedFile(path, kLimit)), int(ETrimResult::Trimmed));
+    QCOMPARE(readAll(path), tail.right(kLimit));
 }
 
 QTEST_GUILESS_MAIN(tst_SharedFile)

@@ -40,6 +40,8 @@ public:
     }
 
     bool isConnected() const { return m_connected; }
+    // Still connected: the service has not closed it.
+    bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
 
     // Sends and deletes the message. It is deleted before it goes: a service
     // running in this process then never meets its objects' guids still

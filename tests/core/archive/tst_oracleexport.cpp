@@ -1,5 +1,6 @@
 #include "eventwait.h"
 #include <algorithm>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,11 +14,13 @@
 
 #include "hangbound.h"
 #include "archive/archivedatablock.h"
+#include "archive/archivereadcoverage.h"
 #include "archive/kvt80archivedata.h"
 #include "archive/oracleconfig.h"
 #include "archive/oracleexport.h"
 #include "archive/oraclepool.h"
 #include "archive/oraclerecordingconnector.h"
+#include "model/archivestate.h"
 #include "model/logger.h"
 
 using namespace OXTCore;
@@ -642,7 +645,9 @@ void tst_OracleExport::backlogSurvivesRestart()
     QVERIFY(harness.start("{}"));
     TOracleBacklogMap pending;
     QVERIFY(harness.exporter->loadBacklog(path, &lock, pending));
-    QVERIFY(!QFile::exists(path));
+    // Until the next backlog replaces it, so that a crash meanwhile finds it
+    // again (the journal of taken rows keeps what of it was stored).
+    QVERIFY(QFile::exists(path));
     QVERIFY(harness.settle());
     const auto calls = harness.database.statementsStartingWith(Channel);
     QCOMPARE(calls.size(), 3);
@@ -761,9 +766,13 @@ void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime_data()
 {
     QTest::addColumn<QString>("between");
     QTest::addColumn<TListcodesByType>("expected");
-    // Records at 100 s and 200 s under brigade 14 and at 600 s under 12;
-    // lone events at 601 s (1), 250 s (2) and 50 s (5).
-    const QMap<int, QString> byTime{{1, QStringLiteral("1|12")}, {2, QStringLiteral("1|14")}, {5, QStringLiteral("1|14")}};
+    // Records at 100 s and 200 s under brigade 14, at 300 s under 15 and at
+    // 600 s under 12; lone events at 601 s (1), 250 s (2) and 50 s (5), and
+    // two at 300 s: one written just before that record (6), one just after
+    // it (7).
+    const QMap<int, QString> byTime{{1, QStringLiteral("1|12")}, {2, QStringLiteral("1|14")},
+                                    {5, QStringLiteral("1|14")}, {6, QStringLiteral("1|14")},
+                                    {7, QStringLiteral("1|15")}};
     QTest::newRow("same run") << QString() << byTime;
     QTest::newRow("restart between") << QStringLiteral("backlog") << byTime;
     // The database does not answer meanwhile: the later hand-overs of the
@@ -773,12 +782,14 @@ void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime_data()
     // last, brigade 14: every lone event takes them.
     QTest::newRow("earlier version's backlog")
         << QStringLiteral("earlier backlog")
-        << TListcodesByType{{1, QStringLiteral("1|14")}, {2, QStringLiteral("1|14")}, {5, QStringLiteral("1|14")}};
+        << TListcodesByType{{1, QStringLiteral("1|14")}, {2, QStringLiteral("1|14")}, {5, QStringLiteral("1|14")},
+                            {6, QStringLiteral("1|14")}, {7, QStringLiteral("1|14")}};
 }
 
 // A first reading hands the archive over newest sectors first: the codes a
 // lone event takes are those of the record before it in time, whatever came
-// last; an event before every record known takes the first one after it.
+// last, and at the same time the one before it in the flash; an event before
+// every record known takes the first one after it.
 void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime()
 {
     QFETCH(QString, between);
@@ -795,8 +806,10 @@ void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime()
     const auto handedOver = [&] { return away || harness->settle(); };
     harness->send(archiveOf({threeChannelDay({blockCodes("12")}, {values14(60, 600, {{0, 5}}, blockCodes("12"))})}));
     QVERIFY(handedOver());
-    harness->send(archiveOf({threeChannelDay({blockCodes("14")}, {values14(10, 100, {{0, 6}}, blockCodes("14")),
-                                                                   values14(20, 200, {{0, 7}}, blockCodes("14"))})}));
+    harness->send(archiveOf({threeChannelDay({blockCodes("14"), blockCodes("15")},
+                                             {values14(10, 100, {{0, 6}}, blockCodes("14")),
+                                              values14(20, 200, {{0, 7}}, blockCodes("14")),
+                                              values14(30, 300, {{0, 8}}, blockCodes("15"))})}));
     QVERIFY(handedOver());
     if (!between.isEmpty() && !away) {
         TOracleBacklogMap pending;
@@ -836,8 +849,12 @@ void tst_OracleExport::loneEventsTakeTheRecordBeforeThemInTime()
     harness->send(archiveOf({eventsOnly({event14(21, 250, 2)})}));
     QVERIFY(handedOver());
     harness->send(archiveOf({eventsOnly({event14(1, 50, 5)})}));
+    QVERIFY(handedOver());
+    harness->send(archiveOf({eventsOnly({event14(29, 300, 6)})}));
+    QVERIFY(handedOver());
+    harness->send(archiveOf({eventsOnly({event14(31, 300, 7)})}));
     if (away) {
-        // The five hand-overs of the day wait as one or two days (one may
+        // The seven hand-overs of the day wait as one or two days (one may
         // have been taken up before the database went quiet).
         QVERIFY(harness->exporter->queuedDayCount() <= 2);
         harness->database.release();
@@ -914,7 +931,17 @@ void tst_OracleExport::instanceIsCreatedOnce()
     COXTConfigOracle::setFolder(QString());
 }
 
-enum ETakenCase { TakenAgainAfterRestart, TakenWithTornLine, TakenForgottenAtSave };
+enum ETakenCase {
+    TakenAgainAfterRestart,
+    TakenWithTornLine,
+    TakenOntoTornLine,
+    TakenAfterPowerCutZeros,
+    TakenForgottenAtSave,
+    TakenKeptWhileBacklogHoldsThem,
+    TakenKeptBySaveBeforeReadAgain,
+    TakenAfterTheBacklogWasWritten,
+    TakenByAnEarlierBuild,
+};
 
 void tst_OracleExport::takenRowsAreNotSentAgain_data()
 {
@@ -923,11 +950,96 @@ void tst_OracleExport::takenRowsAreNotSentAgain_data()
     // Two values a block; the day comes back with a fourth block.
     QTest::newRow("the day read again after a restart") << int(TakenAgainAfterRestart) << 2;
     QTest::newRow("the journal's last line cut short") << int(TakenWithTornLine) << 2;
-    QTest::newRow("forgotten once a save covers it") << int(TakenForgottenAtSave) << 8;
+    QTest::newRow("a whole line written onto a line cut short") << int(TakenOntoTornLine) << 2;
+    QTest::newRow("zeros of a power cut before the last line") << int(TakenAfterPowerCutZeros) << 2;
+    QTest::newRow("forgotten once a save's read state covers them") << int(TakenForgottenAtSave) << 8;
+    QTest::newRow("kept while the backlog holds their day") << int(TakenKeptWhileBacklogHoldsThem) << 2;
+    QTest::newRow("loaded, then a save before the day is read again")
+        << int(TakenKeptBySaveBeforeReadAgain) << 2;
+    // Whatever the clock did meanwhile (it may have been stepped back).
+    QTest::newRow("answered after the save's backlog was written")
+        << int(TakenAfterTheBacklogWasWritten) << 2;
+    // Its taken lines name no rows.
+    QTest::newRow("written by an earlier build") << int(TakenByAnEarlierBuild) << 2;
 }
 
+namespace {
+
+// The read state of the test's instrument as a saved configuration holds
+// it: the pass, and the sectors read in it.
+CArchiveReadCoverage readCoverage(quint32 pass, const TKVT80ReadedSectors &read)
+{
+    COXTKVT80Model14ArchiveState state;
+    state.setSectorsCount(1024);
+    state.setSectorsPerCluster(8);
+    state.setCurrentHeadSector(100);
+    state.setCurrentArchiveIndex(pass);
+    state.setFirstRead(pass == 0);
+    state.setReadedSectorsMap(read);
+    CArchiveReadCoverage coverage;
+    coverage.addDevice(QStringLiteral("0011223344556677"), &state);
+    return coverage;
+}
+
+// A save writes the backlog beside the configuration, then puts the
+// configuration in place.
+void writeBacklog(Harness &harness, const QString &folder, const TOracleBacklogMap &pending = {})
+{
+    QReadWriteLock lock(QReadWriteLock::Recursive);
+    QVERIFY(harness.exporter->saveBacklog(QDir(folder).filePath(QStringLiteral("backlog")), &lock, pending));
+}
+
+void save(Harness &harness, const QString &folder, const CArchiveReadCoverage &coverage,
+          const TOracleBacklogMap &pending = {})
+{
+    writeBacklog(harness, folder, pending);
+    harness.exporter->forgetTakenCoveredBy(coverage);
+}
+
+// The journal's lines, the last one damaged as a crash leaves it.
+void damageLastLine(const QString &path, const QByteArray &before)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QVERIFY(!lines.isEmpty());
+    lines.last().prepend(before);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(lines.join('\n') + '\n') > 0);
+}
+
+// The journal as a build wrote it whose taken lines had no rows' keys: the
+// number of lines that had them.
+int removeRowKeys(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray bytes;
+    int had = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (entry.isEmpty())
+            continue;
+        had += entry.contains(QStringLiteral("Rows")) ? 1 : 0;
+        entry.remove(QStringLiteral("Rows"));
+        bytes += QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
+    }
+    file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return -1;
+    return had;
+}
+
+} // namespace
+
 // What the database answered stays taken over a restart: the same blocks
-// handed over again send nothing, a new one its own rows.
+// handed over again send nothing, a new one its own rows. The journal
+// forgets a block only once a saved read state has it read and the backlog
+// on the disk does not bring it back, whichever run recorded it.
 void tst_OracleExport::takenRowsAreNotSentAgain()
 {
     QFETCH(int, takenCase);
@@ -947,17 +1059,36 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
             rows += bindOf(batch, ":val").toList().size();
         return rows;
     };
+    // Sectors 1 to 3 of pass 1 read: the three blocks.
+    const CArchiveReadCoverage covering = readCoverage(1, {QPoint(1, 3)});
     {
         Harness first;
         QVERIFY(first.start("{\"countPoints\": 1}"));
         QVERIFY(!first.exporter->openTakenJournal(journal));
+        if (takenCase == TakenAfterTheBacklogWasWritten)
+            writeBacklog(first, folder.path());
         first.send(day(3));
         QVERIFY(first.settle());
         QCOMPARE(valueRows(first), 6);
         QCOMPARE(first.exporter->takenBlockCount(), 3);
+        if (takenCase == TakenAfterTheBacklogWasWritten) {
+            // The backlog the save wrote may hold their batches.
+            first.exporter->forgetTakenCoveredBy(covering);
+            QCOMPARE(first.exporter->takenBlockCount(), 3);
+        }
         if (takenCase == TakenForgottenAtSave) {
-            first.exporter->forgetTakenBefore(QDateTime::currentMSecsSinceEpoch() + 1);
+            save(first, folder.path(), covering);
             QCOMPARE(first.exporter->takenBlockCount(), 0);
+        }
+        if (takenCase == TakenKeptWhileBacklogHoldsThem) {
+            // The instrument's blocks still wait in the pending store.
+            TOracleBacklogMap pending;
+            COXTKVT80ArchiveData *waiting = day(3);
+            waiting->setType(COXTBaseArchiveData::PlainArchiveData);
+            pending.insert(waiting->deviceGuid(), waiting);
+            save(first, folder.path(), covering, pending);
+            qDeleteAll(pending);
+            QCOMPARE(first.exporter->takenBlockCount(), 3);
         }
     }
     if (takenCase == TakenWithTornLine) {
@@ -965,12 +1096,30 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
         QVERIFY(file.open(QIODevice::Append));
         QVERIFY(file.write("{\"SerialNumber\": \"0011") > 0);
     }
+    if (takenCase == TakenOntoTornLine)
+        damageLastLine(journal, "{\"Blocks\":[[\"2\",\"429");
+    if (takenCase == TakenAfterPowerCutZeros)
+        damageLastLine(journal, QByteArray(37, '\0'));
+    if (takenCase == TakenByAnEarlierBuild)
+        QCOMPARE(removeRowKeys(journal), 3);
     Harness again;
     QVERIFY(again.start("{\"countPoints\": 1}"));
     QVERIFY(again.exporter->openTakenJournal(journal));
+    if (takenCase == TakenKeptBySaveBeforeReadAgain) {
+        // Saved before the instrument answered: its state has read nothing.
+        save(again, folder.path(), readCoverage(0, {}));
+        QCOMPARE(again.exporter->takenBlockCount(), 3);
+    }
     again.send(day(4));
     QVERIFY(again.settle());
     QCOMPARE(valueRows(again), rowsAfterRestart);
+    if (takenCase == TakenWithTornLine) {
+        // The next run's lines start lines of their own.
+        Harness third;
+        QVERIFY(third.start("{\"countPoints\": 1}"));
+        QVERIFY(third.exporter->openTakenJournal(journal));
+        QCOMPARE(third.exporter->takenBlockCount(), 4);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_OracleExport)

@@ -40,7 +40,10 @@ private slots:
     void streamingPeerIsCutOff();
     void unidentifiedConnectionsAreBounded();
     void identifiedPastTheCapAreClosed();
+    void peersClaimingAProjectAddressShareItsSlot_data();
+    void peersClaimingAProjectAddressShareItsSlot();
     void peersThatCloseAtOnceLeaveNothing();
+    void aBurstWaitsInTheSystemsQueueForTheListener();
 
 private:
     CSimInstrument *instrument(quint32 address, quint16 serial);
@@ -374,6 +377,65 @@ void tst_kvt80tcpinteractionmanager::identifiedPastTheCapAreClosed()
     OXT_TRY_COMPARE_WITH_TIMEOUT(again->requestCount(), 2, kWaitMs);
 }
 
+void tst_kvt80tcpinteractionmanager::peersClaimingAProjectAddressShareItsSlot_data()
+{
+    QTest::addColumn<int>("peers");
+    QTest::addColumn<int>("held");
+    // A cap of 5 and one device of the project found by address 7: the
+    // others get the 4 slots it leaves, at least 5 (the least the strays
+    // keep, bounded by the cap): one holds the address, 5 wait beside it.
+    QTest::newRow("fewer than the strays' slots") << 4 << 4;
+    QTest::newRow("as many as the address and the strays") << 6 << 6;
+    QTest::newRow("twice as many") << 12 << 6;
+}
+
+// Instruments with serials of their own all say they have the address a
+// device of the project is found by: the last one to say so takes the
+// address's slot, the one it replaces waits among the strays, and past them
+// the replaced one is closed. The project's instrument, by serial, is
+// served all the same.
+void tst_kvt80tcpinteractionmanager::peersClaimingAProjectAddressShareItsSlot()
+{
+    QFETCH(int, peers);
+    QFETCH(int, held);
+    constexpr quint16 kProjectSerial = 0x700;
+    m_manager->setMaxIdentifiedInteractions(5);
+    m_manager->setProjectInstrumentsSource([] {
+        SProjectInstruments project;
+        project.netAddresses.insert(7);
+        project.serialNumbers.insert(serial64(kProjectSerial));
+        project.count = 2;
+        return project;
+    });
+    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    int closed = 0;
+    QList<CSimInstrument *> claimants;
+    for (int i = 0; i < peers; ++i) {
+        claimants.append(instrument(7, quint16(0x100 + i)));
+        CSimTcpClientLink *link = dial(claimants.last());
+        link->setRedialInterval(600000);
+        connect(link, &CSimTcpClientLink::disconnected, this, [&closed] { ++closed; });
+        // One after the other: the last to claim the address is known.
+        OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), i + 1, kWaitMs);
+    }
+    OXT_TRY_COMPARE_WITH_TIMEOUT(closed, peers - held, kWaitMs);
+    QCOMPARE(m_manager->interactionCount(), held);
+    QCOMPARE(m_manager->strayCount(), held - 1);
+
+    // The address reaches its last claimant.
+    m_manager->send(7u, buildKvt80Frame(7, QByteArray::fromHex("00")));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(claimants.last()->requestCount(), 2, kWaitMs);
+    // The instrument the project names by its serial still gets in.
+    CSimInstrument *own = instrument(7, kProjectSerial);
+    dial(own)->setRedialInterval(600000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), peers + 1, kWaitMs);
+    QCOMPARE(m_manager->interactionCount(), held + 1);
+    QTest::qWait(100);
+    QCOMPARE(closed, peers - held);
+    for (int i = 0; i < claimants.size() - 1; ++i)
+        QCOMPARE(claimants.at(i)->requestCount(), 1);
+}
+
 // Peers that connect and close at once, many before their conversation is
 // taken in: none leaves a socket, a conversation or a thread behind.
 void tst_kvt80tcpinteractionmanager::peersThatCloseAtOnceLeaveNothing()
@@ -397,6 +459,33 @@ void tst_kvt80tcpinteractionmanager::peersThatCloseAtOnceLeaveNothing()
         QTest::qWait(5);
     }
     OXT_TRY_VERIFY_WITH_TIMEOUT(nothingLeft(), kWaitMs);
+}
+
+// Instruments that dial together while the manager's thread is busy, as
+// after the service's restart: more than Qt's own queue of 50 all complete
+// their connections in the system's queue, and each is taken in and asked
+// who it is once the thread is free. With a queue of 50 the system drops
+// the handshakes past it, and answers later ones statelessly, so that an
+// instrument can hold a connection the listener never hears of.
+void tst_kvt80tcpinteractionmanager::aBurstWaitsInTheSystemsQueueForTheListener()
+{
+    // Past 50, within the 100 that are identified at once.
+    constexpr int kBurst = 80;
+    emit m_manager->signalSetWaitAnswerTimeout(10000);
+    QSignalSpy added(m_manager, &CKVT80TcpInteractionManager::signalInteractionAdded);
+    QList<QTcpSocket *> peers;
+    for (int i = 0; i < kBurst; ++i) {
+        peers.append(rawPeer());
+        // A wait on its own socket alone: this thread, the manager's, takes in none meanwhile.
+        QVERIFY2(peers.last()->waitForConnected(kWaitMs), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(added.count(), 0);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), kBurst, kWaitMs);
+    const QByteArray request = QByteArray::fromHex("c0ff0100c1");
+    for (QTcpSocket *peer : qAsConst(peers))
+        OXT_TRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= request.size(), kWaitMs);
+    for (QTcpSocket *peer : qAsConst(peers))
+        QCOMPARE(peer->read(request.size()), request);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80tcpinteractionmanager)

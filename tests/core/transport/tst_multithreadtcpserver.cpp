@@ -5,6 +5,7 @@
 #include "transport/multithreadtcpserver.h"
 #include "transport/tcpsocketthread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -60,6 +61,23 @@ public:
     std::vector<std::unique_ptr<QTcpSocket>> clients;
 };
 
+// Notes, as each connection has been taken, whether every socket thread has
+// its event loop: the loop's wake-up descriptor is then open, and a count
+// of the process's descriptors sees it.
+class CLoopNotingServer : public CMultiThreadTcpServer
+{
+public:
+    QList<bool> loopsMade;
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override
+    {
+        CMultiThreadTcpServer::incomingConnection(socketDescriptor);
+        for (CTcpSocketThread *thread : socketThreads())
+            loopsMade.append(QAbstractEventDispatcher::instance(thread) != nullptr);
+    }
+};
+
 } // namespace
 
 class tst_MultiThreadTcpServer : public QObject
@@ -69,11 +87,13 @@ class tst_MultiThreadTcpServer : public QObject
 private slots:
     void fiveConnectionsUseThreeThreads();
     void newConnectionAfterIncomingConnectionReturned();
+    void pendingPeersFollowThePendingSockets();
     void emptiedThreadIsDeletedAndRoomReused();
     void removingOneOfTwoKeepsThread();
     void quickRemovalsOnOneThread();
     void unknownSocketIgnored();
     void stopEndsEverything();
+    void aNewThreadRunsItsLoopBeforeItTakesASocket();
 };
 
 void tst_MultiThreadTcpServer::fiveConnectionsUseThreeThreads()
@@ -116,6 +136,33 @@ void tst_MultiThreadTcpServer::newConnectionAfterIncomingConnectionReturned()
     QTest::qWait(20);
     QCOMPARE(rig.newConnections.count(), 1);
     client.abort();
+}
+
+// The peers of the sockets accepted and not yet handed out, in their order:
+// one handed out and one removed before it was leave the third.
+void tst_MultiThreadTcpServer::pendingPeersFollowThePendingSockets()
+{
+    CServerRig rig;
+    const QList<QHostAddress> peers{QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.3")),
+                                    QHostAddress(QStringLiteral("127.0.0.4"))};
+    for (const QHostAddress &peer : peers) {
+        rig.clients.emplace_back(new QTcpSocket);
+        QVERIFY(rig.clients.back()->bind(peer));
+        rig.clients.back()->connectToHost(QHostAddress::LocalHost, rig.server.serverPort());
+        QVERIFY(rig.clients.back()->waitForConnected(kWait));
+    }
+    QVERIFY(rig.server.pendingPeers().isEmpty());
+    QVERIFY(OXTTest::waitFor([&] { return rig.server.pendingConnectionCount() == 3; }, kWait));
+    QCOMPARE(rig.server.pendingPeers(), peers);
+    QVERIFY(rig.server.nextPendingConnection());
+    QCOMPARE(rig.server.pendingPeers(), peers.mid(1));
+    // Two sockets a thread: the third is the second thread's first.
+    QCOMPARE(rig.socketsPerThread(), (QList<int>{2, 1}));
+    rig.server.removeSocket(rig.server.socketThreads().at(1)->socketAt(0));
+    QCOMPARE(rig.server.pendingPeers(), peers.mid(1, 1));
+    QVERIFY(rig.server.nextPendingConnection());
+    QVERIFY(rig.server.pendingPeers().isEmpty());
+    QCOMPARE(rig.server.nextPendingConnection(), nullptr);
 }
 
 void tst_MultiThreadTcpServer::emptiedThreadIsDeletedAndRoomReused()
@@ -207,6 +254,27 @@ void tst_MultiThreadTcpServer::stopEndsEverything()
     for (const auto &client : rig.clients)
         OXT_TRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, kWait);
     OXT_TRY_COMPARE_WITH_TIMEOUT(late.state(), QAbstractSocket::UnconnectedState, kWait);
+}
+
+// The reserve of descriptors counts what is open: a thread started for a
+// connection and not yet run by the system holds no descriptor yet, and a
+// burst of connections that starts many such threads would pass the count
+// and leave them none. Each thread is running its loop once its first
+// connection has been taken.
+void tst_MultiThreadTcpServer::aNewThreadRunsItsLoopBeforeItTakesASocket()
+{
+    constexpr int kConnections = 12;
+    CLoopNotingServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < kConnections; ++i) {
+        clients.emplace_back(new QTcpSocket);
+        clients.back()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    }
+    OXT_TRY_COMPARE_WITH_TIMEOUT(server.pendingConnectionCount(), kConnections, kWait);
+    QCOMPARE(server.socketThreads().size(), kConnections / 2);
+    QVERIFY2(!server.loopsMade.contains(false), qPrintable(QString::number(server.loopsMade.count(false))));
+    server.stop();
 }
 
 QTEST_GUILESS_MAIN(tst_MultiThreadTcpServer)

@@ -10,12 +10,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QDir>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include "hangbound.h"
@@ -117,6 +120,8 @@ private slots:
     void entryPointOpensOnTheConnection();
     void portsSayWhatTheServiceUses();
     void valueBelowItsMinimumIsRefused();
+    void keyPastTheMaximumSaysTheRange_data();
+    void keyPastTheMaximumSaysTheRange();
     void everyLabelShowsWhole_data();
     void everyLabelShowsWhole();
 
@@ -254,13 +259,13 @@ void tst_FormServerSettings::changedSettingsAreStoredByTheService_data()
                               << QJsonValue(false);
     // The configuration keeps 64-bit values as text.
     // Each range's maximum, multiplied into the unit the service keeps. The
-    // long autosave's 1 440 h would be 5 184 000 000 ms, more than the 32-bit
-    // count carries: the field stops at 1 193 h, 4 294 800 000 ms, which the
-    // configuration keeps as the signed 32-bit number 4 294 800 000 - 2^32.
+    // long autosave's 1 440 h would be 5 184 000 000 ms, more than a timer
+    // runs (2 147 483 647 ms, 596 h 31 min): the field stops at 596 h,
+    // 2 145 600 000 ms, which the configuration keeps as it is.
     QTest::newRow("1440 min") << "spinBoxConfigAutosaveTimeout" << QVariant(1440) << "ConfigAutoSaveTimeout"
                               << QJsonValue(86400000);
-    QTest::newRow("1440 h is more than 32 bits carry") << "spinBoxConfigAutosaveTimeoutLong" << QVariant(1440)
-                                                       << "ConfigAutoSaveTimeoutLong" << QJsonValue(-167296);
+    QTest::newRow("1440 h is more than a timer runs") << "spinBoxConfigAutosaveTimeoutLong" << QVariant(1440)
+                                                      << "ConfigAutoSaveTimeoutLong" << QJsonValue(2145600000);
     QTest::newRow("10240 Kb") << "spinBoxJournalsMaxSizeOfCheckMediaArchive" << QVariant(10240)
                               << "JournalsMaxSizeOfCheckMediaArchive" << QJsonValue(10485760);
     QTest::newRow("3600 s") << "spinBoxKVT80TryStartTimeout" << QVariant(3600) << "Kvt80TryStartTimeout"
@@ -523,6 +528,56 @@ void tst_FormServerSettings::valueBelowItsMinimumIsRefused()
     QCOMPARE(timeout->text(), QStringLiteral("3"));
     QCOMPARE(form.focusWidget(), static_cast<QWidget *>(timeout));
     QVERIFY(!changed.wait(500));
+    form.reject();
+}
+
+// A key that would take the number past the field's maximum is dropped by
+// the field, and a tool tip beside it says the range: "1440" typed into the
+// long autosave shows "144" and the word that 596 h is the most.
+void tst_FormServerSettings::keyPastTheMaximumSaysTheRange_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("controlName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("1440 h of long autosave") << false << "spinBoxConfigAutosaveTimeoutLong" << "1440" << "144"
+                                             << "Enter a value from 1 to 596.";
+    QTest::newRow("597 h of long autosave") << false << "spinBoxConfigAutosaveTimeoutLong" << "597" << "59"
+                                            << "Enter a value from 1 to 596.";
+    QTest::newRow("14401 min of autosave") << false << "spinBoxConfigAutosaveTimeout" << "14401" << "1440"
+                                           << "Enter a value from 1 to 1440.";
+    QTest::newRow("596 h fits") << false << "spinBoxConfigAutosaveTimeoutLong" << "596" << "596" << "";
+    QTest::newRow("1440 h in Russian") << true << "spinBoxConfigAutosaveTimeoutLong" << "1440" << "144"
+                                       << "Введите значение от 1 до 596.";
+}
+
+void tst_FormServerSettings::keyPastTheMaximumSaysTheRange()
+{
+    QFETCH(bool, russian);
+    QFETCH(QString, controlName);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, word);
+    const OXTTest::CProgramLanguage language(russian);
+    QVERIFY(language.loaded());
+    CFormServerSettings form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, OXTTest::kHangMs));
+    QToolTip::hideText();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kWaitMs);
+    auto *box = form.findChild<QSpinBox *>(controlName);
+    QVERIFY(box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), word);
+    // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the field and its word as the operator sees them.
+    const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && !word.isEmpty() && (QTest::qWait(300), true))
+        form.screen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("serversettings-word-")
+                                                                 + QLatin1String(russian ? "ru" : "en") + QStringLiteral(".png")));
     form.reject();
 }
 

@@ -8,15 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
+#include <QTranslator>
 #include <QtTest>
 
 #include "archivefixtures.h"
+#include "builtfolders.h"
 #include "clientconnection.h"
 #include "dbfixtures.h"
 #include "mirrorlocker.h"
 #include "model/archivestate.h"
 #include "model/device.h"
 #include "model/system.h"
+#include "platform/translations.h"
 #include "serviceprocess.h"
 
 namespace OXTTest {
@@ -32,6 +35,44 @@ inline QStringList rowTexts(const QStandardItemModel *model)
         rows << cells.join(QStringLiteral(" | "));
     }
     return rows;
+}
+
+// The rows of a chart's CSV hold every second once: each row's time and
+// duration give the next row's time. The first row that does not, else
+// empty.
+inline QString csvRowsTile(const QStringList &lines)
+{
+    QTime end;
+    for (int i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+        const QStringList fields = lines.at(i).split(QLatin1Char(';'));
+        const QTime time = QTime::fromString(fields.value(1), QStringLiteral("hh:mm:ss"));
+        if (end.isValid() && time != end)
+            return QStringLiteral("row %1 starts at %2, the one before ends at %3")
+                .arg(i)
+                .arg(fields.value(1), end.toString(QStringLiteral("hh:mm:ss")));
+        const QString text = fields.value(fields.size() - 2);
+        if (text == QLatin1String("-"))
+            return QString();
+        const QStringList parts = text.split(QLatin1Char(':'));
+        end = time.addSecs(parts.value(0).toInt() * 3600 + parts.value(1).toInt() * 60 + parts.value(2).toInt());
+    }
+    return QString();
+}
+
+// The looks in Russian: the catalogues built beside the programs
+// (OXT_BINARY_DIR) and Russian dates and numbers.
+inline bool speakRussian(QTranslator &qt, QTranslator &manager, QTranslator &core)
+{
+    const QString translations = OXTTest::builtTranslationsFolder();
+    if (!manager.load(QStringLiteral("oxtmanager_ru"), translations))
+        return false;
+    if (OXTPlatform::loadTranslation(qt, QStringLiteral("qt_ru"), translations))
+        QCoreApplication::installTranslator(&qt);
+    if (core.load(QStringLiteral("oxtcore_ru"), translations))
+        QCoreApplication::installTranslator(&core);
+    QCoreApplication::installTranslator(&manager);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    return true;
 }
 
 inline int msecsAt(int hour, int minute = 0, int second = 0)

@@ -391,14 +391,15 @@ void tst_ArchiveCalculations::csvText_data()
         << QStringList{"08:00:00=1", "08:00:20=2"} << QStringList{"08:00:10=30", "08:00:30=40"}
         << QStringList{header2, "04.03.2024;08:00:00;=\"1\";=\"-\";00:00:10;", ";08:00:10;=\"1\";=\"30\";00:00:10;",
                        ";08:00:20;=\"2\";=\"30\";00:00:10;", ";08:00:30;=\"2\";=\"40\";-;"};
-    // The sample before a gap keeps its value; the gap is its own row.
+    // The sample before a gap keeps its value; the gap is its own row, from
+    // the sample's second to the next row's, so that no second is left out.
     QTest::newRow("a gap alone")
         << QStringList{"08:00:00=1", "08:00:10=2", "|08:05:00=3"} << QStringList{}
         << QStringList{header1, "04.03.2024;08:00:00;=\"1\";00:00:10;", ";08:00:10;=\"2\";00:00:00;",
-                       ";08:00:10;=\"-\";00:04:49;", ";08:05:00;=\"3\";-;"};
+                       ";08:00:10;=\"-\";00:04:50;", ";08:05:00;=\"3\";-;"};
     QTest::newRow("a gap under another curve")
         << QStringList{"08:00:00=1", "|08:00:30=3"} << QStringList{"08:00:00=10", "08:00:10=11", "08:00:20=12", "08:00:30=13"}
-        << QStringList{header2, "04.03.2024;08:00:00;=\"1\";=\"10\";00:00:00;", ";08:00:00;=\"-\";=\"10\";00:00:09;",
+        << QStringList{header2, "04.03.2024;08:00:00;=\"1\";=\"10\";00:00:00;", ";08:00:00;=\"-\";=\"10\";00:00:10;",
                        ";08:00:10;=\"-\";=\"11\";00:00:10;", ";08:00:20;=\"-\";=\"12\";00:00:10;",
                        ";08:00:30;=\"3\";=\"13\";-;"};
     QTest::newRow("two days and a long row")

@@ -954,6 +954,37 @@ namespace {
 
 // A codes info of one device with one (empty) day, as a service answer
 // carries it.
+// The debug lines printed while it lives, passed on to the test's own
+// output as well.
+class CDebugLines
+{
+public:
+    CDebugLines()
+    {
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&CDebugLines::handle);
+    }
+    ~CDebugLines()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    QStringList lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtDebugMsg && s_lines)
+            s_lines->append(text);
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+};
+
 COXTDBKVT80ArchiveCodesInfo *codesInfo(const QUuid &device, const QDate &day = QDate())
 {
     auto *info = new COXTDBKVT80ArchiveCodesInfo;
@@ -1452,6 +1483,8 @@ void tst_FormArchive::refreshKeepsTheShownTree()
         CClientConnectionHolder::instance()->deliverArchiveCodesInfo(m_a->guid(), window.codes().codesRequest().requestId, {info});
     };
 
+    // Entries leave the tree without a line on the program's output.
+    CDebugLines debug;
     // The second day and brigade 99 are gone: their items and store entries
     // go, the opened group, its day and the selection stay.
     refresh({{"7", "3", "", "", ""}});
@@ -1484,6 +1517,7 @@ void tst_FormArchive::refreshKeepsTheShownTree()
     refresh({});
     QCOMPARE(window.codes().model()->rowCount(), 0);
     QVERIFY(window.codes().store().isEmpty());
+    QCOMPARE(debug.lines(), QStringList());
 }
 
 void tst_FormArchive::removingRowsTakesTheListedOnes()

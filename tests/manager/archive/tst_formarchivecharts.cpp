@@ -140,6 +140,8 @@ private slots:
     void headerNamesWhatIsShown();
     void headerColumnsShareTheWidth_data();
     void headerColumnsShareTheWidth();
+    void opensToTheScreenWithItsTextsWhole_data();
+    void opensToTheScreenWithItsTextsWhole();
     void exportWritesTheVisibleCurves();
     void exportFailureIsReported();
     void look();
@@ -673,25 +675,88 @@ void tst_FormArchiveCharts::headerNamesWhatIsShown()
 
 void tst_FormArchiveCharts::headerColumnsShareTheWidth_data()
 {
-    QTest::addColumn<int>("characters");
-    QTest::addColumn<int>("brigadeWidth");
-    QTest::addColumn<int>("fieldWidth");
-    QTest::newRow("20 characters") << 20 << 140 << 410;
-    QTest::newRow("100 characters") << 100 << 350 << 200;
+    QTest::addColumn<QString>("brigade");
+    QTest::addColumn<bool>("capped");
+    // The frame is 1000 px wide: 700 px for the columns after the reserve,
+    // the left one at most 350 px of them, the right one what the left one
+    // leaves less 150 px. The left one is as wide as its longest text in
+    // the labels' font.
+    QTest::newRow("20 characters") << QString(20, QLatin1Char('b')) << false;
+    QTest::newRow("a Russian brigade") << QStringLiteral("Бригада Юг [R-7092]") << false;
+    QTest::newRow("100 characters") << QString(100, QLatin1Char('b')) << true;
 }
 
 void tst_FormArchiveCharts::headerColumnsShareTheWidth()
 {
-    QFETCH(int, characters);
-    QFETCH(int, brigadeWidth);
-    QFETCH(int, fieldWidth);
+    QFETCH(QString, brigade);
+    QFETCH(bool, capped);
     CFormArchive window;
     OXTTest::child<QFrame>(&window, "frameChart")->resize(1000, 300);
-    window.grid().setHeaderTexts(QStringLiteral("01.01.2024"), QString(characters, QLatin1Char('b')), QStringLiteral("w"),
+    window.grid().setHeaderTexts(QStringLiteral("01.01.2024"), brigade, QStringLiteral("w"),
                           QStringLiteral("f"), QStringLiteral("c"), QStringLiteral("w"));
-    QCOMPARE(OXTTest::child<QLabel>(&window, "labelBrigade")->minimumWidth(), brigadeWidth);
-    QCOMPARE(OXTTest::child<QLabel>(&window, "labelField")->minimumWidth(), fieldWidth);
+    const QLabel *label = OXTTest::child<QLabel>(&window, "labelBrigade");
+    const int textWidth = label->fontMetrics().horizontalAdvance(brigade);
+    const int brigadeWidth = capped ? 350 : textWidth;
+    QCOMPARE(capped, textWidth > 350);
+    QCOMPARE(label->minimumWidth(), brigadeWidth);
+    QCOMPARE(OXTTest::child<QLabel>(&window, "labelField")->minimumWidth(), 1000 - 300 - brigadeWidth - 150);
     QCOMPARE(OXTTest::child<QLabel>(&window, "labelDate")->text(), QStringLiteral("01.01.2024"));
+}
+
+void tst_FormArchiveCharts::opensToTheScreenWithItsTextsWhole_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("window");
+    // Nine tenths of the room, never below the form's 800 x 700.
+    QTest::newRow("1600 x 1000") << QSize(1600, 1000) << QSize(1440, 900);
+    QTest::newRow("1280 x 800") << QSize(1280, 800) << QSize(1152, 720);
+}
+
+// The window opens as large as most of the screen; there the header shows
+// its texts whole, and an event text longer than its column goes on to
+// further lines.
+void tst_FormArchiveCharts::opensToTheScreenWithItsTextsWhole()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, window);
+    QCOMPARE(CFormArchive::openingSize(screen), window);
+    QCOMPARE(CFormArchive::openingSize(QSize(800, 600)), QSize(800, 700));
+    CFormArchive archive;
+    archive.resize(CFormArchive::openingSize(screen));
+    archive.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&archive, kWaitMs));
+    const QStringList texts{QStringLiteral("21.12.2025"), QStringLiteral("Бригада Юг [R-7092]"),
+                            QStringLiteral("Бурение, Спуско-подъёмные операции"), QStringLiteral("Северное"),
+                            QStringLiteral("Куст 12"), QStringLiteral("Скважина 1044")};
+    archive.grid().setHeaderTexts(texts.at(0), texts.at(1), texts.at(2), texts.at(3), texts.at(4), texts.at(5));
+    const QStringList labels{"labelDate", "labelBrigade", "labelWork", "labelField", "labelCluster", "labelWell"};
+    for (int i = 0; i < labels.size(); ++i) {
+        const QLabel *label = OXTTest::child<QLabel>(&archive, qPrintable(labels.at(i)));
+        // On one line, or a text of several words on several lines.
+        const auto whole = [&] {
+            const int room = label->contentsRect().width();
+            const QFontMetrics metrics = label->fontMetrics();
+            if (room >= metrics.horizontalAdvance(texts.at(i)))
+                return true;
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, texts.at(i));
+            return label->wordWrap() && texts.at(i).contains(QLatin1Char(' ')) && wrapped.width() <= room
+                   && label->contentsRect().height() >= wrapped.height();
+        };
+        OXT_TRY_VERIFY2_WITH_TIMEOUT(whole(), qPrintable(labels.at(i) + QStringLiteral(": ") + texts.at(i)), kWaitMs);
+    }
+    const QString event = QStringLiteral("Превышение аварийного значения на канале Давление на манифольде: 31,52 МПа "
+                                         "(Авария: 30,00 МПа)");
+    archive.display().fillEventsTable({QDateTime(kDay, QTime(9, 0))}, {event});
+    const auto *events = OXTTest::child<QTreeView>(&archive, "treeViewEvents");
+    // On one line, or on as many as its words need at the column's width.
+    const QModelIndex cell = events->model()->index(0, 2);
+    const auto wholeEvent = [&] {
+        const QRect rect = events->visualRect(cell);
+        const QRect needed =
+            events->fontMetrics().boundingRect(QRect(0, 0, rect.width() - 8, 10000), Qt::TextWordWrap, event);
+        return rect.width() > 0 && rect.height() >= needed.height();
+    };
+    OXT_TRY_VERIFY_WITH_TIMEOUT(wholeEvent(), kWaitMs);
 }
 
 void tst_FormArchiveCharts::exportWritesTheVisibleCurves()

@@ -224,6 +224,7 @@ private slots:
     void deleteCodeItemRunsDayByDay();
     void reloadAndChangeCodesGoToTheService();
     void headerAndPickerFollowTheOtherManager();
+    void changedCodesOfTheShownDayReachTheHeader_data();
     void changedCodesOfTheShownDayReachTheHeader();
     void directoryEditKeepsTheShownDay();
     void treeFollowsDirectoryChanges();
@@ -234,11 +235,11 @@ private:
     bool openOnStoredDays(CFormArchive &window);
     QStandardItem *brigadeGroup(CFormArchive &window);
     // Opens the brigade's group, selects the first device's entry of the day
-    // and waits for its display.
-    bool showEntry(CFormArchive &window, const QString &brigade, const QDate &day);
-    // A day of the first device whose one record (in stream streamId)
-    // carries brigade 7 and work 3.
-    bool storeBrigadeSevenDay(const QDate &date, int streamId);
+    // (or the day's own row) and waits for its display.
+    bool showEntry(CFormArchive &window, const QString &brigade, const QDate &day, bool dayRow = false);
+    // A day of the first device whose one record (in stream streamId, at
+    // 09:00) carries brigade 7 and work 3, with the value of that channel.
+    bool storeBrigadeSevenDay(const QDate &date, int streamId, quint16 channel = 2);
     void select(CFormArchive &window, QStandardItem *item);
     QString serviceLog(const QString &kind) const;
 
@@ -341,18 +342,18 @@ QStandardItem *tst_FormArchiveCommands::brigadeGroup(CFormArchive &window)
     return window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("Brigade 7") + m_subdivisionName));
 }
 
-bool tst_FormArchiveCommands::storeBrigadeSevenDay(const QDate &date, int streamId)
+bool tst_FormArchiveCommands::storeBrigadeSevenDay(const QDate &date, int streamId, quint16 channel)
 {
-    auto *block = parametersBlock(blockIndex(quint32(streamId), 1), msecsAt(9), {{2, 0x320}});
+    auto *block = parametersBlock(blockIndex(quint32(streamId), 1), msecsAt(9), {{channel, 0x320}});
     block->setCodes({"7", "3", "", "", ""});
     QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
-        day({channelInfo(2, "Pressure", "P", "MPa")}, {stream(streamId, {block})}));
+        day({channelInfo(channel, "Pressure", "P", "MPa")}, {stream(streamId, {block})}));
     d->setDate(date);
     return storeServiceDay(*m_service, kChannel, m_first, date, d->channelsData(true))
            && storeServiceDay(*m_service, kCodes, m_first, date, codesDayData({{"7", "3", "", "", ""}}));
 }
 
-bool tst_FormArchiveCommands::showEntry(CFormArchive &window, const QString &brigade, const QDate &day)
+bool tst_FormArchiveCommands::showEntry(CFormArchive &window, const QString &brigade, const QDate &day, bool dayRow)
 {
     QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
     if (!group)
@@ -366,7 +367,7 @@ bool tst_FormArchiveCommands::showEntry(CFormArchive &window, const QString &bri
     }
     if (!entry)
         return false;
-    select(window, entry);
+    select(window, dayRow ? dayItem : entry);
     return OXTTest::waitFor([&] {
         return !window.isWaiting() && !window.grid().charts().isEmpty()
                && window.display().sentChannelsRequest().request.dates == QList<QDate>{day};
@@ -769,15 +770,37 @@ void tst_FormArchiveCommands::headerAndPickerFollowTheOtherManager()
     QVERIFY(window.grid().sizeSelector()->isVisible());
 }
 
+void tst_FormArchiveCommands::changedCodesOfTheShownDayReachTheHeader_data()
+{
+    QTest::addColumn<bool>("dayRow");
+    QTest::addColumn<bool>("moveOn");
+    QTest::addColumn<QString>("brigade");
+    QTest::addColumn<QString>("askedBrigade");
+    // The entry of the day, then its day row (the dialog then names only the
+    // brigade: the other codes stay the records' own).
+    QTest::newRow("entry of the day") << false << false << "<9>" << "9";
+    QTest::newRow("the day's row") << true << false << "<9>" << "9";
+    // Another day of brigade 7 shown before the tree hears of the change:
+    // it stays with its own brigade.
+    QTest::newRow("moves to another day before the refresh") << false << true << "Brigade 7" << "7";
+}
+
 // The operator changes the brigade of the day on show: the header names the
-// new brigade over the day's curve, without another day being clicked.
+// new brigade over the day's curve and its tables, without another day being
+// clicked; a day shown meanwhile keeps its own.
 void tst_FormArchiveCommands::changedCodesOfTheShownDayReachTheHeader()
 {
+    QFETCH(bool, dayRow);
+    QFETCH(bool, moveOn);
+    QFETCH(QString, brigade);
+    QFETCH(QString, askedBrigade);
     const QDate shownDay(2024, 3, 8);
-    QVERIFY(storeBrigadeSevenDay(shownDay, 8));
+    const QDate otherDay(2024, 3, 9);
+    QVERIFY(storeBrigadeSevenDay(shownDay, 8, 0));
+    QVERIFY(storeBrigadeSevenDay(otherDay, 9, 0));
     CFormArchive window;
     QVERIFY(openOnStoredDays(window));
-    QVERIFY(showEntry(window, QStringLiteral("Brigade 7"), shownDay));
+    QVERIFY(showEntry(window, QStringLiteral("Brigade 7"), shownDay, dayRow));
     QVERIFY(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")));
 
     // Brigade 7 becomes 9, which the directory does not name.
@@ -787,11 +810,22 @@ void tst_FormArchiveCommands::changedCodesOfTheShownDayReachTheHeader()
         QTest::mouseClick(dialog->form().pushButtonOK, Qt::LeftButton);
     });
     child<QAction>(&window, "actionChangeCodes")->trigger();
+    const QDate day = moveOn ? otherDay : shownDay;
+    if (moveOn)
+        QVERIFY(showEntry(window, QStringLiteral("Brigade 7"), otherDay));
     OXT_TRY_VERIFY_WITH_TIMEOUT(window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("<9>"))),
                                 kWaitMs);
-    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().startsWith(QStringLiteral("<9>")), kWaitMs);
+    // Whatever the refresh asks for has come.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!window.isWaiting(), kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(child<QLabel>(&window, "labelBrigade")->text().startsWith(brigade), kWaitMs);
+    QCOMPARE(window.display().shownRequest().dates, QList<QDate>{day});
+    QCOMPARE(window.display().shownRequest().codes.value(KVT80CodeBrigade), askedBrigade);
+    QCOMPARE(window.display().sentChannelsRequest().request.codes.value(KVT80CodeBrigade), askedBrigade);
+    // The day's record: work 3, the curve of 09:00 and its time.
+    QCOMPARE(child<QLabel>(&window, "labelDate")->text(), day.toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(child<QLabel>(&window, "labelWork")->text(), QStringLiteral("<3>"));
     QVERIFY(!window.grid().charts().isEmpty());
-    QCOMPARE(window.display().shownRequest().codes.value(KVT80CodeBrigade), QStringLiteral("9"));
+    QCOMPARE(rowTexts(window.display().timeModel()).value(0).left(8), QStringLiteral("09:00:00"));
 }
 
 void tst_FormArchiveCommands::treeFollowsDirectoryChanges()

@@ -89,22 +89,6 @@ void answerModal(std::function<void(QWidget *)> answer)
     });
 }
 
-// The looks in Russian: the catalogues built beside the programs
-// (OXT_BINARY_DIR) and Russian dates and numbers.
-bool speakRussian(QTranslator &qt, QTranslator &manager, QTranslator &core)
-{
-    const QString translations = OXTTest::builtTranslationsFolder();
-    if (!manager.load(QStringLiteral("oxtmanager_ru"), translations))
-        return false;
-    if (OXTPlatform::loadTranslation(qt, QStringLiteral("qt_ru"), translations))
-        QCoreApplication::installTranslator(&qt);
-    if (core.load(QStringLiteral("oxtcore_ru"), translations))
-        QCoreApplication::installTranslator(&core);
-    QCoreApplication::installTranslator(&manager);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    return true;
-}
-
 TMapKVT80CodeTypeString recordedCodes()
 {
     TMapKVT80CodeTypeString codes;
@@ -245,10 +229,16 @@ void tst_FormArchiveDisplay::initTestCase()
                                          parametersBlock(blockIndex(3, 3), msecsAt(8, 20), {{0, packedTenths(120)}})}),
                               kWaitMs));
     // Weight every 10 minutes from 06:00 to 20:00 under work 3 until 09:20,
-    // 7 from 09:30, 5 from 12:00 and 3 again from 16:00.
+    // 7 from 09:30, 5 from 12:00 and 3 again from 16:00. The crew keys each
+    // work in (the event before the record of the new work), and a limit is
+    // changed at 08:00, 10:00 and 16:30.
     QList<COXTKVT80BaseArchiveDataBlock *> works;
     quint32 worksOffset = 1;
     for (int minute = 6 * 60; minute <= 20 * 60; minute += 10) {
+        if (minute == 9 * 60 + 30 || minute == 12 * 60 || minute == 16 * 60)
+            works.append(eventBlock(blockIndex(5, worksOffset++), msecsAt(minute / 60, minute % 60), 7, {1}));
+        if (minute == 8 * 60 || minute == 10 * 60 || minute == 16 * 60 + 30)
+            works.append(eventBlock(blockIndex(5, worksOffset++), msecsAt(minute / 60, minute % 60), 0x000A, {1969}));
         auto *block = parametersBlock(blockIndex(5, worksOffset++), msecsAt(minute / 60, minute % 60),
                                       {{0, packedTenths(100 + minute % 60)}});
         const QByteArray work = minute < 9 * 60 + 30 ? "3" : minute < 12 * 60 ? "7" : minute < 16 * 60 ? "5" : "3";
@@ -529,30 +519,39 @@ void tst_FormArchiveDisplay::worksAddUpToTheTotal_data()
     QTest::addColumn<QStringList>("timeRows");
     QTest::addColumn<QStringList>("works");
     QTest::addColumn<QString>("total");
+    QTest::addColumn<QStringList>("events");
+    const QString limit = QStringLiteral(" | Change of the lower limit value of channel Weight by 12.3 tf");
     // The brigade's view sees every work: one interval from 06:00 to the
-    // day's end, 3:30 + 2:30 + 4:00 + 7:59:59 of it.
+    // day's end, 3:30 + 2:30 + 4:00 + 7:59:59 of it, and every event.
     QTest::newRow("the brigade") << true
         << QStringList{"06:00:00 | 08.03.2024 | 23:59:59 | 08.03.2024 | 17:59:59"}
         << QStringList{"08.03.2024 | 06:00:00 | <3> | 03:30:00", " | 09:30:00 | <7> | 02:30:00",
                        " | 12:00:00 | <5> | 04:00:00", " | 16:00:00 | <3> | 07:59:59"}
-        << "17:59:59";
-    // Work 3 alone: its records 06:00-09:20, then from 16:00 to the day's
-    // end; its one row (the view never sees it end) counts 3:20 + 7:59:59,
-    // not the hours of works 7 and 5 between them.
+        << "17:59:59"
+        << QStringList{"08.03.2024 | 08:00:00" + limit, " | 09:30:00 | Change settings: work code from 3 to 7",
+                       " | 10:00:00" + limit, " | 12:00:00 | Change settings: work code from 7 to 5",
+                       " | 16:00:00 | Change settings: work code from 5 to 3", " | 16:30:00" + limit};
+    // Work 3 alone: its two stretches, 06:00 to the record of work 7 at 09:30
+    // and 16:00 to the day's end, each a row of its own, as long as the
+    // brigade's view has them; the events of its stretches only (the key
+    // that ends one belongs to the next work).
     QTest::newRow("work 3") << false
-        << QStringList{"06:00:00 | 08.03.2024 | 09:20:00 | 08.03.2024 | 03:20:00",
+        << QStringList{"06:00:00 | 08.03.2024 | 09:30:00 | 08.03.2024 | 03:30:00",
                        "16:00:00 |  | 23:59:59 |  | 07:59:59"}
-        << QStringList{"08.03.2024 | 06:00:00 | <3> | 11:19:59"} << "11:19:59";
+        << QStringList{"08.03.2024 | 06:00:00 | <3> | 03:30:00", " | 16:00:00 | <3> | 07:59:59"} << "11:29:59"
+        << QStringList{"08.03.2024 | 08:00:00" + limit, " | 16:00:00 | Change settings: work code from 5 to 3",
+                       " | 16:30:00" + limit};
 }
 
 // The Works table and the report's works add up to the Analysis total, in
-// the brigade's view and in a view of one work.
+// the brigade's view and in a view of one work, with the events of the view.
 void tst_FormArchiveDisplay::worksAddUpToTheTotal()
 {
     QFETCH(bool, wholeBrigade);
     QFETCH(QStringList, timeRows);
     QFETCH(QStringList, works);
     QFETCH(QString, total);
+    QFETCH(QStringList, events);
     CFormArchive window;
     window.show();
     QVERIFY(OXTTest::waitFor([&window] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs));
@@ -576,6 +575,7 @@ void tst_FormArchiveDisplay::worksAddUpToTheTotal()
     for (const QString &row : works)
         durations << row.section(QStringLiteral(" | "), 3);
     QCOMPARE(window.display().printReport().workDurations, durations);
+    QCOMPARE(rowTexts(window.display().eventsModel()), events);
 }
 
 void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap_data()
@@ -589,14 +589,15 @@ void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap_data()
     // stored.
     // Still to be read: the line stops at 08:10 and starts again at 09:00
     // (point 2; point 0 starts every line); Time has two intervals, the CSV
-    // no value ("-") from just after 08:10 to 09:00 (49:59.999). The value
-    // 12 then holds to the day's end (14:59:59.999).
+    // no value ("-") from just after 08:10 to 09:00, a row that ends where
+    // the next begins. The value 12 then holds to the day's end
+    // (14:59:59.999).
     QTest::newRow("sectors 10-19 still to be read")
         << QList<QPoint>{{0, 9}, {20, 63}} << QList<int>{0, 2}
         << QStringList{"08:00:00 | 08.03.2024 | 08:10:00 | 08.03.2024 | 00:10:00",
                        "09:00:00 |  | 23:59:59 |  | 14:59:59"}
         << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:00:00;",
-                       ";08:10:00;=\"-\";00:49:59;", ";09:00:00;=\"12\";14:59:59;"};
+                       ";08:10:00;=\"-\";00:50:00;", ";09:00:00;=\"12\";14:59:59;"};
     // Read (lost, or gone from the ring): the stored blocks are joined as before.
     QTest::newRow("all read") << QList<QPoint>{{0, 63}} << QList<int>{0}
         << QStringList{"08:00:00 | 08.03.2024 | 23:59:59 | 08.03.2024 | 15:59:59"}
@@ -635,6 +636,7 @@ void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap()
     QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
     const QStringList csv = CArchiveWindowExport::chartCsvText({weight}).split(QLatin1Char('\n'));
     QCOMPARE(csv.mid(1, csvRows.size()), csvRows);
+    QVERIFY2(csvRowsTile(csv).isEmpty(), qPrintable(csvRowsTile(csv)));
 }
 
 void tst_FormArchiveDisplay::equalRefreshDoesNotRedraw()

@@ -354,17 +354,24 @@ void TestChannelCurveData::titles_data()
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("withValue");
-    QTest::newRow("all") << "Weight" << "W" << "kN" << QList<double>({1, 12.5}) << "Weight (W), kN"
+    QTest::newRow("all") << "Weight" << "W" << "kN" << QList<double>({1, 12.5}) << 1 << "Weight (W), kN"
                          << "Weight (W), 12.5 kN";
-    QTest::newRow("unit only") << "" << "" << "kN" << QList<double>({3}) << "-, kN" << "-, 3 kN";
-    QTest::newRow("name and unit") << "Depth" << "" << "m" << QList<double>({1234567.0}) << "Depth, m"
-                                   << "Depth, 1.23457e+06 m";
-    QTest::newRow("no unit, no value") << "Depth" << "D" << "" << QList<double>({5}) << "Depth (D)" << "Depth (D)";
-    QTest::newRow("no samples") << "Depth" << "" << "m" << QList<double>() << "Depth, m" << "Depth,  m";
+    QTest::newRow("unit only") << "" << "" << "kN" << QList<double>({3}) << 0 << "-, kN" << "-, 3 kN";
+    QTest::newRow("name and unit") << "Depth" << "" << "m" << QList<double>({1234567.0}) << 0 << "Depth, m"
+                                   << "Depth, 1234567 m";
+    // The value with the channel's decimals, as the devices tab writes it.
+    QTest::newRow("a value ending in 0, 2 decimals") << "Pressure" << "P" << "MPa" << QList<double>({3.1}) << 2
+                                                     << "Pressure (P), MPa" << "Pressure (P), 3.10 MPa";
+    QTest::newRow("a whole value, 1 decimal") << "Weight" << "W" << "t" << QList<double>({29}) << 1
+                                              << "Weight (W), t" << "Weight (W), 29.0 t";
+    QTest::newRow("no unit, no value") << "Depth" << "D" << "" << QList<double>({5}) << 0 << "Depth (D)"
+                                       << "Depth (D)";
+    QTest::newRow("no samples") << "Depth" << "" << "m" << QList<double>() << 0 << "Depth, m" << "Depth,  m";
     // The value in the title is written as the axis's ticks are: in the program's locale.
-    QTest::newRow("Russian") << "Вес на крюке" << "W" << "т" << QList<double>({26.9}) << "Вес на крюке (W), т"
+    QTest::newRow("Russian") << "Вес на крюке" << "W" << "т" << QList<double>({26.9}) << 1 << "Вес на крюке (W), т"
                              << "Вес на крюке (W), 26,9 т";
 }
 
@@ -374,6 +381,7 @@ void TestChannelCurveData::titles()
     QFETCH(QString, symbol);
     QFETCH(QString, unit);
     QFETCH(QList<double>, values);
+    QFETCH(int, decimals);
     QFETCH(QString, title);
     QFETCH(QString, withValue);
     const QLocale before;
@@ -385,6 +393,7 @@ void TestChannelCurveData::titles()
     data.name = name;
     data.symbol = symbol;
     data.unit = unit;
+    data.precision = quint8(decimals);
     for (int i = 0; i < values.size(); ++i)
         data.appendPoint(i, values.at(i), false, false);
     QCOMPARE(data.title(), title);

@@ -966,6 +966,7 @@ void TestChannelsChart::pickerMarkerLabel()
     const double t0 = ms(at("10:00"));
     SChannelCurveData *weight = channel("Weight", "t", Qt::red);
     weight->symbol = QStringLiteral("W<b>");
+    weight->precision = 1;
     weight->appendPoint(t0, 12.5, false, false);
     weight->appendPoint(t0 + 600000, 13, false, false);
     SChannelCurveData *gap = channel("Pressure", "bar", Qt::blue);

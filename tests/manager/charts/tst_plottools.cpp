@@ -36,13 +36,15 @@ void drag(QWidget *widget, Qt::MouseButton button, const QPoint &from, const QPo
     sendMouse(widget, QEvent::MouseButtonRelease, button, Qt::NoButton, to);
 }
 
+// A channel whose values have that many decimals.
 CChannelCurve *channel(const QString &symbol, const QString &unit, const QColor &color,
-                       const QVector<QPointF> &samples, bool visible = true)
+                       const QVector<QPointF> &samples, bool visible = true, int decimals = 0)
 {
     auto *data = new SChannelCurveData;
     data->symbol = symbol;
     data->unit = unit;
     data->color = color;
+    data->precision = quint8(decimals);
     for (const QPointF &p : samples)
         data->appendPoint(p.x(), p.y(), false, false);
     auto *curve = new CChannelCurve(symbol);
@@ -167,9 +169,11 @@ void TestPlotTools::trackerChannels()
     f.setTimeTicks({at(QDateTime(kMoment.date(), QTime(14, 0), Qt::LocalTime)),
                     at(QDateTime(kMoment.date(), QTime(15, 0), Qt::LocalTime))});
     const double t = at(kMoment);
-    channel(QStringLiteral("W"), QStringLiteral("kN"), QColor(255, 0, 0), {{t - 1000, 12.5}, {t + 1000, 13}})
+    channel(QStringLiteral("W"), QStringLiteral("kN"), QColor(255, 0, 0), {{t - 1000, 12.5}, {t + 1000, 13}}, true, 1)
         ->attach(&f.plot);
-    channel(QString(), QStringLiteral("m"), QColor(0, 160, 0), {{t - 500, 3}, {t + 500, 4}})->attach(&f.plot);
+    // Written with the channel's decimals, as the devices tab writes it.
+    channel(QString(), QStringLiteral("m"), QColor(0, 160, 0), {{t - 500, 3}, {t + 500, 4}}, true, 2)
+        ->attach(&f.plot);
     channel(QStringLiteral("H"), QStringLiteral("m"), QColor(1, 2, 3), {{t - 500, 3}, {t + 500, 4}}, false)
         ->attach(&f.plot);
     channel(QStringLiteral("<i>"), QStringLiteral("&"), QColor(0, 0, 255), {{t + 100, 1}})->attach(&f.plot);
@@ -179,7 +183,7 @@ void TestPlotTools::trackerChannels()
     const QwtText text = channelTrackerText(&zoomer, Qt::Horizontal, QPointF(t, 10));
     QCOMPARE(text.text(), QStringLiteral("<b>Time: </b>14:37"
                                          "<br><b><font color=#ff0000>W: </font></b><font color=#ff0000>12.5 kN</font>"
-                                         "<br><b><font color=#00a000></font></b><font color=#00a000>3 m</font>"
+                                         "<br><b><font color=#00a000></font></b><font color=#00a000>3.00 m</font>"
                                          "<br><b><font color=#0000ff>&lt;i&gt;: </font></b><font color=#0000ff>-</font>"));
 }
 

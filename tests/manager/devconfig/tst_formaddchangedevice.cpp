@@ -74,6 +74,8 @@ private slots:
     void addDeviceIsStored();
     void comDeviceOverPty();
     void duplicateIsRefused();
+    void zeroSerialIsRefusedForEveryKind_data();
+    void zeroSerialIsRefusedForEveryKind();
     void candidatePreselectsTheKinds();
     void changeSendsOnlyChanges();
 
@@ -348,6 +350,41 @@ void TestFormAddChangeDevice::duplicateIsRefused()
                                    "added to the system"));
     QVERIFY(second.isVisible());
     QCOMPARE(second.result(), int(QDialog::Rejected));
+}
+
+void TestFormAddChangeDevice::zeroSerialIsRefusedForEveryKind_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("connectionType");
+    QTest::addColumn<QString>("zeros");
+    QTest::newRow("model 14, receiver: the dialog as it opens") << 0 << 0 << "00000000";
+    QTest::newRow("model 7, receiver") << 1 << 5 << "00000000";
+    QTest::newRow("model 14, TCP server") << 2 << 2 << "0000000000000000";
+    QTest::newRow("model 7, TCP server") << 1 << 2 << "0000000000000000";
+}
+
+// The serial field left at its zeros: OK says that no instrument has that
+// number and the dialog stays open, with nothing to send.
+void TestFormAddChangeDevice::zeroSerialIsRefusedForEveryKind()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, connectionType);
+    QFETCH(QString, zeros);
+    CFormAddChangeDevice dialog{QUuid(), QUuid()};
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
+    if (deviceType != 0)
+        choose(dialog, deviceType, connectionType);
+    child<QCheckBox>(&dialog, "checkBoxEnableInterview")->setChecked(false);
+    QVERIFY(child<QCheckBox>(&dialog, "checkBoxUseSerialNumber")->isChecked());
+    QCOMPARE(child<QLineEdit>(&dialog, "lineEditSerialNumber")->text(), zeros);
+    QString shown;
+    OXTTest::answerBox(&shown);
+    QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonOK"), Qt::LeftButton);
+    QCOMPARE(shown, QStringLiteral("The serial number %1 belongs to no instrument. Type the instrument's serial "
+                                   "number.").arg(zeros));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 void TestFormAddChangeDevice::candidatePreselectsTheKinds()

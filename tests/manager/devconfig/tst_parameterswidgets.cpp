@@ -150,6 +150,9 @@ private slots:
         const std::unique_ptr<CBaseParametersWidget> widgets[] = {
             std::make_unique<CTcpParametersWidget>(), std::make_unique<CTcpThroughReceiverParametersWidget>(),
             std::make_unique<CAuthRequestParametersWidget>(6)};
+        // The receiver's serial number, which 0 would refuse, is an
+        // instrument's.
+        child<QLineEdit>(widgets[1].get(), "lineEditSerialNumber")->setText(QStringLiteral("00C0FFEE"));
         for (const auto &widget : widgets) {
             auto *edit = child<QLineEdit>(widget.get(), "lineEditHost");
             edit->setText(host);
@@ -263,27 +266,48 @@ private slots:
         QCOMPARE(edit->text(), shown);
     }
 
+    void zeroSerialIsRefused_data()
+    {
+        QTest::addColumn<int>("connectionType");
+        QTest::addColumn<QString>("zeros");
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("KVT-80 TCP server") << int(ConnectionTypeKvt80TcpServer) << "0000000000000000"
+                                           << "1234005600070E00";
+        // The kind the device dialog opens on.
+        QTest::newRow("TCP client through receiver") << int(ConnectionTypeTcpThroughReceiver) << "00000000"
+                                                     << "00C0FFEE";
+    }
+
+    // No instrument has the serial number 0, whichever kind takes one.
     void zeroSerialIsRefused()
     {
-        CKVT80TcpParametersWidget widget;
-        widget.show();
+        QFETCH(int, connectionType);
+        QFETCH(QString, zeros);
+        QFETCH(QString, serial);
+        std::unique_ptr<CBaseParametersWidget> widget(
+            CBaseParametersWidget::create(connectionType, zeros, nullptr));
+        QVERIFY(widget);
+        widget->show();
+        auto *edit = child<QLineEdit>(widget.get(), "lineEditSerialNumber");
+        QCOMPARE(edit->text(), zeros);
         QString shown;
         OXTTest::whenShown<QMessageBox>([&shown](QMessageBox *box) {
             shown = box->text();
             OXTTest::keepPicture(box, QStringLiteral("parameterswidgets-zero-serial"));
             box->button(QMessageBox::Ok)->click();
         });
-        QVERIFY(!widget.checkParameters());
-        QCOMPARE(shown, QStringLiteral("The serial number 0000000000000000 belongs to no instrument. Type the "
-                                       "instrument's serial number."));
+        QVERIFY(!widget->checkParameters());
+        QCOMPARE(shown, QStringLiteral("The serial number %1 belongs to no instrument. Type the "
+                                       "instrument's serial number.").arg(zeros));
         // Without the serial number the instrument is told by its address.
-        QTest::mouseClick(child<QCheckBox>(&widget, "checkBoxUseSerialNumber"), Qt::LeftButton);
-        QVERIFY(widget.checkParameters());
-        QTest::mouseClick(child<QCheckBox>(&widget, "checkBoxUseSerialNumber"), Qt::LeftButton);
-        auto *edit = child<QLineEdit>(&widget, "lineEditSerialNumber");
+        QTest::mouseClick(child<QCheckBox>(widget.get(), "checkBoxUseSerialNumber"), Qt::LeftButton);
+        QVERIFY(widget->checkParameters());
+        QTest::mouseClick(child<QCheckBox>(widget.get(), "checkBoxUseSerialNumber"), Qt::LeftButton);
+        edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, QStringLiteral("1234005600070E00"));
-        QVERIFY(widget.checkParameters());
+        QTest::keyClicks(edit, serial);
+        QCOMPARE(edit->text(), serial);
+        QVERIFY(widget->checkParameters());
     }
 
     void throughReceiverAddress()

@@ -4,6 +4,7 @@
 #include "devices/htmlstringfabric.h"
 #include "devices/signaling.h"
 #include "model/channel.h"
+#include "state/shownnumber.h"
 
 using namespace OXTCore;
 using namespace OXTGui;
@@ -34,8 +35,10 @@ QString iconTable(const QString &icon)
 QString deviceCell(const QString &image, const QString &first, const QString &second, const QString &third)
 {
     const QString line = QStringLiteral("<tr><td align=\"left\"><font style=\" font-family: Sans; font-size: 8pt;\">");
-    return QStringLiteral("<table><tr><td valign=\"middle\" align=\"center\" width=\"59\">") + image
-           + QStringLiteral("</td><td><table>") + line + first + QStringLiteral("</td></tr>") + line + second
+    // Without a GUI application no picture is loaded, and the picture's cell
+    // keeps its 59 pixels; the tables keep no spacing of their own.
+    return QStringLiteral("<table cellspacing=\"0\"><tr><td valign=\"middle\" align=\"center\" width=\"59\">") + image
+           + QStringLiteral("</td><td><table cellspacing=\"0\">") + line + first + QStringLiteral("</td></tr>") + line + second
            + QStringLiteral("</td></tr>") + line + third + QStringLiteral("</td></tr></table></td></td></tr></table>");
 }
 
@@ -389,7 +392,7 @@ void tst_HtmlStringFabric::channelNumbers()
     const QLocale before;
     QLocale::setDefault(russian ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c());
     const auto restore = qScopeGuard([before]() { QLocale::setDefault(before); });
-    QCOMPARE(channelNumberText(value, point), expected);
+    QCOMPARE(OXTGui::shownChannelNumber(value, point), expected);
     QCOMPARE(makeSignalingExcessHtml(value, 0.0, point, OXTGui::SignalingLimit).contains(expected), true);
 }
 

@@ -2,7 +2,9 @@
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,11 +37,15 @@
 #include "platform/folders.h"
 #include "mainwindowfixture.h"
 #include "serviceprocess.h"
+#include "soundoutput.h"
 #include "state/frontsystemsregistry.h"
+#include "talkingpeers.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/managerstartup.h"
 #include "admin/adminwindows.h"
 #include "admin/downloader.h"
+#include "admin/connectionstree.h"
+#include "admin/formaddchangeconnection.h"
 #include "admin/formconnectionsconfirmpassword.h"
 #include "video/formvideoarchive.h"
 #include "widgets/popupnotification.h"
@@ -184,6 +190,7 @@ private slots:
     void countdownWhileInError_data();
     void countdownWhileInError();
     void serverDropReconnectsOnlyTheConnectionThatAsks();
+    void loginClosedByTheServiceShowsConnecting();
     void exitWritesConnectionsAndFrontSystems();
     void checkUpdateWritesThemFirst();
     void doubleClickConnectsAndDisconnects();
@@ -192,6 +199,8 @@ private slots:
     void firstStartStoresTheLocalPasswordAtOnce();
     void refusedLoginAsksForThePassword_data();
     void refusedLoginAsksForThePassword();
+    void movedPortIsSetInTheChangeDialogWithoutAPassword_data();
+    void movedPortIsSetInTheChangeDialogWithoutAPassword();
     void popUpNotesNameTheirConnectionsAndStayTogether();
 
 private:
@@ -433,6 +442,8 @@ void tst_MainForm::startWindowChoiceRewritesOnlyItsKey()
 
 void tst_MainForm::storedTabIndexOutOfRangeShowsTheFirstTab()
 {
+    // The audible alert comes back where something can sound.
+    const OXTTest::CSoundOutput sound(true);
     {
         QSettings settings(Form::settingsFilePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("MainTabs/CurrentTab"), 5);
@@ -719,6 +730,37 @@ void tst_MainForm::serverDropReconnectsOnlyTheConnectionThatAsks()
     QCOMPARE(reconnects->state(), CClientConnection::Connected);
 }
 
+// The service's slots for connections without a login are held by peers
+// that never log in: it closes the manager's connection during its login,
+// again and again. Without automatic reconnection the row says
+// "Connecting" meanwhile, no box tells of a drop, and the connection is
+// connected once the slots are free.
+void tst_MainForm::loginClosedByTheServiceShowsConnecting()
+{
+    OXTTest::CTalkingPeers peers(m_service->clientsPort(), 64);
+    QVERIFY(peers.holding() >= 16);
+    SConnectionEntry entry{QStringLiteral("Busy"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                           CServiceProcess::adminPassword(), true, false, false, 1000};
+    writeConnections({entry});
+    Form *window = openWindow();
+    CClientConnection *connection = connectionNamed(QStringLiteral("Busy"));
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    const auto closes = [&states] {
+        return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &call) {
+            return call.at(0).value<CClientConnection::EConnectionState>() == CClientConnection::Connecting
+                   && call.at(1).value<CClientConnection::EConnectionState>() == CClientConnection::Autorization;
+        });
+    };
+    window->autoConnect();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(closes() >= 1 && stateCell(QStringLiteral("Busy")) == QStringLiteral("Connecting"),
+                                kWaitMs);
+    QVERIFY2(messageBoxTexts().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
+    peers.close();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(stateCell(QStringLiteral("Busy")), QStringLiteral("Connected"), kWaitMs);
+    QVERIFY2(messageBoxTexts().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
+}
+
 void tst_MainForm::exitWritesConnectionsAndFrontSystems()
 {
     SConnectionEntry entry{QStringLiteral("Service"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
@@ -926,6 +968,81 @@ void tst_MainForm::refusedLoginAsksForThePassword()
     OXT_TRY_COMPARE_WITH_TIMEOUT(local->state(), CClientConnection::Connected, kConnectMs);
     delete watch;
     QVERIFY2(note.contains(why), qPrintable(note));
+    QVERIFY2(note.contains(QStringLiteral("R-7092/Configurations/InitialAdministratorPassword")), qPrintable(note));
+    QVERIFY2(messageBoxes().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
+    QCOMPARE(storedPasswords().value(QStringLiteral("Local connection")), password);
+}
+
+// The README's first look on a service whose manager port was moved: the
+// "Local connection" of a first start holds no password; the operator
+// changes its port in the Change dialog (with "Ask password" as it is, or
+// ticked), double-clicks it, and types the password into the prompt of the
+// refused login, which names the file the service wrote it to.
+void tst_MainForm::movedPortIsSetInTheChangeDialogWithoutAPassword_data()
+{
+    QTest::addColumn<bool>("tickAskPassword");
+    QTest::newRow("ask password as it is") << false;
+    QTest::newRow("ask password ticked") << true;
+}
+
+void tst_MainForm::movedPortIsSetInTheChangeDialogWithoutAPassword()
+{
+    QFETCH(bool, tickAskPassword);
+    Form *window = openWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window, OXTTest::kHangMs));
+    CClientConnection *local = connectionNamed(QStringLiteral("Local connection"));
+    QVERIFY(local);
+    QVERIFY(local->password().isEmpty());
+    QCOMPARE(int(local->port()), 1335);
+    const quint16 moved = m_service->clientsPort();
+    QVERIFY(moved != 1335);
+
+    QString refusal;
+    bool dialogShown = false;
+    OXTTest::whenShown<OXTGui::CFormAddChangeConnection>([&](OXTGui::CFormAddChangeConnection *dialog) {
+        dialogShown = true;
+        OXTTest::child<QSpinBox>(dialog, "spinBoxPort")->setValue(moved);
+        if (tickAskPassword)
+            OXTTest::child<QCheckBox>(dialog, "checkBoxAskPassword")->setChecked(true);
+        OXTTest::answerBox(&refusal);
+        OXTTest::child<QPushButton>(dialog, "pushButtonOK")->click();
+        // A refused dialog stays open; the case ends with it.
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    auto *tree = window->findChild<QTreeView *>(QStringLiteral("treeViewServerConnections"));
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(tree->model());
+    QVERIFY(proxy);
+    const QModelIndex name = proxy->mapFromSource(window->connectionsModel()->item(0, Form::ColumnName)->index());
+    tree->selectionModel()->select(name, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->connectionsTree()->action(OXTGui::CConnectionsTree::ActionChange)->trigger();
+    QVERIFY(dialogShown);
+    QCOMPARE(refusal, QString());
+    QCOMPARE(local->port(), moved);
+    QCOMPARE(local->askPassword(), tickAskPassword);
+    QCOMPARE(window->connectionsModel()->item(0, Form::ColumnPort)->text(), QString::number(moved));
+
+    // One prompt: the refused login's, with the file's name.
+    int prompts = 0;
+    QString note;
+    const QString password = CServiceProcess::adminPassword();
+    auto *watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, [&]() {
+        OXTGui::CFormConnectionsConfirmPassword *prompt = passwordPrompt();
+        if (!prompt)
+            return;
+        ++prompts;
+        note = prompt->findChild<QLabel *>(QStringLiteral("labelNote"))->text();
+        QTest::keyClicks(prompt->findChild<QLineEdit *>(QStringLiteral("lineEditPassword")), password);
+        prompt->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    watch->start(20);
+    const QModelIndex host = proxy->mapFromSource(window->connectionsModel()->item(0, Form::ColumnHost)->index());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(host).center());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(local->state(), CClientConnection::Connected, kConnectMs);
+    delete watch;
+    QCOMPARE(prompts, 1);
     QVERIFY2(note.contains(QStringLiteral("R-7092/Configurations/InitialAdministratorPassword")), qPrintable(note));
     QVERIFY2(messageBoxes().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
     QCOMPARE(storedPasswords().value(QStringLiteral("Local connection")), password);

@@ -40,6 +40,7 @@
 #include "devconfig/formdeletedevice.h"
 #include <QCheckBox>
 #include "devices/alarmsound.h"
+#include "soundoutput.h"
 #include "model/account.h"
 #include "model/accountoperations.h"
 #include <QMenuBar>
@@ -172,7 +173,8 @@ private slots:
     void aboutNamesTheVersion();
     void directoriesOpenAsAModalWindow();
     void alarmSwitchPersists();
-    void alarmSwitchSaysOnceWhereNothingCanSound();
+    void alarmSwitchIsOffWhereNothingCanSound_data();
+    void alarmSwitchIsOffWhereNothingCanSound();
     void loadDataSaysWhichRightIsMissing();
     void hideDevicesReachesTheDevicesTab();
     void devicesHeaderLayoutPersists();
@@ -577,10 +579,13 @@ void tst_MainFormCommands::directoriesOpenAsAModalWindow()
 
 // ------------------------------------------------------------ switches
 
+// On a machine that can sound.
 void tst_MainFormCommands::alarmSwitchPersists()
 {
+    const OXTTest::CSoundOutput sound(true);
     Form *window = openWindow();
     QAction *alarm = window->action(Form::ActionEnableSoundAlarm);
+    QVERIFY(alarm->isEnabled());
     QVERIFY(!alarm->isChecked());
     alarm->trigger();
     QVERIFY(window->devicesWidget()->soundAlarmEnabled());
@@ -598,29 +603,40 @@ void tst_MainFormCommands::alarmSwitchPersists()
     QCOMPARE(settings.value(QStringLiteral("MainSettings/EnableSoundAlarm")).toBool(), false);
 }
 
-// Where the audio system has no output (this test machine: no sound card,
-// no sound server), checking the audible alert says once, in the status
-// bar, that alarms cannot sound here.
-void tst_MainFormCommands::alarmSwitchSaysOnceWhereNothingCanSound()
+// Where the audio system has no output (no sound card, no sound server, as
+// on a test machine), the audible alert stays unchecked and cannot be
+// checked: it says why, and the status bar says so when the settings asked
+// for it. The settings keep what they hold.
+void tst_MainFormCommands::alarmSwitchIsOffWhereNothingCanSound_data()
 {
-    if (OXTGui::CAlarmSound::canSound())
-        QSKIP("this machine has a sound output");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("the settings ask for no sound") << false;
+    QTest::newRow("the settings ask for the sound") << true;
+}
+
+void tst_MainFormCommands::alarmSwitchIsOffWhereNothingCanSound()
+{
+    QFETCH(bool, stored);
+    const OXTTest::CSoundOutput sound(false);
+    const QString why =
+        QStringLiteral("No sound device is available here: alarms cannot sound, they show by their colour.");
+    QSettings(Form::settingsFilePath(), QSettings::IniFormat).setValue(QStringLiteral("MainSettings/EnableSoundAlarm"),
+                                                                      stored);
     Form *window = openWindow();
     QAction *alarm = window->action(Form::ActionEnableSoundAlarm);
     QVERIFY(!alarm->isChecked());
+    QVERIFY(!alarm->isEnabled());
+    QCOMPARE(alarm->toolTip(), why);
+    QVERIFY(!window->devicesWidget()->soundAlarmEnabled());
     auto *bar = window->findChild<QStatusBar *>();
-    QVERIFY(!bar || bar->currentMessage().isEmpty());
+    QCOMPARE(bar ? bar->currentMessage() : QString(), stored ? why : QString());
     alarm->trigger();
-    QVERIFY(alarm->isChecked());
-    bar = window->findChild<QStatusBar *>();
-    QVERIFY(bar);
-    QCOMPARE(bar->currentMessage(),
-             QStringLiteral("No sound device is available here: alarms cannot sound, they show by their colour."));
-    bar->clearMessage();
-    alarm->trigger();
-    alarm->trigger();
-    QVERIFY(alarm->isChecked());
-    QCOMPARE(bar->currentMessage(), QString());
+    QVERIFY(!alarm->isChecked());
+    QVERIFY(!window->devicesWidget()->soundAlarmEnabled());
+    QCOMPARE(QSettings(Form::settingsFilePath(), QSettings::IniFormat)
+                 .value(QStringLiteral("MainSettings/EnableSoundAlarm"))
+                 .toBool(),
+             stored);
 }
 
 // An account that may not load data is not offered the "Load data"
@@ -931,9 +947,12 @@ void tst_MainFormCommands::windowKeysPassTheDevicesTable()
     Form *window = openWindow();
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
     OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
-    // Ctrl+T plays the alarm again once the sound alarm is on.
-    if (!window->action(Form::ActionEnableSoundAlarm)->isChecked())
+    // Ctrl+T plays the alarm again once the sound alarm is on (switched on
+    // as where something can sound; the plays are counted, not heard).
+    if (!window->action(Form::ActionEnableSoundAlarm)->isChecked()) {
+        const OXTTest::CSoundOutput sound(true);
         window->action(Form::ActionEnableSoundAlarm)->trigger();
+    }
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window, OXTTest::kHangMs));
     devices->treeView()->setFocus();
@@ -960,9 +979,12 @@ void tst_MainFormCommands::menuKeyOpensPropertiesOfTheSelectedDeviceOnly()
     Form *window = openWindow();
     OXTGui::CDeviceConnectionsWidget *devices = window->devicesWidget();
     OXT_TRY_VERIFY_WITH_TIMEOUT(devices->findDeviceItem(connection->guid(), device, 0), kWaitMs);
-    // Ctrl+T plays the alarm again once the sound alarm is on.
-    if (!window->action(Form::ActionEnableSoundAlarm)->isChecked())
+    // Ctrl+T plays the alarm again once the sound alarm is on (switched on
+    // as where something can sound; the plays are counted, not heard).
+    if (!window->action(Form::ActionEnableSoundAlarm)->isChecked()) {
+        const OXTTest::CSoundOutput sound(true);
         window->action(Form::ActionEnableSoundAlarm)->trigger();
+    }
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window, OXTTest::kHangMs));
     QTreeView *tree = devices->treeView();

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTranslator>
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 #include "admin/formaddchangeconnection.h"
+#include "comboboxtext.h"
 #include "hangbound.h"
 #include "admin/formconnections.h"
 #include "admin/formconnectionsconfirmpassword.h"
@@ -230,17 +232,6 @@ private:
     QList<QTranslator *> m_translators;
 };
 
-// The room the combo box gives its current text, as its style lays it out.
-int comboTextRoom(const QComboBox *combo)
-{
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.currentText = combo->currentText();
-    option.rect = combo->rect();
-    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-}
-
 // The room the dock's title bar gives its title beside its two buttons.
 int dockTitleRoom(const QDockWidget *dock)
 {
@@ -292,6 +283,8 @@ private slots:
     void cancelledAddDeviceSendsNothing();
     void wholeRowAndDockAtTheOperatorsSizes_data();
     void wholeRowAndDockAtTheOperatorsSizes();
+    void subdivisionFilterReadsWholeOnceConnected_data();
+    void subdivisionFilterReadsWholeOnceConnected();
     void dockTextsWholeAfterARestart_data();
     void dockTextsWholeAfterARestart();
     // OXT_SCREENSHOT_DIR=<folder> (OXT_BINARY_DIR=build for the Russian texts):
@@ -497,6 +490,8 @@ void tst_MainFormDock::addDeviceFromTheDevicesTab()
     OXTTest::whenShown<OXTGui::CFormAddChangeDevice>([&title](OXTGui::CFormAddChangeDevice *form) {
         title = form->windowTitle();
         form->setLocation(QPointF(50.0, 60.0));
+        // The instrument behind the receiver, by its serial number (0 is no instrument's).
+        form->findChild<QLineEdit *>(QStringLiteral("lineEditSerialNumber"))->setText(QStringLiteral("00C0FFEE"));
         form->accept();
     });
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
@@ -550,7 +545,10 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
     const CCaseLanguage translated(language);
     QCOMPARE(translated.translators().at(1)->isEmpty(), language == "en");
 
-    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), QStringLiteral("Service"), kConnectMs);
+    // The connection of a first look: the "Local connection" a first start makes.
+    const QString connectionName = QObject::tr("Local connection", "mainformoxtmanager");
+    QCOMPARE(connectionName == QStringLiteral("Local connection"), language == "en");
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), connectionName, kConnectMs);
     QVERIFY(connection);
     // The row measured is Rig 6's alone: the devices the other cases left go first.
     const QList<QUuid> left = mirrored(connection, [](const OXTCore::COXTSystem *system) {
@@ -592,12 +590,13 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
 
     const QTreeView *row = devices->treeView();
     QCOMPARE(cutTitles(row), QStringList());
-    // Twelve columns of a device's texts and pictures need about 1055 px in
-    // English and 1080 px in Russian, every title on at most two lines and no
-    // room kept for the sort arrow; beside the dock the tab has about 1145 and
-    // 1110 px of a 1600 px window, but only 825 and 790 px of a 1280 px one
-    // (offscreen fonts), where the row shows whole through "Signaling" in
-    // English and through "Device" in Russian.
+    // Twelve columns of a device's texts and pictures, every title and every
+    // plain cell ("Local connection") on at most two lines, no room kept for
+    // the sort arrow nor beside a device's picture: they need about 1070 px
+    // in English and 1110 px in Russian; beside the dock the tab has about
+    // 1145 and 1110 px of a 1600 px window, but only 825 and 790 px of a
+    // 1280 px one (offscreen fonts), where the row shows whole through
+    // "Signaling" in English and through "Device" in Russian.
     // How far the row shows depends on the fonts at hand (Xvfb's fit it in
     // English at 1280 px), so below 1600 px it is told, not checked.
     const QString rowEnd = QStringLiteral("the last column ends at %1 of %2")
@@ -619,6 +618,35 @@ void tst_MainFormDock::wholeRowAndDockAtTheOperatorsSizes()
     QVERIFY(combo->minimumSizeHint().width() <= combo->width());
 }
 
+void tst_MainFormDock::subdivisionFilterReadsWholeOnceConnected_data()
+{
+    wholeRowAndDockAtTheOperatorsSizes_data();
+}
+
+// The window of a first start shows before its "Local connection" logs in:
+// the filter, empty at first, then reads that connection whole.
+void tst_MainFormDock::subdivisionFilterReadsWholeOnceConnected()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QSize, size);
+    const CCaseLanguage translated(language);
+    Form *window = openWindow();
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    QVERIFY(QTest::qWaitForWindowExposed(window, OXTTest::kHangMs));
+    QComboBox *filter = window->subdivisionFilter();
+    QCOMPARE(filter->count(), 0);
+    const QString connectionName = QObject::tr("Local connection", "mainformoxtmanager");
+    CClientConnection *connection = connectAsAdministrator(m_fixture.service(), connectionName, kConnectMs);
+    QVERIFY(connection);
+    window->slotConnectionSystemInitialized(connection->guid());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(filter->currentText(), connectionName, kWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(OXTTest::cutComboText(filter), QString());
+    OXTTest::keepPicture(window, QStringLiteral("filter-") + QString::fromLatin1(language) + QLatin1Char('-')
+                                     + QString::number(size.width()));
+}
+
 void tst_MainFormDock::dockTextsWholeAfterARestart_data()
 {
     wholeRowAndDockAtTheOperatorsSizes_data();
@@ -636,9 +664,9 @@ void tst_MainFormDock::dockTextsWholeAfterARestart()
     const auto checkTexts = [](Form *window) {
         auto *combo = window->findChild<QComboBox *>(QStringLiteral("comboBoxServerConnections"));
         const int text = combo->fontMetrics().horizontalAdvance(combo->currentText());
-        QVERIFY2(text <= comboTextRoom(combo), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
+        QVERIFY2(text <= OXTTest::comboTextRoom(combo), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
                                                              .arg(combo->currentText()).arg(text)
-                                                             .arg(comboTextRoom(combo))));
+                                                             .arg(OXTTest::comboTextRoom(combo))));
         auto *dock = window->findChild<QDockWidget *>(QStringLiteral("dockWidgetKVT80TcpServerConnections"));
         const int title = dock->fontMetrics().horizontalAdvance(dock->windowTitle());
         QVERIFY2(title <= dockTitleRoom(dock), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")

@@ -159,6 +159,26 @@ QJsonObject pageState(const CGraphicsWidget &widget)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
+// Shapes an added model 14 as one the service polls every 300 ms over TCP
+// from the instrument listening on that port.
+std::function<void(COXTDevice *)> polledOn(quint16 port)
+{
+    return [port](COXTDevice *added) {
+        auto *tcp = new COXTTcpConnectionInfo;
+        tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+        tcp->setPort(port);
+        tcp->setConnectionTimeout(1000);
+        added->setConnectionInfo(tcp);
+        auto *kernel = new COXTKVT80Model14KernelInfo;
+        kernel->setNetAddress(5);
+        kernel->setTimeout(1000);
+        kernel->setSendAttempt(2);
+        added->setKernelInfo(kernel);
+        added->interviewInfo()->setTimeout(300);
+        added->interviewInfo()->setActive(true);
+    };
+}
+
 // A model 14 behind a TCP listener that reports the brigade code 123.
 struct SInstrument
 {
@@ -205,6 +225,8 @@ private slots:
     void addDeviceAtTheMenuPoint();
     void instrumentBrigadeCodeRenamesTheCard();
     void deviceGetsItsCardOnceItsBrigadeIsKnown();
+    void cardTooltipWritesTheInstrumentsDecimals_data();
+    void cardTooltipWritesTheInstrumentsDecimals();
     void newPictureShowsWithTheCardsInView();
     void settingsSwitchTheMapKindAndThePage();
     void webMapNoticeInTheProgramsLanguage();
@@ -794,20 +816,7 @@ void tst_GraphicsWidget::instrumentBrigadeCodeRenamesTheCard()
     CGraphicsWidget widget;
     widget.slotActionShowHideDevices(true);
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral(" "), {},
-                                   [&](COXTDevice *added) {
-                                       auto *tcp = new COXTTcpConnectionInfo;
-                                       tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-                                       tcp->setPort(instrument.link.port());
-                                       tcp->setConnectionTimeout(1000);
-                                       added->setConnectionInfo(tcp);
-                                       auto *kernel = new COXTKVT80Model14KernelInfo;
-                                       kernel->setNetAddress(5);
-                                       kernel->setTimeout(1000);
-                                       kernel->setSendAttempt(2);
-                                       added->setKernelInfo(kernel);
-                                       added->interviewInfo()->setTimeout(300);
-                                       added->interviewInfo()->setActive(true);
-                                   });
+                                   polledOn(instrument.link.port()));
     OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
     CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
     OXT_TRY_COMPARE_WITH_TIMEOUT(card->brigadeName, QStringLiteral("<123>"), FirstPollMs);
@@ -832,20 +841,7 @@ void tst_GraphicsWidget::deviceGetsItsCardOnceItsBrigadeIsKnown()
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, OXTTest::kHangMs));
     const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral(" "), {},
-                                   [&](COXTDevice *added) {
-                                       auto *tcp = new COXTTcpConnectionInfo;
-                                       tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-                                       tcp->setPort(port);
-                                       tcp->setConnectionTimeout(1000);
-                                       added->setConnectionInfo(tcp);
-                                       auto *kernel = new COXTKVT80Model14KernelInfo;
-                                       kernel->setNetAddress(5);
-                                       kernel->setTimeout(1000);
-                                       kernel->setSendAttempt(2);
-                                       added->setKernelInfo(kernel);
-                                       added->interviewInfo()->setTimeout(300);
-                                       added->interviewInfo()->setActive(true);
-                                   });
+                                   polledOn(port));
     QVERIFY(!device.isNull());
     QVERIFY(!itemsOf(widget, m_connection->guid(), device));
     QVERIFY(instrument.link.listen(QHostAddress::LocalHost, port));
@@ -853,6 +849,48 @@ void tst_GraphicsWidget::deviceGetsItsCardOnceItsBrigadeIsKnown()
     CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
     QCOMPARE(card->brigadeName, QStringLiteral("<123>"));
     QCOMPARE(card->scene(), static_cast<QGraphicsScene *>(widget.scene()));
+    send(m_connection, createDeleteDeviceMessage({device}));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), device), WaitMs);
+}
+
+// The instrument's channel with its decimals, a value that ends in a 0: the
+// card's tooltip writes it as the instrument records it, "3.10" and "29.0",
+// as the devices tab's chips do.
+void tst_GraphicsWidget::cardTooltipWritesTheInstrumentsDecimals_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("waveform");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("manifold pressure, 2 decimals") << "Pressure, MPa" << 2 << "constant:3.1" << "3.10";
+    QTest::newRow("hook weight, 1 decimal") << "Weight, t" << 1 << "constant:29" << "29.0";
+    QTest::newRow("rotor speed, no decimals") << "Speed, rpm" << 0 << "constant:60" << "60";
+}
+
+void tst_GraphicsWidget::cardTooltipWritesTheInstrumentsDecimals()
+{
+    QFETCH(QString, channel);
+    QFETCH(int, decimals);
+    QFETCH(QString, waveform);
+    QFETCH(QString, shown);
+    SInstrument instrument;
+    OXTSim::SSimChannel recorded;
+    recorded.text = channel;
+    recorded.code = 1;
+    recorded.point = quint8(decimals);
+    QVERIFY(OXTSim::SSimWaveform::fromText(waveform, recorded.waveform));
+    instrument.model.channels = {recorded};
+    QVERIFY(instrument.link.listen(QHostAddress::LocalHost, 0));
+    CGraphicsWidget widget;
+    widget.slotActionShowHideDevices(true);
+    const QUuid device = addDevice(m_connection, DeviceTypeKvt80Model14, QStringLiteral("123"), {},
+                                   polledOn(instrument.link.port()));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(itemsOf(widget, m_connection->guid(), device), WaitMs);
+    CDeviceGraphicsItem *card = itemsOf(widget, m_connection->guid(), device)->deviceItem;
+    const QString name = channel.section(QLatin1Char(','), 0, 0);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(card->identificationText().contains(QStringLiteral("<td>%1").arg(name)), FirstPollMs);
+    OXT_TRY_VERIFY2_WITH_TIMEOUT(card->identificationText().contains(QStringLiteral("<td>%1</td></tr>").arg(shown)),
+                                 qPrintable(card->identificationText()), FirstPollMs);
     send(m_connection, createDeleteDeviceMessage({device}));
     OXT_TRY_VERIFY_WITH_TIMEOUT(!itemsOf(widget, m_connection->guid(), device), WaitMs);
 }

@@ -33,13 +33,15 @@ QString pair(const QString &key, const QString &value)
     return QStringLiteral("<td>%1</td><td>%2</td>").arg(key, value);
 }
 
-COXTBaseChannel *channel(quint32 code, const QString &name, double value, bool defined = true)
+// A channel whose values have that many decimals (its Point).
+COXTBaseChannel *channel(quint32 code, const QString &name, double value, bool defined = true, int decimals = 0)
 {
     auto *c = new COXTKVT80BaseChannel;
     c->setCode(code);
     c->setName(name);
     c->setValue(value);
     c->setIsDefinedValue(defined);
+    c->setPoint(qint16(decimals));
     return c;
 }
 
@@ -143,8 +145,8 @@ void tst_IdentificationText::model14DeviceShowsEveryRow()
     state->setFieldCode(QStringLiteral("F1"));
     state->setClusterCode(QStringLiteral("C7"));
     state->setWellCode(QStringLiteral("S31"));
-    state->channelHolder()->insertChannel(channel(1, QStringLiteral("Вес"), 12.5));
-    state->channelHolder()->insertChannel(channel(2, QStringLiteral("Давление"), 0, false));
+    state->channelHolder()->insertChannel(channel(1, QStringLiteral("Вес"), 12.5, true, 1));
+    state->channelHolder()->insertChannel(channel(2, QStringLiteral("Давление"), 0, false, 2));
 
     int unit = 0;
     const auto *archive = objectCast<COXTKVT80BaseArchiveState>(device->archiveState());
@@ -244,7 +246,7 @@ void tst_IdentificationText::russianValuesWriteTheDecimalComma()
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const auto restore = qScopeGuard([before]() { QLocale::setDefault(before); });
     COXTDevice *device = addDevice(DeviceTypeVideoreg10);
-    device->deviceState()->channelHolder()->insertChannel(channel(1, QStringLiteral("Вес"), 44.9));
+    device->deviceState()->channelHolder()->insertChannel(channel(1, QStringLiteral("Вес"), 44.9, true, 1));
     const QString shown = text(device);
     QVERIFY2(shown.contains(pair(QStringLiteral("Вес"), QStringLiteral("44,9"))), qPrintable(shown));
     // The device's place, 61.0333333° north, 76.5° east.
@@ -255,7 +257,7 @@ void tst_IdentificationText::russianValuesWriteTheDecimalComma()
 void tst_IdentificationText::unnamedChannelIsListedByItsCode()
 {
     COXTDevice *device = addDevice(DeviceTypeVideoreg10);
-    device->deviceState()->channelHolder()->insertChannel(channel(5, QString(), 3.25));
+    device->deviceState()->channelHolder()->insertChannel(channel(5, QString(), 3.25, true, 2));
     QVERIFY(text(device).contains(pair(QStringLiteral("&lt;5&gt;"), QStringLiteral("3.25"))));
 }
 

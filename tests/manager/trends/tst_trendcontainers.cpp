@@ -15,12 +15,17 @@
 #include <QComboBox>
 #include <QScrollArea>
 
+#include "comboboxtext.h"
 #include "frametap.h"
 #include "hangbound.h"
 #include "servicecaughtup.h"
 #include "trendfixtures.h"
+#include "modalsteps.h"
+#include "programlanguage.h"
 
 #include "charts/channelcurvedata.h"
+#include "charts/channelschart.h"
+#include "charts/multiaxisplot.h"
 #include "model/channel.h"
 #include "model/logger.h"
 #include "model/message.h"
@@ -88,6 +93,10 @@ private slots:
     void groupWindowAppliesSettingsToAllAndSavesTheWholeGrid();
     void showChannelWaitsForTheNextLoad();
     void closingTellsEachServerOnce();
+    void axisTitleWritesTheInstrumentsDecimals_data();
+    void axisTitleWritesTheInstrumentsDecimals();
+    void headerCombosShowTheirTextsWhole_data();
+    void headerCombosShowTheirTextsWhole();
     void look();
 
 private:
@@ -680,6 +689,106 @@ void tst_TrendContainers::closingTellsEachServerOnce()
         QCOMPARE(last->parameter<int>(4), 0);
     }
     CClientConnectionHolder::instance()->removeConnection(connectionGuid);
+}
+
+// The value in a trend's axis title, of an instrument's channel whose value
+// ends in a 0: written with the channel's decimals as the instrument records
+// it, "3.10" and "29.0", as the devices tab's chips write it.
+void tst_TrendContainers::axisTitleWritesTheInstrumentsDecimals_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("waveform");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("manifold pressure, 2 decimals") << "Pressure, MPa" << 2 << "constant:3.1" << "Pressure, 3.10 MPa";
+    QTest::newRow("hook weight, 1 decimal") << "Weight, t" << 1 << "constant:29" << "Weight, 29.0 t";
+    QTest::newRow("rotor speed, no decimals") << "Speed, rpm" << 0 << "constant:60" << "Speed, 60 rpm";
+}
+
+void tst_TrendContainers::axisTitleWritesTheInstrumentsDecimals()
+{
+    QFETCH(QString, channel);
+    QFETCH(int, decimals);
+    QFETCH(QString, waveform);
+    QFETCH(QString, title);
+    OXTSim::CSimInstrument sim;
+    sim.setAddress(5);
+    OXTSim::CSimModel14 model(&sim);
+    OXTSim::SSimChannel recorded;
+    recorded.text = channel;
+    recorded.code = 1;
+    recorded.point = quint8(decimals);
+    QVERIFY(OXTSim::SSimWaveform::fromText(waveform, recorded.waveform));
+    model.channels = {recorded};
+    model.codes.brigade = 7;
+    OXTSim::CSimTcpListenLink link(&sim);
+    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
+    const QUuid device = addPolledModel14Through(*m_editor, m_top, link.port(), kWaitMs);
+    QVERIFY(!device.isNull());
+    QVERIFY(waitForNamedChannels(m_connection, device, 1, OXTTest::kHangMs));
+
+    CTrendsTabWidget tab(false);
+    CTrendsWidget *cell = tab.grid()->trendsCells().first();
+    cell->setTimeout(1000);
+    QVERIFY(OXTTest::waitFor([&]() { return cell->selectTrend(m_connection->guid(), KVT80CodeBrigade, device, true); },
+                             kWaitMs));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(pointsOf(cell, 0) >= 1, kWaitMs);
+    const auto axisTitle = [cell]() {
+        return cell->chart()->plotWidget()->axisTitle(cell->chart()->chartAxes().valueAxis(0)).text();
+    };
+    OXT_TRY_COMPARE_WITH_TIMEOUT(axisTitle(), title, kWaitMs);
+    QSignalSpy deleted(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionDeletedDevice);
+    m_editor->send(createDeleteDeviceMessage({device}));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, kWaitMs);
+}
+
+// A 2 x 2 tab of the maximised main window, at both of the operators' window
+// sizes, on a first look's connection: each cell's boxes show their texts
+// whole ("Локальное подключение", not "Локальное подключе…").
+void tst_TrendContainers::headerCombosShowTheirTextsWhole_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QSize>("size");
+    // The tab beside the docks of a 1600 x 1000 and of a 1280 x 800 window.
+    QTest::newRow("English, 1600 x 1000") << false << QSize(1150, 780);
+    QTest::newRow("Russian, 1600 x 1000") << true << QSize(1150, 780);
+    QTest::newRow("English, 1280 x 800") << false << QSize(830, 580);
+    QTest::newRow("Russian, 1280 x 800") << true << QSize(830, 580);
+}
+
+void tst_TrendContainers::headerCombosShowTheirTextsWhole()
+{
+    QFETCH(bool, russian);
+    QFETCH(QSize, size);
+    const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
+    QVERIFY(language.loaded());
+    const QString name = m_connection->name();
+    m_connection->setName(QObject::tr("Local connection", "mainformoxtmanager"));
+    const auto restore = qScopeGuard([this, name]() { m_connection->setName(name); });
+    QCOMPARE(m_connection->name() == QStringLiteral("Local connection"), !russian);
+
+    CTrendsTabWidget tab(false);
+    tab.resize(size);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
+    tab.grid()->tableSizeSelector()->setCurrentSize(2, 2);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(tab.grid()->trendsCells().size(), 4, kWaitMs);
+    for (CTrendsWidget *cell : tab.grid()->trendsCells())
+        QVERIFY(selectDevice(cell));
+    QCoreApplication::processEvents();
+    QStringList cuts;
+    for (CTrendsWidget *cell : tab.grid()->trendsCells()) {
+        for (const QComboBox *combo :
+             {cell->serverConnectionComboBox(), cell->typeOfInformationComboBox(), cell->informationComboBox()}) {
+            if (!OXTTest::cutComboText(combo).isEmpty())
+                cuts.append(OXTTest::cutComboText(combo));
+        }
+    }
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    QCOMPARE(tab.grid()->trendsCells().first()->serverConnectionComboBox()->currentText(), m_connection->name());
+    // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the tab as the operator sees it.
+    OXTTest::keepPicture(&tab, QStringLiteral("trends-2x2-") + QLatin1String(russian ? "ru-" : "en-")
+                                   + QString::number(size.width()));
 }
 
 // Not a check: with OXT_TRENDS_LOOK_DIR set, a 2 x 2 trends tab on the

@@ -11,8 +11,12 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <QScopeGuard>
 
+#include "comboboxtext.h"
 #include "hangbound.h"
+#include "modalsteps.h"
+#include "programlanguage.h"
 #include "builtfolders.h"
 #include "adminconnection.h"
 #include "clientconnection.h"
@@ -76,10 +80,14 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void withoutServerConnection();
+    void placeholderShowsWhole_data();
+    void placeholderShowsWhole();
     void cellFollowsTheConnectionAndItsUnit();
     void picksCamerasAndStreams();
     void cameraAvailabilityChangesTheMessage();
     void renamingTheConnectionKeepsTheSelection();
+    void selectorsShowTheirTextsWhole_data();
+    void selectorsShowTheirTextsWhole();
     void firstStartShowsTheFirstCamera();
     void cellsOfOneUrlShareItsThread();
     void shrinkingReleasesTheThreads();
@@ -161,6 +169,27 @@ void tst_VideoPanel::withoutServerConnection()
     QCOMPARE(m_earlyCell->message(), QStringLiteral("No available server connections"));
     QCOMPARE(urls.count(), 0);
     QVERIFY(m_earlyCell->currentConnectionGuid().isNull());
+}
+
+void tst_VideoPanel::placeholderShowsWhole_data()
+{
+    OXTTest::addLanguageRows();
+}
+
+// Without a connection the server box says so whole ("Нет доступных
+// подключений к серверам", not "Нет досту…").
+void tst_VideoPanel::placeholderShowsWhole()
+{
+    QFETCH(bool, russian);
+    const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
+    QVERIFY(language.loaded());
+    CCameraWidget cell;
+    cell.resize(495, 345);
+    cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cell, OXTTest::kHangMs));
+    QCOMPARE(cell.serverCombo()->currentText(), QObject::tr("No available server connections", "stdafx"));
+    QCOMPARE(cell.serverCombo()->currentText() == QStringLiteral("No available server connections"), !russian);
+    QCOMPARE(OXTTest::cutComboText(cell.serverCombo()), QString());
 }
 
 void tst_VideoPanel::cellFollowsTheConnectionAndItsUnit()
@@ -267,6 +296,44 @@ void tst_VideoPanel::renamingTheConnectionKeepsTheSelection()
     QCOMPARE(cell.currentStreamNumber(), 1);
     QCOMPARE(urls.count(), 0);
     m_connection->setName(QStringLiteral("Field server"));
+}
+
+void tst_VideoPanel::selectorsShowTheirTextsWhole_data()
+{
+    OXTTest::addLanguageRows();
+}
+
+// A 2 x 2 panel on a first look's connection: every box over a picture
+// shows its text whole ("Локальное подключение", not "Локально…"); a bar
+// wider than its cell scrolls.
+void tst_VideoPanel::selectorsShowTheirTextsWhole()
+{
+    QFETCH(bool, russian);
+    QVERIFY(m_connection);
+    const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
+    QVERIFY(language.loaded());
+    m_connection->setName(QObject::tr("Local connection", "mainformoxtmanager"));
+    const auto restore = qScopeGuard([this]() { m_connection->setName(QStringLiteral("Field server")); });
+    CFormVideoPanel panel;
+    connect(&panel, &CFormVideoPanel::signalSendGarbabeToMain, &m_collector, &CThreadGarbageCollector::slotGetGarbage);
+    panel.resize(1000, 700);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, OXTTest::kHangMs));
+    panel.sizeSelector()->setCurrentSize(2, 2);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(panel.cells().size(), 4, kWaitMs);
+    panel.cells().at(1)->setSelection(m_connection->guid(), m_unitGuid, cameraGuid(2), 0);
+    QCoreApplication::processEvents();
+    QStringList cuts;
+    for (const CCameraWidget *cell : panel.cells()) {
+        QCOMPARE(cell->serverCombo()->currentText(), m_connection->name());
+        for (const QComboBox *combo : {cell->serverCombo(), cell->videoregCombo(), cell->cameraCombo()}) {
+            if (!OXTTest::cutComboText(combo).isEmpty())
+                cuts.append(OXTTest::cutComboText(combo));
+        }
+    }
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the panel in this language.
+    OXTTest::keepPicture(&panel, QStringLiteral("video-panel-") + QLatin1String(russian ? "ru" : "en"));
 }
 
 void tst_VideoPanel::firstStartShowsTheFirstCamera()

@@ -10,6 +10,7 @@
 #include "hangbound.h"
 #include "dispatcher/serverdispatcher.h"
 #include "loopbackdispatcher.h"
+#include "namedobject.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
@@ -43,15 +44,6 @@ COXTStuffHolder *stuff()
 COXTGeoObjectsHolder *geo()
 {
     return data()->system()->geoObjectsHolder();
-}
-
-template <class T>
-T *named(const QString &code)
-{
-    auto *object = new T;
-    object->setCode(code);
-    object->setName(code);
-    return object;
 }
 
 template <class T>

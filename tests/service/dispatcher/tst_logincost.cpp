@@ -540,10 +540,12 @@ void tst_LoginCost::identificationBeforeLoginWritesNothing()
     QTest::qWait(kQuietMs);
     QVERIFY(!journalText().contains(stranger));
 
-    // After login the texts are kept, cut to a sane length.
+    // After login the texts are kept, cut to a sane length. Long, but within
+    // what a frame of an account that sends only small messages may hold
+    // (256 KiB: the text goes as UTF-16 in base64).
     QVERIFY(loginAndWait(client, QStringLiteral("crew"), QStringLiteral("crew")));
     const QString user = QStringLiteral("crew-") + QUuid::createUuid().toString(QUuid::Id128);
-    client->send(createClientIdentificationMessage(user + QString(100000, QLatin1Char('x')), "10.0.0.7"));
+    client->send(createClientIdentificationMessage(user + QString(50000, QLatin1Char('x')), "10.0.0.7"));
     OXT_TRY_VERIFY_WITH_TIMEOUT(journalText().contains(user), kWaitMs);
     const QString text = journalText();
     const QString line = text.mid(text.indexOf(user)).section(QLatin1Char('\n'), 0, 0);

@@ -31,6 +31,8 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "platform/folders.h"
+#include "transport/interaction.h"
+#include "transport/tcpsocketthread.h"
 
 using namespace OXTCore;
 using OXTServer::CServerDispatcher;
@@ -51,6 +53,7 @@ private slots:
     void cleanup();
 
     void goodLoginAnswers3Then56();
+    void theLoginAnswerLeavesUnderTheSessionsBounds();
     void wrongPasswordAnswers2AndNoBroadcast();
     void loginWithWrongCountsGetsNoAnswer_data();
     void loginWithWrongCountsGetsNoAnswer();
@@ -182,6 +185,52 @@ void tst_ServerDispatcher::goodLoginAnswers3Then56()
     // The live project keeps its objects and the stored hashes.
     COXTAccountHolder *live = CServerSharedDataStorage::instance()->accountHolder();
     QVERIFY(isPasswordHash(live->account(m_operatorGuid)->password()));
+}
+
+// The client may send its large frames as soon as it has the answer to its
+// login: when the answer is handed to its conversation, the conversation
+// holds it to the bounds of a logged-in session already, not to those of a
+// connection without a login.
+void tst_ServerDispatcher::theLoginAnswerLeavesUnderTheSessionsBounds()
+{
+    OXTServer::CServerInteractionManager *manager = m_dispatcher->serverInteractionManager();
+    QVERIFY(manager);
+    const OXTServer::SReceiveBounds bounds = manager->receiveBounds();
+    QVERIFY(bounds.withoutLoginFrameBytes < bounds.loggedInFrameBytes);
+    QList<qint64> limitsAtAnswers;
+    QList<int> frameTimesAtAnswers;
+    QList<QMetaObject::Connection> watches;
+    // The service's end of the conversation, found once the listener announces it.
+    connect(manager, &OXTServer::CServerInteractionManager::signalInteractionAdded, this, [&](const QUuid &guid) {
+        for (OXTCore::CTcpSocketThread *thread : manager->server()->socketThreads()) {
+            for (int i = 0; i < thread->socketCount(); ++i) {
+                auto *socket = qobject_cast<OXTServer::CInteractionTcpSocket *>(thread->socketAt(i));
+                CInteraction *interaction = socket ? socket->interaction() : nullptr;
+                if (!interaction || interaction->interactionGuid() != guid)
+                    continue;
+                // Called where the answer is handed over, before the socket's thread can write it.
+                watches.append(connect(
+                    interaction, &CInteraction::signalSendAnswer, this,
+                    [&limitsAtAnswers, &frameTimesAtAnswers, interaction] {
+                        limitsAtAnswers.append(interaction->receiveLimit());
+                        frameTimesAtAnswers.append(interaction->frameTimeLimit());
+                    },
+                    Qt::DirectConnection));
+            }
+        }
+    });
+    CClientConversation *client = nullptr;
+    // boss may load data, and so upload: the largest frames.
+    QVERIFY(startAndLogin(client, QStringLiteral("boss"), QStringLiteral("boss")));
+    disconnect(manager, &OXTServer::CServerInteractionManager::signalInteractionAdded, this, nullptr);
+    for (const QMetaObject::Connection &watch : qAsConst(watches))
+        disconnect(watch);
+    QVERIFY(!limitsAtAnswers.isEmpty());
+    const qint64 sessionLimit = qMin(bounds.loggedInFrameBytes, bounds.accountBytes);
+    for (int i = 0; i < limitsAtAnswers.size(); ++i) {
+        QCOMPARE(limitsAtAnswers.at(i), sessionLimit);
+        QCOMPARE(frameTimesAtAnswers.at(i), bounds.frameTimeLimitMs);
+    }
 }
 
 void tst_ServerDispatcher::wrongPasswordAnswers2AndNoBroadcast()

@@ -8,10 +8,15 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "hangbound.h"
 #include "dispatcher/serverinteractionmanager.h"
+#include "model/jsongraph.h"
+#include "model/message.h"
+#include "model/messagefactory.h"
 #include "transport/interaction.h"
 #include "transport/tcpsocketthread.h"
 
@@ -95,6 +100,14 @@ private:
     int m_ackDelayMs = 0;
 };
 
+// The sockets no longer connected.
+int closedCount(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+{
+    return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
+        return socket->state() != QAbstractSocket::ConnectedState;
+    }));
+}
+
 } // namespace
 
 class tst_ServerInteractionManager : public QObject
@@ -113,9 +126,13 @@ private slots:
     void framesInProgressAreBounded_data();
     void framesInProgressAreBounded();
     void broadcastsDoNotHoldASessionsRequestsBack();
+    void connectionsNotYetAnnouncedCountAgainstTheCapOfTheirAddress();
+    void theOldestSilentConnectionOfABurstMakesRoom();
 
 private:
     QList<CClient *> connectClients(int count);
+    // A new manager in place of init()'s, listening with these bounds.
+    void restartWith(const SLoginBounds &bounds);
 
     CServerInteractionManager *m_manager = nullptr;
     QList<CClient *> m_clients;
@@ -136,6 +153,14 @@ void tst_ServerInteractionManager::cleanup()
     m_clients.clear();
     delete m_manager;
     m_manager = nullptr;
+}
+
+void tst_ServerInteractionManager::restartWith(const SLoginBounds &bounds)
+{
+    delete m_manager;
+    m_manager = new CServerInteractionManager;
+    m_manager->setLoginBounds(bounds);
+    m_manager->start(QHostAddress::LocalHost, 0);
 }
 
 QList<CClient *> tst_ServerInteractionManager::connectClients(int count)
@@ -163,10 +188,14 @@ void tst_ServerInteractionManager::fiveClientsUseThreeThreads()
 
 void tst_ServerInteractionManager::framesReachTheManager()
 {
-    QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
     // Each sent at once, before the listener has accepted and announced its
-    // socket: the first frame must not wait for the sender's resend.
+    // socket: the first frame must not wait for the sender's resend. All
+    // come from one address, which may hold them all before their logins.
     constexpr int count = 20;
+    SLoginBounds bounds;
+    bounds.maxWithoutLoginPerAddress = count;
+    restartWith(bounds);
+    QSignalSpy received(m_manager, &CServerInteractionManager::signalInteractionCommandReceived);
     for (int i = 0; i < count; ++i) {
         auto *client = new CClient(m_manager->server()->serverPort());
         m_clients.append(client);
@@ -254,22 +283,42 @@ void tst_ServerInteractionManager::failedListenIsRetried()
     QCOMPARE(manager.state(), int(CInteractionManager::Stopped));
 }
 
+namespace {
+
+// The largest message a manager whose rights are all small requests might
+// send, with room to spare: an upload packet of a video file, 100 KiB of
+// data in its envelope.
+int uploadPacketMessageBytes()
+{
+    const QScopedPointer<COXTMessage> packet(createUploadVideoPacketMessage(
+        1, 0, QStringLiteral("Camera 1 2026-12-24 18.00.00.mp4"), QByteArray(102400, 'v'), QByteArray(8, 's'), 1));
+    return objectToJson(packet.data()).size();
+}
+
+} // namespace
+
 void tst_ServerInteractionManager::framesInProgressAreBounded_data()
 {
     QTest::addColumn<bool>("loggedIn");
     QTest::addColumn<bool>("mayUpload");
+    QTest::addColumn<bool>("onlySmallMessages");
     QTest::addColumn<int>("bytes");
     QTest::addColumn<int>("connections");
     QTest::addColumn<int>("closed");
     QTest::addColumn<int>("frameTimeLimitMs");
     // Bounds of the rows: 16 KiB a frame and 40 KiB in all without a login,
-    // 1 MiB for an account that may not upload, 8 MiB for one that may.
-    QTest::newRow("a login's size before login") << false << false << 15 * 1024 << 1 << 0 << 0;
-    QTest::newRow("more before login") << false << false << 17 * 1024 << 1 << 1 << 0;
-    QTest::newRow("all without login together") << false << false << 15 * 1024 << 3 << 1 << 0;
-    QTest::newRow("one account together") << true << false << 600 * 1024 << 2 << 1 << 0;
-    QTest::newRow("an account that uploads") << true << true << 600 * 1024 << 2 << 0 << 0;
-    QTest::newRow("a frame past its time") << true << true << 1024 << 1 << 1 << 300;
+    // 1 MiB for an account that may not upload, 8 MiB for one that may, and
+    // a frame of 256 KiB for an account whose rights send only small messages.
+    QTest::newRow("a login's size before login") << false << false << false << 15 * 1024 << 1 << 0 << 0;
+    QTest::newRow("more before login") << false << false << false << 17 * 1024 << 1 << 1 << 0;
+    QTest::newRow("all without login together") << false << false << false << 15 * 1024 << 3 << 1 << 0;
+    QTest::newRow("one account together") << true << false << false << 600 * 1024 << 2 << 1 << 0;
+    QTest::newRow("an account that uploads") << true << true << false << 600 * 1024 << 2 << 0 << 0;
+    QTest::newRow("a frame past its time") << true << true << false << 1024 << 1 << 1 << 300;
+    QTest::newRow("an upload packet's size for small messages")
+        << true << false << true << uploadPacketMessageBytes() << 2 << 0 << 0;
+    QTest::newRow("more than small messages take") << true << false << true << 300 * 1024 << 1 << 1 << 0;
+    QTest::newRow("the same for an account that edits") << true << false << false << 300 * 1024 << 1 << 0 << 0;
 }
 
 // Each connection sends a frame but for its end byte; those past a bound
@@ -280,6 +329,7 @@ void tst_ServerInteractionManager::framesInProgressAreBounded()
 {
     QFETCH(bool, loggedIn);
     QFETCH(bool, mayUpload);
+    QFETCH(bool, onlySmallMessages);
     QFETCH(int, bytes);
     QFETCH(int, connections);
     QFETCH(int, closed);
@@ -307,7 +357,7 @@ void tst_ServerInteractionManager::framesInProgressAreBounded()
     const QUuid account = QUuid::createUuid();
     if (loggedIn) {
         for (const QUuid &guid : m_manager->interactionGuids()) {
-            m_manager->setSessionAccount(guid, account, mayUpload);
+            m_manager->setSessionAccount(guid, account, mayUpload, onlySmallMessages);
             m_manager->setLoggedIn(guid, true);
         }
         // A small frame first: the bounds are in force in the sockets' threads once it came.
@@ -382,6 +432,73 @@ void tst_ServerInteractionManager::broadcastsDoNotHoldASessionsRequestsBack()
           m_manager->outstandingPacketCount(slowGuid));
     QVERIFY2(handedAfter < kFairnessMs, qPrintable(QString::number(handedAfter)));
     disconnect(m_manager, &CServerInteractionManager::signalInteractionCommandReceived, this, nullptr);
+}
+
+// Two connections without login per address: three that connect before the
+// listener's thread turns to them are taken in in one go, and the third is
+// refused although the first two have not been announced yet (and so cannot
+// make room).
+void tst_ServerInteractionManager::connectionsNotYetAnnouncedCountAgainstTheCapOfTheirAddress()
+{
+    SLoginBounds bounds;
+    bounds.maxWithoutLoginPerAddress = 2;
+    bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
+    // Without the grace, in which young connections pass their address's
+    // cap, the cap alone decides.
+    bounds.youngGraceMs = 0;
+    restartWith(bounds);
+    QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
+    // The system completes each connection before the listener accepts it,
+    // and this thread's loop does not run until all three are there.
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 3; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
+        QVERIFY(sockets.back()->waitForConnected(OXTTest::kHangMs));
+    }
+    QCOMPARE(added.count(), 0);
+    const auto closed = [&sockets] { return closedCount(sockets); };
+    QVERIFY2(OXTTest::waitFor([&] { return added.count() + closed() == 3; }, OXTTest::kHangMs),
+             qPrintable(QStringLiteral("%1 announced, %2 closed").arg(added.count()).arg(closed())));
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(sockets.at(2)->state(), QAbstractSocket::UnconnectedState);
+    QTest::qWait(100);
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(closed(), 1);
+}
+
+// Eight silent connections per address, taken in as one burst, and so
+// announced within a millisecond or two: the ninth and the tenth close the
+// first and the second of them, in the order they came.
+void tst_ServerInteractionManager::theOldestSilentConnectionOfABurstMakesRoom()
+{
+    constexpr int kPerAddress = 8;
+    SLoginBounds bounds;
+    bounds.maxWithoutLoginPerAddress = kPerAddress;
+    bounds.loginTimeoutMs = bounds.silentTimeoutMs = 10 * OXTTest::kHangMs;
+    // Past the grace: connections taken in within one millisecond, all of
+    // them silent, are as old as each other by the clock.
+    bounds.youngGraceMs = 0;
+    restartWith(bounds);
+    QSignalSpy added(m_manager, &CServerInteractionManager::signalInteractionAdded);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    const auto connectOne = [&] {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, m_manager->server()->serverPort());
+        return sockets.back()->waitForConnected(OXTTest::kHangMs);
+    };
+    for (int i = 0; i < kPerAddress; ++i)
+        QVERIFY(connectOne());
+    QVERIFY(OXTTest::waitFor([&] { return added.count() == kPerAddress; }, OXTTest::kHangMs));
+    const auto closed = [&sockets] { return closedCount(sockets); };
+    for (int newcomer = 0; newcomer < 2; ++newcomer) {
+        QVERIFY(connectOne());
+        QVERIFY(OXTTest::waitFor([&] { return added.count() == kPerAddress + newcomer + 1; }, OXTTest::kHangMs));
+        QVERIFY(OXTTest::waitFor([&] { return closed() == newcomer + 1; }, OXTTest::kHangMs));
+        QCOMPARE(sockets.at(std::size_t(newcomer))->state(), QAbstractSocket::UnconnectedState);
+    }
+    QTest::qWait(100);
+    QCOMPARE(closed(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerInteractionManager)

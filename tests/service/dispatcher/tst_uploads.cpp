@@ -7,12 +7,14 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 #include "hangbound.h"
 #include "serviceprocess.h"
 #include "dbfixtures.h"
 #include "archivedataloaderfixtures.h"
 #include "loopbackdispatcher.h"
+#include "processtasks.h"
 
 #include "model/archivestate.h"
 #include "dispatcher/serverdispatcher.h"
@@ -24,6 +26,7 @@
 #include "model/messagecatalogue.h"
 #include "model/serversettings.h"
 #include "platform/mediafolders.h"
+#include "platform/resourcereserve.h"
 
 using namespace OXTCore;
 using namespace OXTTest;
@@ -90,7 +93,11 @@ private slots:
     void beginningAnIdAgainEndsTheFirstUpload();
     void sameIdFromTwoClientsStaysApart();
     void stopWaitsForTheRunningUploads();
+    void uploadsPastTheirBoundsAreRefused_data();
+    void uploadsPastTheirBoundsAreRefused();
+    void uploadsAreRefusedWhileDescriptorsAreShort();
     void arcUploadThroughTheService();
+    void closedConnectionsLeaveNoUploadBehind();
 
 private:
     void upload(int code, uint uploadId, const QList<QByteArray> &packets);
@@ -117,6 +124,10 @@ void tst_Uploads::initTestCase()
             makeRightsAccount(QStringLiteral("loader"), {OperationLoadData}, QUuid(), QStringLiteral("pw")));
         accounts->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("keeper"), {OperationSetServerSettings},
                                                              QUuid(), QStringLiteral("pw")));
+        for (int i = 2; i <= 5; ++i) {
+            accounts->insertUserDefinedAccount(makeRightsAccount(QStringLiteral("loader%1").arg(i),
+                                                                 {OperationLoadData}, QUuid(), QStringLiteral("pw")));
+        }
         data->setAccountHolder(accounts);
         data->setArchiveStateHolder(new COXTArchiveStateHolder);
     }
@@ -497,6 +508,113 @@ void tst_Uploads::stopWaitsForTheRunningUploads()
     QCOMPARE(m_client->countOf(52), 0);
 }
 
+void tst_Uploads::uploadsPastTheirBoundsAreRefused_data()
+{
+    QTest::addColumn<int>("accounts");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("begins");
+    QTest::addColumn<int>("running");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a connection's fifth") << 1 << 1 << 5 << 4
+                                          << QStringLiteral("4 uploads of this connection run already");
+    QTest::newRow("an account's seventeenth") << 1 << 5 << 4 << 16
+                                              << QStringLiteral("16 uploads of this account run already");
+    QTest::newRow("the service's sixty-fifth") << 5 << 4 << 4 << 64
+                                               << QStringLiteral("the service runs 64 uploads already");
+}
+
+// Accounts that may upload begin uploads on their connections, one after
+// the other, and send none of their packets: a connection runs 4, an account
+// 16 on all its connections, the service 64; every begin past a bound gets
+// the note, and none of them a 52. Once the first connection closes, its
+// uploads stop, and a whole upload on a new connection of the last account
+// ends as stored.
+void tst_Uploads::uploadsPastTheirBoundsAreRefused()
+{
+    QFETCH(int, accounts);
+    QFETCH(int, connections);
+    QFETCH(int, begins);
+    QFETCH(int, running);
+    QFETCH(QString, reason);
+    const auto loginOf = [](int account) {
+        return account == 1 ? QStringLiteral("loader") : QStringLiteral("loader%1").arg(account);
+    };
+    std::vector<std::unique_ptr<CClientConversation>> clients;
+    QStringList notes;
+    uint uploadId = 100;
+    for (int account = 1; account <= accounts; ++account) {
+        for (int c = 0; c < connections; ++c) {
+            std::unique_ptr<CClientConversation> client(loginToService(m_port, loginOf(account), QStringLiteral("pw")));
+            QVERIFY(client);
+            client->clear();
+            for (int b = 0; b < begins; ++b, ++uploadId)
+                client->send(createUploadBeginMessage(uploadId, 3, m_device, QStringLiteral("up-%1.arc").arg(uploadId)));
+            QVERIFY(caughtUp(client.get()));
+            clients.push_back(std::move(client));
+        }
+    }
+    const int refused = accounts * connections * begins - running;
+    const auto notesNow = [&] {
+        QStringList texts;
+        for (const auto &client : clients) {
+            for (const COXTMessage *message : client->received()) {
+                if (message->messageType() == 64)
+                    texts.append(message->parameter<QString>(0));
+            }
+        }
+        return texts;
+    };
+    OXT_TRY_COMPARE_WITH_TIMEOUT(notesNow().size(), refused, kWaitMs);
+    notes = notesNow();
+    for (const QString &note : qAsConst(notes)) {
+        QVERIFY2(note.startsWith(QStringLiteral("The upload of up-"))
+                     && note.endsWith(QStringLiteral(".arc was stopped: %1.").arg(reason)),
+                 qPrintable(note));
+    }
+    for (const auto &client : clients)
+        QCOMPARE(client->countOf(52), 0);
+
+    const CLogMark mark;
+    clients.front().reset();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(mark.since().contains(QStringLiteral("of its uploads waited for packets and are stopped")),
+                                kWaitMs);
+    std::unique_ptr<CClientConversation> fresh(loginToService(m_port, loginOf(accounts), QStringLiteral("pw")));
+    QVERIFY(fresh);
+    CClientConversation *last = fresh.get();
+    last->clear();
+    last->send(createUploadBeginMessage(999, 1, m_device, QStringLiteral("after.json")));
+    last->send(createUploadJsonPacketMessage(999, 0, jsonFile(2, {}, {})));
+    QVERIFY(last->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(last->first(52)), QStringLiteral("after.json"));
+    QCOMPARE(last->countOf(64), 0);
+}
+
+// The process may open only a few more descriptors than it has open, fewer
+// than the reserve: a begin gets the note, and once the limit is back, the
+// same upload is taken and stored.
+void tst_Uploads::uploadsAreRefusedWhileDescriptorsAreShort()
+{
+    QVERIFY(caughtUp(m_client));
+    {
+        const OXTPlatform::SResourceHeadroom now = OXTPlatform::resourceHeadroom();
+        CDescriptorLimit limit(rlim_t(now.descriptorsOpen + 8));
+        if (!limit.ok())
+            QSKIP("the descriptor limit cannot be narrowed here");
+        // The next count, at most 100 ms later, sees it.
+        OXT_TRY_VERIFY_WITH_TIMEOUT(OXTPlatform::resourcesShort(), kWaitMs);
+        m_client->send(createUploadBeginMessage(20, 1, m_device, QStringLiteral("short.json")));
+        QVERIFY(m_client->waitFor(64, kWaitMs));
+    }
+    QCOMPARE(m_client->first(64)->parameter<QString>(0),
+             QStringLiteral("The upload of short.json was stopped: the service cannot take another one now."));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!OXTPlatform::resourcesShort(), kWaitMs);
+    m_client->clear();
+    m_client->send(createUploadBeginMessage(20, 1, m_device, QStringLiteral("short.json")));
+    upload(46, 20, {jsonFile(2, {}, {})});
+    QVERIFY(m_client->waitFor(52, kWaitMs));
+    QCOMPARE(m_client->countOf(64), 0);
+}
+
 void tst_Uploads::arcUploadThroughTheService()
 {
     CServiceProcess service;
@@ -530,6 +648,95 @@ void tst_Uploads::arcUploadThroughTheService()
     CDbFile file(QDir(service.serviceFolder(QStringLiteral("DBData"))).filePath(QStringLiteral("OXTDB")));
     QVERIFY(!file.rows(QStringLiteral("SELECT F_ID FROM T_CHANNEL")).isEmpty());
     QVERIFY(!file.rows(QStringLiteral("SELECT F_ID FROM T_CODE")).isEmpty());
+}
+
+namespace {
+
+// The names the system gives the threads of the uploads' loaders.
+int loaderThreads(qint64 pid)
+{
+    return threadNames(pid).count(QStringLiteral("ArchiveDataLoad"));
+}
+
+} // namespace
+
+// 20 connections of an account that may only upload each begin 4 uploads of
+// three packets, send the first packet of each and close. The account runs
+// 16 of them (the others are refused with the note), on a few threads; once
+// the connections have closed, the service holds no more threads nor
+// descriptors than before they came, within a second. The pools that hash
+// passwords and make login answers keep an idle thread for 30 s: they are
+// not counted.
+void tst_Uploads::closedConnectionsLeaveNoUploadBehind()
+{
+    constexpr int kConnections = 20;
+    constexpr int kBegins = 4;
+    constexpr int kAccountBound = 16;
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    const qint64 pid = service.processId();
+    std::unique_ptr<CClientConversation> admin(
+        loginToService(service.clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    QVERIFY2(admin, qPrintable(service.log()));
+    auto *system = objectCast<COXTSystem>(admin->first(3)->object(2));
+    QVERIFY(system && !system->stuffHolder()->subdivisions().isEmpty());
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(system->stuffHolder()->subdivisions().firstKey());
+    device->afterDeserialize();
+    const QUuid deviceGuid = device->objectGuid();
+    admin->send(createAddDeviceMessage(device));
+    QVERIFY(admin->waitFor(MsgAddDevice, kWaitMs));
+    auto *uploader = new COXTAccount;
+    uploader->setLogin(QStringLiteral("uploader"));
+    uploader->setPassword(QStringLiteral("pw"));
+    COXTAccessTable *rights = COXTAccessTable::createNoAccessTable();
+    rights->setValues({{OperationLoadData, true}});
+    uploader->setAccessTable(rights);
+    admin->send(createAddUserMessage(uploader));
+    QVERIFY(admin->waitFor(MsgAddUser, kWaitMs));
+    QVERIFY(caughtUp(admin.get()));
+    const int threadsBefore = threadsOutsidePools(pid);
+    const int descriptorsBefore = descriptorsOutsidePools(pid);
+
+    const QByteArray first = arcUpload().left(kPacketSize);
+    std::vector<std::unique_ptr<CClientConversation>> clients;
+    uint uploadId = 1;
+    for (int c = 0; c < kConnections; ++c) {
+        std::unique_ptr<CClientConversation> client(
+            loginToService(service.clientsPort(), QStringLiteral("uploader"), QStringLiteral("pw")));
+        QVERIFY2(client, qPrintable(service.log()));
+        for (int b = 0; b < kBegins; ++b, ++uploadId) {
+            client->send(createUploadBeginMessage(uploadId, 3, deviceGuid, QStringLiteral("half-%1.arc").arg(uploadId)));
+            client->send(createUploadArcPacketMessage(uploadId, 0, first));
+        }
+        QVERIFY(caughtUp(client.get()));
+        clients.push_back(std::move(client));
+    }
+    int refused = 0;
+    for (const auto &client : clients)
+        refused += client->countOf(64);
+    QCOMPARE(refused, kConnections * kBegins - kAccountBound);
+    const int loaders = loaderThreads(pid);
+    qInfo("%d uploads running: %d loader threads; the service holds %d threads (%d before) and %d descriptors (%d "
+          "before)",
+          kAccountBound, loaders, threadsOutsidePools(pid), threadsBefore, descriptorsOutsidePools(pid),
+          descriptorsBefore);
+    QVERIFY2(loaders >= 1 && loaders <= 4, qPrintable(QString::number(loaders)));
+
+    QElapsedTimer closed;
+    clients.clear();
+    closed.start();
+    const bool back = OXTTest::waitFor(
+        [&] { return threadsOutsidePools(pid) <= threadsBefore && descriptorsOutsidePools(pid) <= descriptorsBefore; },
+        kWaitMs);
+    const qint64 took = closed.elapsed();
+    qInfo("back to %d threads and %d descriptors after %lld ms", threadsOutsidePools(pid), descriptorsOutsidePools(pid),
+          took);
+    QVERIFY2(back, qPrintable(threadNames(pid).join(QLatin1Char(','))));
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    QCOMPARE(loaderThreads(pid), 0);
+    QCOMPARE(service.stop(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Uploads)

@@ -6,7 +6,9 @@
 // added over the wire by a manager after the start. The rows expected on the
 // server are decoded here from the records the simulator wrote, by the
 // record layout and the rules for value and event rows, never from the
-// service.
+// service. The hours end at a time of the test's own, not at the clock's:
+// where a cluster ends and which events fall on a change of codes follow
+// from where the hours lie in the day.
 
 #include "eventwait.h"
 #include <QDir>
@@ -20,17 +22,23 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
+#include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "hangbound.h"
 #include "kernelharness.h"
 #include "loopbackdispatcher.h"
+#include "model14rows.h"
 #include "oraclestandin.h"
 #include "processmemory.h"
 #include "serviceprocess.h"
 
+#include "model/accountoperations.h"
+#include "model/changeinfo.h"
 #include "model/device.h"
+#include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/stuff.h"
 #include "model/system.h"
@@ -52,9 +60,19 @@ constexpr int kExportMs = 150000;
 // the default tick had it parse and count hundreds of times a second while
 // the export runs for a minute; a tenth of a second is nothing to the waits.
 constexpr int kLookMs = 100;
+// How often a wait for the share of rows at which the service is killed looks.
+constexpr int kKillLookMs = 5;
 // The export timer's minute in these runs, and its checkTimeout (minutes).
 constexpr int kMinuteMs = 3000;
 constexpr int kCheckMinutes = 1;
+
+// The end of the hours the instruments recorded, unless a case names its
+// own: a morning's work changes, no event on a change of codes and no key
+// frame repeating the record before it at a cluster's start.
+const QDateTime HistoryEnd(QDate(2024, 5, 14), QTime(12, 0));
+// Hours in which the cluster that starts at 12:37:40 opens with a key frame
+// repeating the record before it: the two give the same rows.
+const QDateTime RepeatedRecordEnd(QDate(2024, 5, 14), QTime(14, 20));
 
 // How long the database refuses the service's login in the wrong-password
 // case (a site's ten minutes, shortened): OXT_REFUSED_SECONDS, 30 by default.
@@ -73,156 +91,45 @@ enum EScenario {
     ServerZone,             // the server's sessions are in another time zone
     RefusedLogin,           // the database refuses the login for a while
     KilledAfterCommits,     // SIGKILL once part of the rows are committed, then a start on the same data
+    KilledWhileRead,        // SIGKILL with no save since the reading began, while batches are on their way
 };
 
-QString timeText(const QDateTime &time)
+// The configuration file as a save leaves it: each save puts a new file in
+// place (a new inode), so a replaced file shows a save that came after.
+QPair<quint64, qint64> fileIdentity(const QString &path)
 {
-    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {0, 0};
+    return {quint64(status.st_ino), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
-double pointValue(qint32 word)
+// Nothing of the export is on its way to the database: every block the
+// journal of taken rows names as sent is named as taken too.
+bool nothingInFlight(const QString &journal)
 {
-    return double(word >> 4) / std::pow(10.0, word & 7);
-}
-
-// ---- the model 14 record layout, read back from the flash records ----
-
-class CBitReader
-{
-public:
-    explicit CBitReader(const QByteArray &bytes) : m_bytes(bytes) {}
-    int remaining() const { return m_bytes.size() * 8 - m_position; }
-    quint32 bits(int width)
-    {
-        quint32 value = 0;
-        for (int i = 0; i < width; ++i, ++m_position) {
-            if (quint8(m_bytes.at(m_position / 8)) & (1u << (m_position % 8)))
-                value |= 1u << i;
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    QSet<QString> sent, taken;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        const QString day = entry.value(QStringLiteral("SerialNumber")).toString() + QLatin1Char('|')
+                            + entry.value(QStringLiteral("Date")).toString();
+        for (const QJsonValue &block : entry.value(QStringLiteral("Blocks")).toArray()) {
+            const QString key = day + QLatin1Char('|') + block.toArray().at(0).toString() + QLatin1Char('|')
+                                + block.toArray().at(1).toString();
+            (entry.value(QStringLiteral("Sent")).toBool() ? sent : taken).insert(key);
         }
-        return value;
     }
-    // A field: 5 bits of width, a sign bit, the value's bits.
-    qint32 field()
-    {
-        const int width = int(bits(5));
-        const bool negative = bits(1) != 0;
-        quint32 value = bits(width);
-        if (negative && width < 32)
-            value |= ~0u << width;
-        return qint32(value);
-    }
-
-private:
-    QByteArray m_bytes;
-    int m_position = 0;
-};
-
-quint16 word16(const QByteArray &bytes, int at)
-{
-    return quint16(quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8));
+    return sent.subtract(taken).isEmpty();
 }
 
-QByteArray text(qint32 first, qint32 second)
-{
-    QByteArray bytes;
-    for (qint32 word : {first, second}) {
-        for (int i = 0; i < 4; ++i)
-            bytes.append(char((quint32(word) >> (8 * i)) & 0xFF));
-    }
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    return bytes;
-}
-
-struct SCodes
-{
-    quint32 brigade = 0, work = 0;
-    QByteArray cluster, well, field;
-    // As the stand-in's rows show them: brigade|work|field|cluster|well.
-    QString text() const
-    {
-        return QStringLiteral("%1|%2|%3|%4|%5")
-            .arg(brigade)
-            .arg(work)
-            .arg(QString::fromUtf8(field), QString::fromUtf8(cluster), QString::fromUtf8(well));
-    }
-};
-
-struct SRecord
-{
-    QDateTime time;
-    bool event = false;
-    qint32 code = 0;
-    QList<qint32> parameters;
-    QList<qint32> values; // every channel's value after the record
-    SCodes codes;         // of the key frame the record belongs to
-};
-
-// Every record in the order the instrument wrote it.
-QList<SRecord> decodeRecords(const QList<CSimModel14::SWritten> &written, int channels)
-{
-    QList<SRecord> records;
-    QDateTime keyTime;
-    SCodes codes;
-    QList<qint32> values;
-    int width = 1;
-    while ((1 << width) < channels)
-        ++width;
-    for (const CSimModel14::SWritten &entry : written) {
-        const QByteArray &r = entry.record;
-        const quint16 header = word16(r, 0);
-        const int length = header & 0x3FFF;
-        const bool key = header & 0x8000;
-        SRecord record;
-        record.event = header & 0x4000;
-        int bodyAt = 4;
-        if (key) {
-            const quint16 date = word16(r, 6);
-            const quint32 tenths = (quint32(quint8(r.at(8))) | (quint32(quint8(r.at(9))) << 8)
-                                    | (quint32(quint8(r.at(10))) << 16)) & 0xFFFFF;
-            keyTime = QDateTime(QDate(2000 + (date >> 9), (date >> 5) & 0xF, date & 0x1F),
-                                QTime(0, 0).addMSecs(int(tenths) * 100));
-            record.time = keyTime;
-            bodyAt = 11;
-        } else {
-            record.time = keyTime.addMSecs(qint64(word16(r, 2)) * 100);
-        }
-        CBitReader body(r.mid(bodyAt, length - 1 - bodyAt));
-        if (record.event) {
-            record.code = body.field();
-            while (body.remaining() >= 6)
-                record.parameters.append(body.field());
-        } else if (key) {
-            codes.brigade = quint32(body.field());
-            codes.work = quint32(body.field());
-            const qint32 c1 = body.field(), c2 = body.field();
-            const qint32 w1 = body.field(), w2 = body.field();
-            const qint32 f1 = body.field(), f2 = body.field();
-            codes.cluster = text(c1, c2);
-            codes.well = text(w1, w2);
-            codes.field = text(f1, f2);
-            values.clear();
-            for (int i = 0; i < channels; ++i)
-                values.append(body.field());
-        } else {
-            while (body.remaining() >= width + 6) {
-                const int index = int(body.bits(width));
-                const qint32 value = body.field();
-                if (index < values.size())
-                    values[index] = value;
-            }
-        }
-        record.values = values;
-        record.codes = codes;
-        records.append(record);
-    }
-    return records;
-}
-
-// One simulated model 14 on its rig, listening for the service's poller.
+// One simulated model 14 on its rig, listening for the service's poller:
+// the hours before the end recorded, its clock going on from the end.
 struct SInstrument
 {
-    explicit SInstrument(quint16 serial, int hours)
+    SInstrument(quint16 serial, int hours, const QDateTime &end)
     {
         instrument.setAddress(1);
         SSimSerialNumber number;
@@ -231,7 +138,8 @@ struct SInstrument
         applyFieldProfile(model);
         recorder.schedule = fieldSchedule14();
         recorder.setRhythmMs(20000);
-        recorder.recordHistory(QDateTime::currentDateTime().addSecs(-3600 * hours));
+        model.clockOffsetMs = QDateTime::currentDateTime().msecsTo(end);
+        recorder.recordHistory(end.addSecs(-3600 * hours));
         // The poller reads a sector once it is complete: the hours end
         // with their cluster, as when the instrument moves on to a new one.
         model.closeCluster();
@@ -315,6 +223,12 @@ private slots:
 private:
     bool startService(const QJsonObject &settings);
     QUuid addDevice(const SInstrument &instrument);
+    // A manager renames the device; true once the service has told it so.
+    bool renameDevice(const QUuid &device);
+    // SIGKILL once the value table holds each share (percent) of the rows;
+    // the service is started again after each, on the same data.
+    void killWhileRead(SInstrument &instrument, const QUuid &device, const QList<int> &shares,
+                       bool changeAfterRestart, const QJsonObject &settings, int expectedValues);
     // The four channels are registered (event rows name their ids).
     bool waitForChannels()
     {
@@ -391,22 +305,74 @@ QUuid tst_ExportWholeService::addDevice(const SInstrument &instrument)
     return client->waitFor(7, kHangMs) ? guid : QUuid();
 }
 
+bool tst_ExportWholeService::renameDevice(const QUuid &device)
+{
+    std::unique_ptr<CClientConversation> client(
+        loginToService(m_service->clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword()));
+    if (!client)
+        return false;
+    COXTMessage *message = createChangeMessage(RouteToAllClients, OperationEditDeviceParameters);
+    message->appendObject(new COXTChangeInfo(device, COXTDevice::ClassID, COXTDevice::DeviceNamePropertyId,
+                                             QStringLiteral("Rig renamed")));
+    client->send(message);
+    return client->waitFor(MsgChange, kHangMs);
+}
+
+// The instrument falls silent at each kill and answers again only once the
+// started service has saved its configuration (2 s after a start that read
+// a backlog, or after a change): the reading starts again from a save that
+// came after the restart.
+void tst_ExportWholeService::killWhileRead(SInstrument &instrument, const QUuid &device, const QList<int> &shares,
+                                           bool changeAfterRestart, const QJsonObject &settings, int expectedValues)
+{
+    const QString configuration = m_service->serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
+    const auto saved = fileIdentity(configuration);
+    for (int k = 0; k < shares.size(); ++k) {
+        const int target = expectedValues * shares.at(k) / 100;
+        // Looked at often: the last hand-overs of a reading come fast.
+        QVERIFY(OXTTest::waitFor([&] { return m_db.count(QStringLiteral("channels_values")) >= target; }, kExportMs,
+                                 kKillLookMs));
+        instrument.instrument.setSilent(true);
+        m_service->process().kill();
+        QVERIFY(m_service->process().waitForFinished(kExportMs));
+        if (k == 0)
+            QVERIFY2(fileIdentity(configuration) == saved, "the configuration was saved while the instrument was read");
+        const int committed = m_db.count(QStringLiteral("channels_values"));
+        qInfo() << "killed with" << committed << "of" << expectedValues << "values in";
+        QVERIFY2(committed < expectedValues, "every row was in before the kill");
+        const auto beforeStart = fileIdentity(configuration);
+        QVERIFY(startService(settings));
+        if (changeAfterRestart)
+            QVERIFY(renameDevice(device));
+        QVERIFY2(OXTTest::waitFor([&] { return fileIdentity(configuration) != beforeStart; }, kExportMs, kLookMs),
+                 "the started service did not save its configuration");
+        instrument.instrument.setSilent(false);
+    }
+}
+
 namespace {
 
-void reportDifference(const QString &kind, const QStringList &stored, const QStringList &expected)
+// Rows are counted, not collected: a row the instrument recorded twice (two
+// records alike to the tenth of a second and in every value) stored once is
+// a lost row, and one recorded once stored twice a doubled one.
+int reportDifference(const QString &kind, const QStringList &stored, const QStringList &expected)
 {
-    const QSet<QString> have(stored.begin(), stored.end());
-    const QSet<QString> want(expected.begin(), expected.end());
-    int shown = 0;
-    for (const QString &row : expected) {
-        if (!have.contains(row) && shown++ < 10)
-            qWarning().noquote() << "not stored" << kind << row;
+    QMap<QString, QPair<int, int>> counts; // row: stored, recorded
+    for (const QString &row : stored)
+        ++counts[row].first;
+    for (const QString &row : expected)
+        ++counts[row].second;
+    int differing = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it->first == it->second)
+            continue;
+        if (differing++ < 10)
+            qWarning().noquote() << kind << "stored" << it->first << "times, recorded" << it->second << "times:"
+                                 << it.key();
     }
-    shown = 0;
-    for (const QString &row : stored) {
-        if (!want.contains(row) && shown++ < 10)
-            qWarning().noquote() << "stored, not recorded" << kind << row;
-    }
+    if (differing > 10)
+        qWarning().noquote() << differing - 10 << "more" << kind << "rows differ";
+    return differing;
 }
 
 } // namespace
@@ -446,56 +412,17 @@ QStringList tst_ExportWholeService::expectedChannels() const
     return rows;
 }
 
-// Values: every channel's value after each parameter record, under the
-// list code of its channel, day and the key frame's codes. Events: under the
-// first channel's list code with the codes in force at the event, those of
-// the record before it; the limit (24), alarm (23) and back-to-normal (25)
-// events name their channel and carry point values.
+// The rows the simulator's records give (model14rows.h).
 void tst_ExportWholeService::expectRows(const SInstrument &instrument, QStringList &values, QStringList &events)
 {
-    const int channels = instrument.model.channels.size();
-    const QList<SRecord> records = decodeRecords(instrument.model.writtenRecords(), channels);
-    const QString serial = instrument.serialText();
-    const auto listcode = [&](int channel, const QDate &date, const SCodes &codes) {
-        return QStringList{serial, QStringLiteral("%1.0").arg(channel + 1), date.toString(QStringLiteral("dd.MM.yyyy")),
-                           codes.text()}
-            .join(QLatin1Char('|'));
-    };
-    const QStringList ids{channelId(0), channelId(1), channelId(2), channelId(3)};
-    SCodes inForce;
-    for (const SRecord &record : records) {
-        if (!record.event) {
-            inForce = record.codes;
-            for (int c = 0; c < record.values.size(); ++c) {
-                if (quint32(record.values.at(c)) == 0x7FFFFFFF)
-                    continue;
-                values.append(listcode(c, record.time.date(), record.codes) + QLatin1Char('|') + timeText(record.time)
-                              + QLatin1Char('|') + COracleStandIn::number(pointValue(record.values.at(c))));
-            }
-            continue;
-        }
-        const quint32 e = quint32(record.code);
-        const qint32 p0 = record.parameters.value(0), p1 = record.parameters.value(1);
-        const int type = int(e & 0xFF);
-        const int k = int(e >> 8);
-        double parameter1 = 0, parameter2 = 0, parameter3 = 0;
-        if (e == 0 || e == 7) {
-            parameter1 = double(quint32(p0));
-        } else if (type == 23 || type == 24) {
-            parameter1 = ids.value(k).toDouble();
-            parameter2 = pointValue(p0);
-            parameter3 = pointValue(p1);
-        } else if (type == 25) {
-            parameter1 = ids.value(k).toDouble();
-            parameter2 = pointValue(p0);
-        } else {
-            QFAIL(qPrintable(QStringLiteral("the simulator wrote an event this test does not know: %1").arg(e)));
-        }
-        events.append(QStringList{listcode(0, record.time.date(), inForce), QString::number(e == 0 || e == 7 ? e : type),
-                                  COracleStandIn::number(parameter1), COracleStandIn::number(parameter2),
-                                  COracleStandIn::number(parameter3), timeText(record.time), QStringLiteral("14")}
-                          .join(QLatin1Char('|')));
-    }
+    const SModel14Rows rows = model14Rows(instrument.model.writtenRecords(), instrument.model.channels,
+                                          instrument.serialText(),
+                                          {channelId(0), channelId(1), channelId(2), channelId(3)});
+    QVERIFY2(rows.unknownEvent.isEmpty(), qPrintable(QStringLiteral("the simulator wrote an event this test does "
+                                                                    "not know: %1")
+                                                         .arg(rows.unknownEvent)));
+    values += rows.values;
+    events += rows.events;
 }
 
 void tst_ExportWholeService::everyRecordedRowOnce_data()
@@ -503,14 +430,47 @@ void tst_ExportWholeService::everyRecordedRowOnce_data()
     QTest::addColumn<int>("countBlocks");
     QTest::addColumn<int>("countPoints");
     QTest::addColumn<int>("scenario");
-    QTest::newRow("countBlocks 1") << 1 << 100 << int(Plain);
-    QTest::newRow("countBlocks 500") << 500 << 100 << int(Plain);
-    QTest::newRow("countBlocks above the archive's size") << 60000 << 5000 << int(Plain);
-    QTest::newRow("device added while the service runs") << 60000 << 5000 << int(SecondInstrumentLater);
-    QTest::newRow("service restarted while a batch waits") << 60000 << 1 << int(RestartWhileBatchWaits);
-    QTest::newRow("server time zone other than the service's") << 500 << 500 << int(ServerZone);
-    QTest::newRow("login refused for a while") << 500 << 500 << int(RefusedLogin);
-    QTest::newRow("killed by SIGKILL after part of the rows were committed") << 1 << 1 << int(KilledAfterCommits);
+    // KilledWhileRead: the shares of the rows in at each kill, and whether a
+    // change comes right after each restart.
+    QTest::addColumn<QList<int>>("kills");
+    QTest::addColumn<bool>("changeAfterRestart");
+    QTest::addColumn<QDateTime>("historyEnd");
+    QTest::newRow("countBlocks 1") << 1 << 100 << int(Plain) << QList<int>() << false << HistoryEnd;
+    // Every record alone: at 09:30 the key frame of work 7 and, right
+    // after it, a limit crossed by its values (the channels' states start
+    // from the first record, at 09:29); the hours across midnight.
+    QTest::newRow("countBlocks 1, a limit crossed at the key frame of new codes")
+        << 1 << 100 << int(Plain) << QList<int>() << false << QDateTime(QDate(2024, 5, 16), QTime(18, 29));
+    QTest::newRow("countBlocks 1, the hours across midnight")
+        << 1 << 100 << int(Plain) << QList<int>() << false << QDateTime(QDate(2024, 5, 15), QTime(3, 0));
+    QTest::newRow("countBlocks 500") << 500 << 100 << int(Plain) << QList<int>() << false << HistoryEnd;
+    QTest::newRow("countBlocks above the archive's size")
+        << 60000 << 5000 << int(Plain) << QList<int>() << false << HistoryEnd;
+    QTest::newRow("device added while the service runs")
+        << 60000 << 5000 << int(SecondInstrumentLater) << QList<int>() << false << HistoryEnd;
+    QTest::newRow("service restarted while a batch waits")
+        << 60000 << 1 << int(RestartWhileBatchWaits) << QList<int>() << false << HistoryEnd;
+    QTest::newRow("server time zone other than the service's")
+        << 500 << 500 << int(ServerZone) << QList<int>() << false << HistoryEnd;
+    QTest::newRow("login refused for a while")
+        << 500 << 500 << int(RefusedLogin) << QList<int>() << false << HistoryEnd;
+    QTest::newRow("killed by SIGKILL after part of the rows were committed")
+        << 1 << 1 << int(KilledAfterCommits) << QList<int>() << false << HistoryEnd;
+    // The device is saved before its instrument answers, and nothing is
+    // saved while it is read; batches of 20 rows on four connections.
+    QTest::newRow("no save since the reading began, killed at 20 %")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{20} << false << HistoryEnd;
+    QTest::newRow("no save since the reading began, killed at 50 %")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false << HistoryEnd;
+    QTest::newRow("no save since the reading began, killed at 80 %")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{80} << false << HistoryEnd;
+    // One of the two records alike may be in doubt at the kill.
+    QTest::newRow("killed at 50 %, a record repeated by a cluster's key frame")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << false << RepeatedRecordEnd;
+    QTest::newRow("killed at 50 %, a change right after the restart")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{50} << true << HistoryEnd;
+    QTest::newRow("killed five times in a row")
+        << 1 << 20 << int(KilledWhileRead) << QList<int>{15, 30, 45, 60, 75} << false << HistoryEnd;
 }
 
 void tst_ExportWholeService::everyRecordedRowOnce()
@@ -518,6 +478,9 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     QFETCH(int, countBlocks);
     QFETCH(int, countPoints);
     QFETCH(int, scenario);
+    QFETCH(QList<int>, kills);
+    QFETCH(bool, changeAfterRestart);
+    QFETCH(QDateTime, historyEnd);
     const QString user = m_db.server().userName();
     const QString password = m_db.server().password();
     if (scenario == ServerZone) {
@@ -532,17 +495,21 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     QJsonObject settings{{QStringLiteral("countBlocks"), countBlocks}, {QStringLiteral("countPoints"), countPoints}};
     if (scenario == RestartWhileBatchWaits || scenario == KilledAfterCommits)
         settings.insert(QStringLiteral("countConnections"), 1);
+    if (scenario == KilledWhileRead)
+        settings.insert(QStringLiteral("countConnections"), 4);
     QVERIFY(startService(settings));
 
-    SInstrument first(0x1201, 9);
-    QVERIFY(!addDevice(first).isNull());
+    SInstrument first(0x1201, 9, historyEnd);
+    first.instrument.setSilent(scenario == KilledWhileRead);
+    const QUuid firstDevice = addDevice(first);
+    QVERIFY(!firstDevice.isNull());
     QStringList values, events;
     std::unique_ptr<SInstrument> second;
     if (scenario == SecondInstrumentLater) {
         QVERIFY(waitForChannels());
         expectRows(first, values, events);
         QVERIFY(waitForRows(values.size(), events.size(), kExportMs));
-        second = std::make_unique<SInstrument>(0x1202, 3);
+        second = std::make_unique<SInstrument>(0x1202, 3, historyEnd);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!addDevice(*second).isNull());
@@ -650,6 +617,27 @@ void tst_ExportWholeService::everyRecordedRowOnce()
         QVERIFY(startService(settings));
     }
 
+    if (scenario == KilledWhileRead) {
+        // The device's addition is saved, with its read state from before
+        // the reading and the export's backlog beside it; then the
+        // instrument answers.
+        const QString configuration = m_service->serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
+        const QString backlog = m_service->serviceFolder(QStringLiteral("DBData/ArchiveUnsavedDataOracle"));
+        const QByteArray guid = firstDevice.toString(QUuid::WithoutBraces).toLatin1();
+        QVERIFY(OXTTest::waitFor(
+            [&] {
+                QFile file(configuration);
+                return QFileInfo::exists(backlog) && file.open(QIODevice::ReadOnly) && file.readAll().contains(guid);
+            },
+            kExportMs, kLookMs));
+        first.instrument.setSilent(false);
+        QVERIFY(waitForChannels());
+        expectRows(first, values, events);
+        killWhileRead(first, firstDevice, kills, changeAfterRestart, settings, values.size());
+        if (QTest::currentTestFailed())
+            return;
+    }
+
     if (scenario == RefusedLogin) {
         // The archive is read and handed over meanwhile; the service's
         // resident size is taken once the first refusals are logged and at
@@ -681,32 +669,38 @@ void tst_ExportWholeService::everyRecordedRowOnce()
     }
     std::sort(values.begin(), values.end());
     std::sort(events.begin(), events.end());
-    const bool arrived = waitForRows(values.size(), events.size(), kExportMs);
+    // Records alike to the tenth and in every value (a key frame that opens a
+    // cluster at the time of the record before it) give rows alike.
+    const bool alike = std::adjacent_find(values.cbegin(), values.cend()) != values.cend();
+    if (historyEnd == RepeatedRecordEnd)
+        QVERIFY2(alike, "the hours hold no two records alike");
+    else if (alike)
+        qInfo() << "the instrument recorded value rows alike";
+    bool arrived = waitForRows(values.size(), events.size(), kExportMs);
+    QString unanswered;
+    if (arrived && scenario == KilledWhileRead) {
+        // Whatever was looked up or sent again after the kills has its answer.
+        arrived = OXTTest::waitFor(
+            [&] { return nothingInFlight(m_service->serviceFolder(QStringLiteral("DBData/ArchiveTakenOracle"))); },
+            kExportMs, kLookMs);
+        if (!arrived)
+            unanswered = QStringLiteral("; the journal still names batches on their way");
+    }
     QCOMPARE(m_db.channelRows(), expectedChannels());
     const QStringList stored = m_db.valueRows();
     const QStringList storedEvents = m_db.eventRows();
-    if (!arrived) {
-        // What is missing says more than the counts.
-        const QSet<QString> have(stored.begin(), stored.end());
-        const QSet<QString> haveEvents(storedEvents.begin(), storedEvents.end());
-        int shown = 0;
-        for (const QString &row : qAsConst(values)) {
-            if (!have.contains(row) && shown++ < 5)
-                qWarning() << "missing value" << row;
-        }
-        for (const QString &row : qAsConst(events)) {
-            if (!haveEvents.contains(row))
-                qWarning() << "missing event" << row;
-        }
-    }
-    QVERIFY2(arrived, qPrintable(QStringLiteral("%1 of %2 values, %3 of %4 events")
+    // A difference is shown as the rows whose counts differ.
+    const int differingValues = reportDifference(QStringLiteral("value"), stored, values);
+    const int differingEvents = reportDifference(QStringLiteral("event"), storedEvents, events);
+    QVERIFY2(arrived, qPrintable(QStringLiteral("%1 of %2 values, %3 of %4 events; %5 value and %6 event rows "
+                                                "differ in count%7")
                                      .arg(stored.size())
                                      .arg(values.size())
                                      .arg(storedEvents.size())
-                                     .arg(events.size())));
-    // A difference is shown as the rows each side alone has.
-    reportDifference(QStringLiteral("value"), stored, values);
-    reportDifference(QStringLiteral("event"), storedEvents, events);
+                                     .arg(events.size())
+                                     .arg(differingValues)
+                                     .arg(differingEvents)
+                                     .arg(unanswered)));
     QCOMPARE(stored.size(), values.size());
     QCOMPARE(stored, values);
     QCOMPARE(storedEvents, events);

@@ -1,9 +1,9 @@
 // A change the real OXTService applied and told its managers of survives a
-// SIGKILL that comes right after the service's next save of its
-// configuration: a manager makes the change, hears it back, and once the
-// configuration file has been replaced the service is killed; started again
-// on the same data folder, the project holds the change. The periodic
-// autosave is ten minutes away all the while.
+// SIGKILL: once the service's next save of its configuration has put the file
+// in place, and as soon as a manager has heard of it, before any save (the
+// change journal holds it). Started again on the same data folder, the
+// project holds the change. The periodic autosave is ten minutes away all the
+// while.
 
 #include "eventwait.h"
 #include <QElapsedTimer>
@@ -100,6 +100,8 @@ private slots:
     void cleanupTestCase();
     void changeSurvivesKillAfterSave_data();
     void changeSurvivesKillAfterSave();
+    void changeSurvivesKillAfterBroadcast_data();
+    void changeSurvivesKillAfterBroadcast();
 
 private:
     QString configurationPath() const
@@ -108,6 +110,9 @@ private:
     }
     // A device in the project for the change to work on, saved by a polite stop.
     QUuid prepareDevice();
+    static bool sendChange(SAdministrator &admin, int change, const QString &login, int backups, QUuid &device);
+    static bool holdsChange(const SAdministrator &again, int change, const QString &login, int backups,
+                            const QUuid &device);
 
     std::unique_ptr<CServiceProcess> m_service;
 };
@@ -164,41 +169,7 @@ void tst_ChangesSurviveKill::changeSurvivesKillAfterSave()
     QVERIFY(admin.login(m_service->clientsPort()));
     // A fresh data folder has no configuration file until the first save.
     const SFileIdentity before = identityOf(configurationPath());
-    switch (change) {
-    case AddDevice: {
-        COXTDevice *added = newModel14Device(admin.system()->stuffHolder()->subdivisions().firstKey());
-        device = added->objectGuid();
-        admin.conversation->send(createAddDeviceMessage(added));
-        break;
-    }
-    case RenameDevice: {
-        COXTMessage *message = createChangeMessage(RouteToAllClients, OperationEditDeviceParameters);
-        message->appendObject(
-            new COXTChangeInfo(device, COXTDevice::ClassID, COXTDevice::DeviceNamePropertyId, kRenamed));
-        admin.conversation->send(message);
-        break;
-    }
-    case DeleteDevice:
-        admin.conversation->send(createDeleteDeviceMessage({device}));
-        break;
-    case AddAccount: {
-        auto *account = new COXTAccount;
-        account->setLogin(kAddedLogin);
-        account->setPassword(QStringLiteral("night-password"));
-        admin.conversation->send(createAddUserMessage(account));
-        break;
-    }
-    case ChangeSettings: {
-        COXTMessage *message = createChangeMessage(RouteToAllClients, OperationSetServerSettings);
-        message->appendObject(new COXTChangeInfo(admin.settings()->objectGuid(), COXTServerSettings::ClassID,
-                                                 COXTServerSettings::ConfigMaxBackupsCountPropertyId,
-                                                 QVariant(kBackupsCount)));
-        admin.conversation->send(message);
-        break;
-    }
-    default:
-        QFAIL("unknown change");
-    }
+    QVERIFY(sendChange(admin, change, QString(), kBackupsCount, device));
     QVERIFY(OXTTest::waitFor([&] { return admin.countOfCode(broadcastCode) > 0; }, hangBound(kWaitMs)));
     QElapsedTimer sinceBroadcast;
     sinceBroadcast.start();
@@ -213,25 +184,117 @@ void tst_ChangesSurviveKill::changeSurvivesKillAfterSave()
     QVERIFY2(m_service->start(), qPrintable(m_service->log()));
     SAdministrator again;
     QVERIFY(again.login(m_service->clientsPort()));
+    QVERIFY(holdsChange(again, change, QString(), kBackupsCount, device));
+}
+
+void tst_ChangesSurviveKill::changeSurvivesKillAfterBroadcast_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("broadcastCode");
+    QTest::addColumn<int>("killAfterMs");
+    struct SRow
+    {
+        const char *name;
+        EChange change;
+        int code;
+    };
+    const SRow changes[] = {{"add a device", AddDevice, MsgAddDevice},
+                            {"change the settings", ChangeSettings, MsgChange},
+                            {"add an account", AddAccount, MsgAddUser}};
+    for (const SRow &row : changes) {
+        for (int ms : {100, 500, 1000})
+            QTest::addRow("%s, killed %d ms after", row.name, ms) << int(row.change) << row.code << ms;
+    }
+}
+
+// The kill comes well before the save the change starts (2 s later), at the
+// given time after the manager has heard of the change.
+void tst_ChangesSurviveKill::changeSurvivesKillAfterBroadcast()
+{
+    QFETCH(int, change);
+    QFETCH(int, broadcastCode);
+    QFETCH(int, killAfterMs);
+    // Each row has a login and a count of its own, so that what an earlier
+    // row kept cannot pass for this row's change.
+    const QString login = kAddedLogin + QLatin1Char('-') + QString::number(killAfterMs);
+    const int backups = kBackupsCount + killAfterMs / 100;
+    SAdministrator admin;
+    QVERIFY(admin.login(m_service->clientsPort()));
+    QUuid device;
+    QVERIFY(sendChange(admin, change, login, backups, device));
+    QVERIFY(OXTTest::waitFor([&] { return admin.countOfCode(broadcastCode) > 0; }, hangBound(kWaitMs)));
+    QElapsedTimer sinceBroadcast;
+    sinceBroadcast.start();
+    // The moment of the kill is what the row is about, not an event to wait for.
+    QTest::qWait(killAfterMs);
+    m_service->process().kill();
+    QVERIFY(m_service->process().waitForFinished(hangBound(kWaitMs)));
+    qInfo() << "killed" << sinceBroadcast.elapsed() << "ms after the broadcast";
+    admin.conversation.reset();
+
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    SAdministrator again;
+    QVERIFY(again.login(m_service->clientsPort()));
+    QVERIFY(holdsChange(again, change, login, backups, device));
+}
+
+// An empty login is the table's own.
+bool tst_ChangesSurviveKill::sendChange(SAdministrator &admin, int change, const QString &login, int backups,
+                                        QUuid &device)
+{
+    switch (change) {
+    case AddDevice: {
+        COXTDevice *added = newModel14Device(admin.system()->stuffHolder()->subdivisions().firstKey());
+        device = added->objectGuid();
+        admin.conversation->send(createAddDeviceMessage(added));
+        return true;
+    }
+    case RenameDevice: {
+        COXTMessage *message = createChangeMessage(RouteToAllClients, OperationEditDeviceParameters);
+        message->appendObject(
+            new COXTChangeInfo(device, COXTDevice::ClassID, COXTDevice::DeviceNamePropertyId, kRenamed));
+        admin.conversation->send(message);
+        return true;
+    }
+    case DeleteDevice:
+        admin.conversation->send(createDeleteDeviceMessage({device}));
+        return true;
+    case AddAccount: {
+        auto *account = new COXTAccount;
+        account->setLogin(login.isEmpty() ? kAddedLogin : login);
+        account->setPassword(QStringLiteral("night-password"));
+        admin.conversation->send(createAddUserMessage(account));
+        return true;
+    }
+    case ChangeSettings: {
+        COXTMessage *message = createChangeMessage(RouteToAllClients, OperationSetServerSettings);
+        message->appendObject(new COXTChangeInfo(admin.settings()->objectGuid(), COXTServerSettings::ClassID,
+                                                 COXTServerSettings::ConfigMaxBackupsCountPropertyId,
+                                                 QVariant(backups)));
+        admin.conversation->send(message);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool tst_ChangesSurviveKill::holdsChange(const SAdministrator &again, int change, const QString &login, int backups,
+                                         const QUuid &device)
+{
     switch (change) {
     case AddDevice:
-        QVERIFY(again.device(device));
-        break;
+        return again.device(device) != nullptr;
     case RenameDevice:
-        QVERIFY(again.device(device));
-        QCOMPARE(again.device(device)->deviceName(), kRenamed);
-        break;
+        return again.device(device) && again.device(device)->deviceName() == kRenamed;
     case DeleteDevice:
-        QVERIFY(!again.device(device));
-        break;
+        return !again.device(device);
     case AddAccount:
-        QVERIFY(again.account(kAddedLogin));
-        break;
+        return again.account(login.isEmpty() ? kAddedLogin : login) != nullptr;
     case ChangeSettings:
-        QCOMPARE(int(again.settings()->configMaxBackupsCount()), kBackupsCount);
-        break;
+        return int(again.settings()->configMaxBackupsCount()) == backups;
     default:
-        break;
+        return false;
     }
 }
 

@@ -96,7 +96,7 @@ public:
         connect(m_interaction, &CInteraction::signalCommandReceived, this,
                 [this](const QUuid &, const QByteArray &data) { received(data); });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(2000);
+        m_socket.waitForConnected(kWaitMs);
     }
     ~CManager() override { m_socket.abort(); }
 

@@ -7,8 +7,15 @@
 #include "serviceprocess.h"
 #include "clientconversation.h"
 #include "hangbound.h"
+#include "processtasks.h"
+#include "silentpeers.h"
+#include "model/account.h"
+#include "model/accountoperations.h"
 #include "model/messagecatalogue.h"
 
+#include "clientconnection.h"
+#include "managerburst.h"
+#include "dispatcher/serverinteractionmanager.h"
 #include "host/serverconfiguration.h"
 #include "model/connectioninfo.h"
 #include "model/device.h"
@@ -22,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,15 +86,16 @@ bool setRetryPauses(const QString &configuration, int ms)
 }
 
 // Simulated instruments dialling the instruments' listener, net addresses
-// from the first on, serials of this run alone; a closed one stays away for
-// the test's time.
+// from the first on (the same for all with a span of 1), serials of this run
+// alone; a closed one stays away for the test's time.
 struct SDialling
 {
-    SDialling(quint16 port, int count, int firstAddress, quint16 run, int redialMs = 10 * kHangMs)
+    SDialling(quint16 port, int count, int firstAddress, quint16 run, int redialMs = 10 * kHangMs,
+              int addressSpan = 200)
     {
         for (int i = 0; i < count; ++i) {
             auto instrument = std::make_unique<OXTSim::CSimInstrument>();
-            instrument->setAddress(quint32(firstAddress + i % 200));
+            instrument->setAddress(quint32(firstAddress + i % addressSpan));
             instrument->setSerialNumber({14, 7, quint16(i), run});
             auto link =
                 std::make_unique<OXTSim::CSimTcpClientLink>(instrument.get(), QStringLiteral("127.0.0.1"), port);
@@ -152,7 +161,10 @@ private slots:
     void instrumentsPastTheCapAreClosed();
     void connectionsWithoutLoginAreBounded();
     void aLoginGetsInPastAThousandSilentPeers();
+    void fortyManagersFromOneAddressAllGetIn();
     void projectInstrumentsKeepTheirSlots();
+    void floodsUnderFewDescriptorsNeverEndTheService_data();
+    void floodsUnderFewDescriptorsNeverEndTheService();
 };
 
 void tst_Listeners::portsHeldByOthersAreRetriedAndReported_data()
@@ -366,19 +378,20 @@ int connectedCount(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
 
 } // namespace
 
-// With 12 connections without login in all and 8 per address, 4 s for one
+// With 12 connections without login in all and 8 per address, 6 s for one
 // that has sent nothing valid and 12 s for one logging in: the ninth silent
-// connection of an address closes the oldest of them, a connection past the
-// 12 closes the oldest silent one of any address, and only a connection
-// past the caps while every other has sent a frame is refused. Those that
-// sent nothing, or a start byte and junk, are closed after 4 s, those that
-// sent a frame after 12 s; a manager logs in meanwhile. The log says which
-// and why. The steps up to the silent ones' closing take a good part of a
-// second, and several on a loaded machine: the time-outs leave them room.
+// connection of an address closes the oldest of them once they are past
+// their grace, a connection past the 12 closes the oldest silent one of any
+// address, and only a connection past the caps while every other has sent
+// a frame is refused. Those that sent nothing, or a start byte and junk,
+// are closed after 6 s, those that sent a frame after 12 s; a manager logs
+// in meanwhile. The log says which and why. The steps up to the silent
+// ones' closing take a good part of a second, and several on a loaded
+// machine: the time-outs leave them room past the grace.
 void tst_Listeners::connectionsWithoutLoginAreBounded()
 {
     constexpr int kLoginSeconds = 12;
-    constexpr int kSilentSeconds = 4;
+    constexpr int kSilentSeconds = 6;
     constexpr int kPerAddress = 8;
     constexpr int kInAll = 12;
     CServiceProcess service;
@@ -400,11 +413,14 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
     const QString junk = run + QLatin1Char('3');
     std::vector<std::unique_ptr<QTcpSocket>> silentOnes;
     for (int i = 0; i < kPerAddress + 2; ++i) {
+        // Those of the address's cap are silent past their grace when more come.
+        if (i == kPerAddress)
+            QTest::qWait(OXTServer::SLoginBounds().youngGraceMs + 100);
         std::unique_ptr<QTcpSocket> socket = connectFrom(silent, service.clientsPort());
         QVERIFY(socket);
+        // One after the other, as fast as they connect: the service counts
+        // those it has taken in and not yet announced as well.
         silentOnes.push_back(std::move(socket));
-        // The service has taken each in before the next comes.
-        QTest::qWait(20);
     }
     // The two oldest made room for the two newest.
     OXT_TRY_VERIFY_WITH_TIMEOUT(silentOnes.at(0)->state() == QAbstractSocket::UnconnectedState
@@ -485,54 +501,6 @@ void tst_Listeners::connectionsWithoutLoginAreBounded()
     QCOMPARE(service.stop(), 0);
 }
 
-namespace {
-
-// Peers that connect from their addresses, send nothing and connect again
-// as soon as they are closed.
-class CSilentPeers : public QObject
-{
-public:
-    CSilentPeers(const QStringList &addresses, int count, quint16 port)
-        : m_port(port)
-    {
-        for (int i = 0; i < count; ++i) {
-            auto *socket = new QTcpSocket(this);
-            const QHostAddress address(addresses.at(i % addresses.size()));
-            connect(socket, &QAbstractSocket::disconnected, this,
-                    [this, socket, address] { QMetaObject::invokeMethod(this, [=] { dial(socket, address); },
-                                                                        Qt::QueuedConnection); });
-            connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket, address] {
-                if (socket->state() == QAbstractSocket::UnconnectedState)
-                    QMetaObject::invokeMethod(this, [=] { dial(socket, address); }, Qt::QueuedConnection);
-            });
-            connect(socket, &QAbstractSocket::connected, this, [this] { ++connects; });
-            dial(socket, address);
-        }
-    }
-    void stop()
-    {
-        m_stopped = true;
-        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
-            socket->abort();
-    }
-
-    qint64 connects = 0;
-
-private:
-    void dial(QTcpSocket *socket, const QHostAddress &address)
-    {
-        if (m_stopped || socket->state() != QAbstractSocket::UnconnectedState)
-            return;
-        socket->bind(address);
-        socket->connectToHost(QHostAddress::LocalHost, m_port);
-    }
-
-    quint16 m_port = 0;
-    bool m_stopped = false;
-};
-
-} // namespace
-
 // 1 000 peers from 5 addresses connect, send nothing and connect again as
 // soon as they are closed: the slots of connections without a login stay
 // full. A manager's correct login gets in within 5 s all the same.
@@ -566,6 +534,226 @@ void tst_Listeners::aLoginGetsInPastAThousandSilentPeers()
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
     QVERIFY(meanwhile > 0);
     peers.stop();
+    QCOMPARE(service.stop(), 0);
+}
+
+// Forty managers behind one address connect at once, as after the
+// service's restart, each with the manager's default settings (no
+// automatic reconnection): each is still writing its login as the next
+// come, and every one is logged in within 5 s, none told of a drop.
+void tst_Listeners::fortyManagersFromOneAddressAllGetIn()
+{
+    using OXTClient::CClientConnection;
+    constexpr int kManagers = 40;
+    constexpr int kAllInMs = 5000;
+    QTemporaryDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    CManagerBurst managers(service.clientsPort(), kManagers);
+    QVERIFY(!managers.connections().front()->autoReconnection());
+    QElapsedTimer since;
+    since.start();
+    managers.connectAll();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(managers.countIn(CClientConnection::Connected), kManagers, kHangMs);
+    const qint64 took = since.elapsed();
+    qInfo("%d managers from one address connected after %lld ms; closed during their login %d times", kManagers,
+          took, managers.closesDuringLogin());
+    QVERIFY2(took < kAllInMs, qPrintable(QString::number(took)));
+    QVERIFY2(managers.errors().isEmpty(), qPrintable(managers.errors().join(QLatin1Char('\n'))));
+    managers.disconnectAll();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(managers.countIn(CClientConnection::Disconnected), kManagers, kHangMs);
+    QCOMPARE(service.stop(), 0);
+}
+
+namespace {
+
+enum EFlood { ClaimsOfTheProjectAddress, SilentInstruments, SilentClients, HalfOpenUploads };
+
+// The raw peers of a flood that send nothing.
+struct SSilentSockets
+{
+    SSilentSockets(quint16 port, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, port);
+        }
+    }
+    // Every one connected, or refused.
+    bool settled() const
+    {
+        return std::all_of(sockets.cbegin(), sockets.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
+            return socket->state() == QAbstractSocket::ConnectedState
+                   || socket->state() == QAbstractSocket::UnconnectedState;
+        });
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+};
+
+// The candidates the service announced and has not withdrawn.
+int heldCandidates(const CClientConversation &manager)
+{
+    return manager.countOf(OXTCore::MsgCandidateAdded) - manager.countOf(OXTCore::MsgCandidateRemoved);
+}
+
+bool servedNow(CClientConversation &manager)
+{
+    const int before = manager.countOf(OXTCore::MsgComPorts);
+    manager.send(OXTCore::createGetComPortsMessage(QUuid::createUuid()));
+    return OXTTest::waitFor([&] { return manager.countOf(OXTCore::MsgComPorts) > before; }, kHangMs);
+}
+
+} // namespace
+
+void tst_Listeners::floodsUnderFewDescriptorsNeverEndTheService_data()
+{
+    QTest::addColumn<int>("flood");
+    QTest::addColumn<bool>("runsShort");
+    QTest::newRow("140 instruments claiming the address of the project's device") << int(ClaimsOfTheProjectAddress)
+                                                                                 << false;
+    QTest::newRow("300 instruments that never answer") << int(SilentInstruments) << true;
+    QTest::newRow("300 silent clients that connect again") << int(SilentClients) << false;
+    QTest::newRow("100 logins that begin 4 uploads and send one packet of each") << int(HalfOpenUploads) << false;
+}
+
+// The service may open 150 descriptors; its project has one device that
+// dials in, found by its network address 7. Peers flood one port or the
+// other: the service never ends, it keeps serving a manager logged in
+// before, and a manager's login after the flood is accepted. A third of the
+// descriptors serve identified instruments: the project's address has one
+// slot, and the instruments the project does not name get 49. While fewer
+// than the reserve are free, new peers are refused, and the log says so.
+void tst_Listeners::floodsUnderFewDescriptorsNeverEndTheService()
+{
+    QFETCH(int, flood);
+    QFETCH(bool, runsShort);
+    constexpr int kDescriptors = 150;
+    constexpr int kStraySlots = kDescriptors / 3 - 1;
+    constexpr uint kProjectAddress = 7;
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QCOMPARE(service.stop(), 0);
+    const QString configuration = service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
+    QVERIFY(OXTServer::loadConfiguration(configuration));
+    QUuid deviceGuid;
+    {
+        using namespace OXTCore;
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        COXTSystem *system = CServerSharedDataStorage::instance()->system();
+        QVERIFY(system && !system->stuffHolder()->subdivisions().isEmpty());
+        COXTDevice *device =
+            dialingDevice(system->stuffHolder()->subdivisions().first()->objectGuid(), kProjectAddress);
+        deviceGuid = device->objectGuid();
+        system->deviceHolder()->insertDevice(device);
+    }
+    QVERIFY(OXTServer::saveConfiguration(configuration));
+    OXTCore::CServerSharedDataStorage::destroyInstance();
+    service.setLauncher(QStringLiteral("prlimit"), {QStringLiteral("--nofile=%1:%1").arg(kDescriptors)});
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
+        !mainLogLines(service, QStringLiteral("Instruments the project does not name served at most: %1 (1 in the "
+                                              "project, always served; descriptors: %2)")
+                                   .arg(kStraySlots)
+                                   .arg(kDescriptors))
+             .isEmpty(),
+        kHangMs);
+    const qint64 pid = service.processId();
+    CClientConversation manager(service.clientsPort());
+    manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(manager.waitFor(3, kHangMs));
+    const QString shortLine = QStringLiteral("CMultiThreadTcpServer: port %1: the service is short of descriptors")
+                                  .arg(flood == SilentInstruments ? service.kvt80Port() : service.clientsPort());
+    const int shortBefore = mainLogLines(service, shortLine).size();
+
+    switch (EFlood(flood)) {
+    case ClaimsOfTheProjectAddress: {
+        constexpr int kClaimants = 140;
+        const quint16 run = quint16(QRandomGenerator::global()->bounded(0x1000, 0xF000));
+        SDialling claims(service.kvt80Port(), kClaimants, int(kProjectAddress), run, 10 * kHangMs, 1);
+        // Each one is held or closed, once the service is through with them.
+        OXT_TRY_VERIFY_WITH_TIMEOUT(heldCandidates(manager) + claims.closed == kClaimants, 3 * kHangMs);
+        qInfo("%d of %d held, %d closed", heldCandidates(manager), kClaimants, claims.closed);
+        QVERIFY2(heldCandidates(manager) <= 1 + kStraySlots, qPrintable(QString::number(heldCandidates(manager))));
+        QVERIFY(servedNow(manager));
+        claims.links.clear();
+        break;
+    }
+    case SilentInstruments: {
+        SSilentSockets silent(service.kvt80Port(), 300);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(silent.settled(), 3 * kHangMs);
+        QCOMPARE(service.processId(), pid);
+        QVERIFY(servedNow(manager));
+        OXT_TRY_VERIFY_WITH_TIMEOUT(mainLogLines(service, shortLine).size() > shortBefore, kHangMs);
+        break;
+    }
+    case SilentClients: {
+        const QString run = QStringLiteral("127.%1.%2.")
+                                .arg(QRandomGenerator::global()->bounded(1, 255))
+                                .arg(QRandomGenerator::global()->bounded(1, 255));
+        CSilentPeers peers({run + QLatin1Char('1'), run + QLatin1Char('2')}, 300, service.clientsPort());
+        OXT_TRY_VERIFY_WITH_TIMEOUT(peers.connects >= 1000, 6 * kHangMs);
+        QVERIFY(servedNow(manager));
+        peers.stop();
+        break;
+    }
+    case HalfOpenUploads: {
+        auto *uploader = new OXTCore::COXTAccount;
+        uploader->setLogin(QStringLiteral("uploader"));
+        uploader->setPassword(QStringLiteral("pw"));
+        OXTCore::COXTAccessTable *rights = OXTCore::COXTAccessTable::createNoAccessTable();
+        rights->setValues({{OXTCore::OperationLoadData, true}});
+        uploader->setAccessTable(rights);
+        manager.send(OXTCore::createAddUserMessage(uploader));
+        QVERIFY(manager.waitFor(OXTCore::MsgAddUser, kHangMs));
+        std::vector<std::unique_ptr<CClientConversation>> uploaders;
+        int loggedIn = 0;
+        uint uploadId = 1;
+        for (int i = 0; i < 100; ++i) {
+            auto client = std::make_unique<CClientConversation>(service.clientsPort());
+            if (!client->isConnected())
+                continue;
+            client->login(QStringLiteral("uploader"), QStringLiteral("pw"));
+            const bool answered = OXTTest::waitFor(
+                [&] { return client->first(3) || client->first(2) || !client->isOpen(); }, kHangMs);
+            if (!answered || !client->first(3))
+                continue;
+            ++loggedIn;
+            for (int b = 0; b < 4; ++b, ++uploadId) {
+                client->send(OXTCore::createUploadBeginMessage(uploadId, 3, deviceGuid,
+                                                               QStringLiteral("half-%1.oxt3").arg(uploadId)));
+                client->send(OXTCore::createUploadOxt3PacketMessage(uploadId, 0, QByteArray(100 * 1024, 'x')));
+            }
+            uploaders.push_back(std::move(client));
+        }
+        qInfo("%d of 100 logged in; %d threads, %d descriptors", loggedIn, threadNames(pid).size(),
+              openDescriptors(pid));
+        QVERIFY(loggedIn > 0);
+        QVERIFY(servedNow(manager));
+        break;
+    }
+    }
+    if (runsShort)
+        QVERIFY(mainLogLines(service, shortLine).size() > shortBefore);
+    QCOMPARE(service.processId(), pid);
+
+    // The flood is over: a manager gets in. While the service is still short
+    // of descriptors it may close the connection at once; then it is tried
+    // again. A connection it keeps is answered, however long the login takes
+    // on a loaded machine. Each try is a login of its own: the wait looks at
+    // its outcome once, and a try after the one answered is never made.
+    std::unique_ptr<CClientConversation> after;
+    int closedTries = 0;
+    const auto loggedIn = [&] {
+        after = std::make_unique<CClientConversation>(service.clientsPort());
+        after->login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+        (void)OXTTest::waitFor([&] { return after->first(3) || !after->isOpen(); }, kHangMs);
+        closedTries += after->first(3) ? 0 : 1;
+        return after->first(3) != nullptr;
+    };
+    QVERIFY2(OXTTest::waitFor(loggedIn, 3 * kHangMs),
+             qPrintable(QStringLiteral("%1 tries closed by the service").arg(closedTries)));
+    QVERIFY(servedNow(manager));
     QCOMPARE(service.stop(), 0);
 }
 

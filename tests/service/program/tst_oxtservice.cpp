@@ -11,6 +11,10 @@
 #include "archive/kvt80archivedata.h"
 #include "dispatcher/serversharedata.h"
 #include "host/servermanager.h"
+#include "model/changeinfo.h"
+#include "model/messagecatalogue.h"
+#include "model/messagefactory.h"
+#include "model/serversettings.h"
 #include "model/stuff.h"
 #include "model/system.h"
 
@@ -95,6 +99,29 @@ QJsonValue serverSetting(const QByteArray &configuration, const QString &name)
     return QJsonValue();
 }
 
+// The configuration with one property of its server settings replaced.
+QByteArray withServerSetting(const QByteArray &configuration, const QString &name, const QJsonValue &value)
+{
+    QJsonArray entries = QJsonDocument::fromJson(configuration).array();
+    for (int i = 0; i < entries.size(); ++i) {
+        QJsonObject object = entries.at(i).toObject();
+        if (object.value(QStringLiteral("ClassName")).toString() != QLatin1String("COXTServerSettings"))
+            continue;
+        object.insert(name, value);
+        entries.replace(i, object);
+    }
+    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+}
+
+const COXTServerSettings *serverSettingsOf(const COXTMessage *message)
+{
+    for (const COXTObject *object : message->objects()) {
+        if (const auto *settings = objectCast<COXTServerSettings>(object))
+            return settings;
+    }
+    return nullptr;
+}
+
 QStringList projectRows(const QString &databasePath)
 {
     QStringList guids;
@@ -167,6 +194,10 @@ private slots:
     void defaultProjectGetsItsDatabaseRow();
     void oracleBacklogIsSavedAtStopAndTakenAtStart();
     void foreignSubdivisionsLeaveNoHoleAfterARestart();
+    void periodsLongerThanATimerRunsAreBoundedAtLoad_data();
+    void periodsLongerThanATimerRunsAreBoundedAtLoad();
+    void periodsLongerThanATimerRunsAreBoundedWhenChanged_data();
+    void periodsLongerThanATimerRunsAreBoundedWhenChanged();
 
 private:
     QByteArray m_baseConfiguration;
@@ -322,6 +353,105 @@ void tst_OXTService::oracleBacklogIsSavedAtStopAndTakenAtStart()
     QVERIFY(!QFile::exists(backlog));
     QCOMPARE(service.stop(), 0);
     QVERIFY(QFile::exists(backlog));
+}
+
+// A timer counts signed 32-bit milliseconds, 2 147 483 647 at most (596 h
+// 31 min); the configuration writes a 32-bit number as signed, so 1 193 h,
+// 4 294 800 000 ms, stands there as 4 294 800 000 - 2^32 = -167 296. Such a
+// period is loaded as the longest a timer runs: the managers see it at their
+// login and the stop saves it.
+void tst_OXTService::periodsLongerThanATimerRunsAreBoundedAtLoad_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<qint64>("loaded");
+    QTest::newRow("1 193 h of long autosave") << "ConfigAutoSaveTimeoutLong" << qint64(-167296) << qint64(2147483647);
+    QTest::newRow("596 h of long autosave stay") << "ConfigAutoSaveTimeoutLong" << qint64(2145600000)
+                                                 << qint64(2145600000);
+    QTest::newRow("the largest 32-bit autosave") << "ConfigAutoSaveTimeout" << qint64(-1) << qint64(2147483647);
+    QTest::newRow("one past the longest media check") << "MediaArchiveCheckTimeout" << qint64(-2147483647 - 1)
+                                                      << qint64(2147483647);
+}
+
+void tst_OXTService::periodsLongerThanATimerRunsAreBoundedAtLoad()
+{
+    QFETCH(QString, setting);
+    QFETCH(qint64, stored);
+    QFETCH(qint64, loaded);
+    CServiceProcess service;
+    const QString file = service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
+    writeAll(file, withServerSetting(m_baseConfiguration, setting, QJsonValue(double(stored))));
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    std::unique_ptr<OXTTest::CClientConversation> admin = adminConversation(service);
+    QVERIFY(admin);
+    const COXTServerSettings *settings = serverSettingsOf(admin->first(3));
+    QVERIFY(settings);
+    const QMap<QString, quint32> sent{{"ConfigAutoSaveTimeout", settings->configAutoSaveTimeout()},
+                                      {"ConfigAutoSaveTimeoutLong", settings->configAutoSaveTimeoutLong()},
+                                      {"MediaArchiveCheckTimeout", settings->mediaArchiveCheckTimeout()}};
+    QCOMPARE(qint64(sent.value(setting)), loaded);
+    admin.reset();
+    QCOMPARE(service.stop(), 0);
+    QCOMPARE(serverSetting(readAll(file), setting), QJsonValue(double(loaded)));
+    // The log says so (the main log may be shared with other runs: the line
+    // names this run's value).
+    const QString line = QStringLiteral("CServerManager: ") + setting + QStringLiteral(" ")
+                         + QString::number(quint32(stored)) + QStringLiteral(" ms is longer than a timer runs");
+    QCOMPARE(QString::fromUtf8(readAll(service.mainLogPath())).contains(line), loaded != stored);
+}
+
+void tst_OXTService::periodsLongerThanATimerRunsAreBoundedWhenChanged_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("property");
+    QTest::addColumn<qint64>("asked");
+    QTest::addColumn<qint64>("applied");
+    // 2^31 - 1 ms is 596 h 31 min 23.647 s.
+    QTest::newRow("1 193 h of long autosave") << "ConfigAutoSaveTimeoutLong"
+                                             << int(COXTServerSettings::ConfigAutoSaveTimeoutLongPropertyId)
+                                             << qint64(1193) * 3600000 << qint64(2147483647);
+    QTest::newRow("1 440 h, past 32 bits") << "ConfigAutoSaveTimeoutLong"
+                                          << int(COXTServerSettings::ConfigAutoSaveTimeoutLongPropertyId)
+                                          << qint64(1440) * 3600000 << qint64(2147483647);
+    QTest::newRow("596 h stay") << "ConfigAutoSaveTimeoutLong"
+                                << int(COXTServerSettings::ConfigAutoSaveTimeoutLongPropertyId)
+                                << qint64(596) * 3600000 << qint64(596) * 3600000;
+    QTest::newRow("the autosave 1 ms past the bound")
+        << "ConfigAutoSaveTimeout" << int(COXTServerSettings::ConfigAutoSaveTimeoutPropertyId) << qint64(2147483648)
+        << qint64(2147483647);
+    QTest::newRow("the media check of 700 h") << "MediaArchiveCheckTimeout"
+                                             << int(COXTServerSettings::MediaArchiveCheckTimeoutPropertyId)
+                                             << qint64(700) * 3600000 << qint64(2147483647);
+}
+
+// A manager that asks for a period longer than a timer runs: the service
+// applies the longest a timer runs, tells the managers that, and stores it.
+void tst_OXTService::periodsLongerThanATimerRunsAreBoundedWhenChanged()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, property);
+    QFETCH(qint64, asked);
+    QFETCH(qint64, applied);
+    CServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    std::unique_ptr<OXTTest::CClientConversation> admin = adminConversation(service);
+    QVERIFY(admin);
+    const COXTServerSettings *settings = serverSettingsOf(admin->first(3));
+    QVERIFY(settings);
+    COXTMessage *change = createChangeMessage(RouteToAllClients, OperationSetServerSettings);
+    change->appendObject(
+        new COXTChangeInfo(settings->objectGuid(), COXTServerSettings::ClassID, property, QVariant(double(asked))));
+    admin->send(change);
+    QVERIFY(admin->waitFor(MsgChange));
+    const COXTMessage *told = admin->first(MsgChange);
+    QCOMPARE(told->objectCount(), 1);
+    const auto *record = objectCast<COXTChangeInfo>(told->object(0));
+    QVERIFY(record);
+    QCOMPARE(record->value().toLongLong(), applied);
+    admin.reset();
+    QCOMPARE(service.stop(), 0);
+    QCOMPARE(serverSetting(readAll(service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration"))), setting),
+             QJsonValue(double(applied)));
 }
 
 // A code 15 whose subdivision names a subdivision the message does not hold,

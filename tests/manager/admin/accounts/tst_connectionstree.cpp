@@ -85,6 +85,7 @@ private slots:
 
     void promptShowsActionAndTrimsPassword_data();
     void promptShowsActionAndTrimsPassword();
+    void clickOnThePromptsNoteLeavesTheTypingInThePassword();
     void dialogPresets();
     void dialogShowsLabelsAndFieldsWhole_data();
     void dialogShowsLabelsAndFieldsWhole();
@@ -245,6 +246,28 @@ void tst_ConnectionsTree::promptShowsActionAndTrimsPassword()
     QCOMPARE(prompt.size(), QSize(246, 111));
 }
 
+// The note of a refused login names the file of the initial password; the
+// operator may click it to select the path, and then types the password.
+void tst_ConnectionsTree::clickOnThePromptsNoteLeavesTheTypingInThePassword()
+{
+    CFormConnectionsConfirmPassword prompt;
+    prompt.setAction(CFormConnectionsConfirmPassword::ActionConnect);
+    prompt.setConnectionName(QStringLiteral("Local connection"));
+    prompt.setNote(QStringLiteral("The service refused the login \"admin\": the connection has no password for it."));
+    prompt.show();
+    QVERIFY(QTest::qWaitForWindowActive(&prompt, OXTTest::kHangMs));
+    auto *edit = child<QLineEdit>(&prompt, "lineEditPassword");
+    edit->setFocus();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(edit), OXTTest::kHangMs);
+    auto *note = child<QLabel>(&prompt, "labelNote");
+    QVERIFY(note->isVisible());
+    QTest::mouseClick(note, Qt::LeftButton, Qt::NoModifier, QPoint(5, note->height() / 2));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(prompt.result(), int(QDialog::Accepted));
+    QCOMPARE(prompt.password(), QStringLiteral("secret"));
+}
+
 // ------------------------------------------------------------ dialog
 
 void tst_ConnectionsTree::dialogPresets()
@@ -341,11 +364,13 @@ void tst_ConnectionsTree::dialogRefusals_data()
                               << "lineEditHost";
     QTest::newRow("no login") << "A" << "127.0.0.1" << " " << "p" << "p" << "Not specified login."
                               << "lineEditLogin";
-    QTest::newRow("no password") << "A" << "127.0.0.1" << "admin" << "  " << "" << "Not specified password."
-                                 << "lineEditPassword";
+    QTest::newRow("no password, a confirmation") << "A" << "127.0.0.1" << "admin" << "  " << "p"
+                                                 << "Confirm password is incorrect." << "lineEditConfirmPassword";
     QTest::newRow("mismatch") << "A" << "127.0.0.1" << "admin" << "p" << "q" << "Confirm password is incorrect."
                               << "lineEditConfirmPassword";
     QTest::newRow("accepted, trimmed") << " A " << "127.0.0.1" << "admin" << " p" << "p " << "" << "";
+    // Kept empty: the service refuses the login, and the refusal asks.
+    QTest::newRow("accepted without a password") << "A" << "127.0.0.1" << "admin" << " " << "" << "" << "";
 }
 
 void tst_ConnectionsTree::dialogRefusals()
@@ -373,7 +398,7 @@ void tst_ConnectionsTree::dialogRefusals()
     if (warning.isEmpty()) {
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.name(), QStringLiteral("A"));
-        QCOMPARE(dialog.password(), QStringLiteral("p"));
+        QCOMPARE(dialog.password(), password.trimmed());
         return;
     }
     QVERIFY(dialog.isVisible());

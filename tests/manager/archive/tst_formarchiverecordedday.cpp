@@ -1,0 +1,348 @@
+#include "eventwait.h"
+#include <QDateEdit>
+#include <QDir>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTranslator>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include "hangbound.h"
+#include "modalsteps.h"
+#include "trendfixtures.h"
+
+#include "archive/archivewindowexport.h"
+#include "archive/codesstore.h"
+#include "archive/formarchive.h"
+#include "archivedayfixtures.h"
+#include "charts/channelcurve.h"
+#include "charts/channelcurvedata.h"
+#include "charts/channelschart.h"
+#include "state/connectionfrontsystems.h"
+#include "state/frontsystem.h"
+#include "widgets/codessortfilterproxymodel.h"
+
+using namespace OXTCore;
+using namespace OXTGui;
+using namespace OXTTest;
+using OXTClient::CClientConnection;
+using OXTClient::CClientConnectionHolder;
+
+namespace {
+
+constexpr int kWaitMs = OXTTest::kHangMs;
+// A record every five minutes (the works change on the half hour): a few
+// hundred for the days the service reads.
+constexpr int kRhythmMs = 300000;
+
+// The crew's brigade and well move on at the shift's start every few days;
+// a day on which neither moves keeps one brigade and one well all day, so
+// that each work's stretches are the schedule's own. The latest such day
+// before today.
+QDate dayOfOneCrew(const OXTSim::SSimCrewSchedule &schedule)
+{
+    for (QDate day = QDate::currentDate().addDays(-1);; day = day.addDays(-1)) {
+        const OXTSim::SSimCrewCodes before = schedule.codesAt(QDateTime(day, QTime(0, 0)), {});
+        const OXTSim::SSimCrewCodes after = schedule.codesAt(QDateTime(day, QTime(23, 59)), {});
+        if (before.brigade == after.brigade && before.well == after.well)
+            return day;
+    }
+}
+
+// The stretches of a work by the schedule: from each of its starts to the
+// next work's.
+QList<QPair<QTime, QTime>> scheduledStretches(const OXTSim::SSimCrewSchedule &schedule, quint32 work)
+{
+    QList<QPair<QTime, QTime>> stretches;
+    for (int i = 0; i < schedule.works.size(); ++i) {
+        if (schedule.works.at(i).second != work)
+            continue;
+        const QTime end = i + 1 < schedule.works.size() ? schedule.works.at(i + 1).first : QTime(23, 59, 59, 999);
+        stretches.append({schedule.works.at(i).first, end});
+    }
+    return stretches;
+}
+
+QString duration(const QTime &from, const QTime &to)
+{
+    return QTime(0, 0).addMSecs(from.msecsTo(to)).toString(QStringLiteral("hh:mm:ss"));
+}
+
+SChannelCurveData *firstLoadedCurve(const CFormArchive &window)
+{
+    for (CChannelsChart *chart : window.grid().charts())
+        for (CChannelCurve *curve : chart->channelCurves())
+            if (curve->curveData() && curve->curveData()->dataLoaded && !curve->curveData()->xValues.isEmpty())
+                return curve->curveData();
+    return nullptr;
+}
+
+} // namespace
+
+// A day of a model 14 as the simulator records it on its rig (the first
+// look's instrument: its crew's works by the time of day), polled by the
+// real service and shown in the archive window from its codes tree: the
+// day's row and the row of one work, whose view shows each of its stretches
+// with the times the record gives.
+class tst_FormArchiveRecordedDay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void aWorksViewShowsEachOfItsStretches();
+    void look();
+
+private:
+    bool showRow(CFormArchive &window, QStandardItem *item);
+    // The window shown on the day, its day row chosen once the service has
+    // read the day to its last record; that row, else null.
+    QStandardItem *showRecordedDay(CFormArchive &window);
+    QStandardItem *workRow(QStandardItem *dayRow, const QString &work);
+
+    QTemporaryDir m_appData;
+    CServiceProcess *m_service = nullptr;
+    CClientConnection *m_connection = nullptr;
+    OXTSim::CSimInstrument m_sim;
+    OXTSim::CSimModel14 *m_model = nullptr;
+    OXTSim::CSimModel14Recorder *m_recorder = nullptr;
+    OXTSim::CSimTcpListenLink *m_link = nullptr;
+    QUuid m_device;
+    QDate m_day;
+};
+
+void tst_FormArchiveRecordedDay::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("APPDATA", m_appData.path().toUtf8());
+    m_sim.setAddress(5);
+    OXTSim::SSimSerialNumber serial;
+    serial.serial = quint16(0x1000 + QRandomGenerator::global()->bounded(0xE000));
+    m_sim.setSerialNumber(serial);
+    m_model = new OXTSim::CSimModel14(&m_sim, 4096, 8);
+    OXTSim::applyFieldProfile(*m_model);
+    // The rig's channels on swings whose periods divide a day, so that every
+    // day is recorded alike whatever day it is (the pressure past its limit
+    // now and then).
+    const char *waves[] = {"square:28:16:675+sine:0:4:3456+sine:0:3:14400", "sine:6.5:1.5:1350+sine:0:2.3:10800",
+                           "triangle:7:4:675+sine:0:2:21600", "square:40:25:1350+sine:0:8:2700"};
+    for (int i = 0; i < m_model->channels.size() && i < 4; ++i)
+        QVERIFY(OXTSim::SSimWaveform::fromText(QString::fromLatin1(waves[i]), m_model->channels[i].waveform));
+    m_recorder = new OXTSim::CSimModel14Recorder(m_model);
+    m_recorder->schedule = OXTSim::fieldSchedule14();
+    m_recorder->setRhythmMs(kRhythmMs);
+    m_day = dayOfOneCrew(m_recorder->schedule);
+    m_recorder->recordHistory(QDateTime(m_day, QTime(0, 0)));
+    // The poller reads a cluster once it is complete.
+    m_model->closeCluster();
+    m_link = new OXTSim::CSimTcpListenLink(&m_sim);
+    QVERIFY(m_link->listen(QHostAddress::LocalHost, 0));
+
+    m_service = new CServiceProcess;
+    QVERIFY2(m_service->start(), qPrintable(m_service->log()));
+    CProjectEditor editor(m_service->clientsPort());
+    QVERIFY(editor.login(kWaitMs));
+    m_connection = connectAsAdministrator(*m_service, QStringLiteral("Rig server"), kWaitMs);
+    QVERIFY(m_connection);
+    QVERIFY(OXTTest::waitFor([&] { return !topSubdivision(m_connection).isNull(); }, kWaitMs));
+    m_device = addPolledModel14Through(editor, topSubdivision(m_connection), m_link->port(), kWaitMs);
+    QVERIFY(!m_device.isNull());
+    frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(m_device));
+}
+
+void tst_FormArchiveRecordedDay::cleanupTestCase()
+{
+    CClientConnectionHolder::destroyInstance();
+    delete m_service;
+    delete m_link;
+    delete m_recorder;
+    delete m_model;
+    qunsetenv("APPDATA");
+}
+
+bool tst_FormArchiveRecordedDay::showRow(CFormArchive &window, QStandardItem *item)
+{
+    const quint32 before = window.display().sentChannelsRequest().requestId;
+    window.codes().selectionModel()->clearSelection();
+    window.codes().selectionModel()->select(window.codes().proxyModel()->mapFromSource(item->index()),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // A row whose choice asks for nothing (one the tree is filling again) is
+    // chosen again by the caller.
+    if (!OXTTest::waitFor([&] { return window.display().sentChannelsRequest().requestId != before; }, 2000))
+        return false;
+    return OXTTest::waitFor([&] { return !window.isWaiting() && !window.grid().charts().isEmpty(); }, kWaitMs);
+}
+
+QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window)
+{
+    window.show();
+    if (!OXTTest::waitFor([&] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs))
+        return nullptr;
+    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(m_day);
+    child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(m_day);
+    // The service reads the ring a cluster at a time, newest first, and may
+    // hold part of it for a minute before its answers hold it: the day is
+    // asked for again until its first record, 00:00, and its last, 23:55,
+    // are in.
+    QElapsedTimer reading;
+    reading.start();
+    while (reading.elapsed() < 2 * hangBound(kWaitMs)) {
+        QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
+        if (!OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs))
+            return nullptr;
+        QStandardItem *group = window.codes().model()->item(0);
+        QStandardItem *dayRow = nullptr;
+        if (group) {
+            child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+            dayRow = group->child(0);
+        }
+        if (dayRow && dayRow->data(Qt::UserRole).toUuid() == m_device && showRow(window, dayRow)) {
+            const SChannelCurveData *curve = firstLoadedCurve(window);
+            const double first = double(QDateTime(m_day, QTime(0, 0)).toMSecsSinceEpoch());
+            const double last = double(QDateTime(m_day, QTime(23, 55)).toMSecsSinceEpoch());
+            if (curve && curve->xValues.contains(first) && curve->xValues.contains(last))
+                return dayRow;
+        }
+        QTest::qWait(500);
+    }
+    return nullptr;
+}
+
+QStandardItem *tst_FormArchiveRecordedDay::workRow(QStandardItem *dayRow, const QString &work)
+{
+    for (int row = 0; row < dayRow->rowCount(); ++row) {
+        const TMapKVT80CodeTypeString codes = dayRow->child(row)->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>();
+        if (codes.value(KVT80CodeWork) == work)
+            return dayRow->child(row);
+    }
+    return nullptr;
+}
+
+// The day's row lists every work of the day, work 3 among them at the
+// times of the schedule; the row of work 3 shows those stretches alone, as
+// long, with the events within them, and its CSV holds every second once.
+void tst_FormArchiveRecordedDay::aWorksViewShowsEachOfItsStretches()
+{
+    const QList<QPair<QTime, QTime>> stretches = scheduledStretches(m_recorder->schedule, 3);
+    QCOMPARE(stretches.size(), 2);
+    const QString dayText = m_day.toString(QStringLiteral("dd.MM.yyyy"));
+    QStringList timeRows;
+    QStringList workRows;
+    QTime total(0, 0);
+    for (int i = 0; i < stretches.size(); ++i) {
+        const QString from = stretches.at(i).first.toString(QStringLiteral("hh:mm:ss"));
+        const QString to = stretches.at(i).second.toString(QStringLiteral("hh:mm:ss"));
+        const QString length = duration(stretches.at(i).first, stretches.at(i).second);
+        timeRows << QStringList{from, i == 0 ? dayText : QString(), to, i == 0 ? dayText : QString(), length}.join(
+            QStringLiteral(" | "));
+        workRows << QStringList{i == 0 ? dayText : QString(), from, QStringLiteral("<3>"), length}.join(
+            QStringLiteral(" | "));
+        total = total.addMSecs(stretches.at(i).first.msecsTo(stretches.at(i).second));
+    }
+
+    CFormArchive window;
+    window.resize(1600, 1000);
+    QStandardItem *dayRow = showRecordedDay(window);
+    QVERIFY(dayRow);
+    // The day's row: work 3 at its two starts, each to the next work's start.
+    const QStringList dayWorks = rowTexts(window.display().worksModel());
+    for (int i = 0; i < stretches.size(); ++i) {
+        const QString start = stretches.at(i).first.toString(QStringLiteral("hh:mm:ss"));
+        QVERIFY2(dayWorks.filter(QStringLiteral(" | ") + start + QStringLiteral(" | <3> | ")
+                                 + duration(stretches.at(i).first, stretches.at(i).second))
+                         .size()
+                     == 1,
+                 qPrintable(dayWorks.join(QLatin1Char('\n'))));
+    }
+    // The day's events within work 3's stretches.
+    QStringList expectedEvents;
+    {
+        const QStringList all = rowTexts(window.display().eventsModel());
+        QVERIFY(!all.isEmpty());
+        for (const QString &row : all) {
+            const QTime time = QTime::fromString(row.section(QStringLiteral(" | "), 1, 1), QStringLiteral("hh:mm:ss"));
+            for (const auto &stretch : stretches)
+                if (stretch.first <= time && time < stretch.second)
+                    expectedEvents << row.section(QStringLiteral(" | "), 1);
+        }
+    }
+
+    // The row of work 3.
+    QStandardItem *work = workRow(dayRow, QStringLiteral("3"));
+    QVERIFY(work);
+    QVERIFY(showRow(window, work));
+    QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
+    QCOMPARE(rowTexts(window.display().worksModel()), workRows);
+    QCOMPARE(rowTexts(window.display().analysisModel()).value(0),
+             QStringLiteral("Total time | ") + total.toString(QStringLiteral("hh:mm:ss")));
+    QStringList events;
+    for (const QString &row : rowTexts(window.display().eventsModel()))
+        events << row.section(QStringLiteral(" | "), 1);
+    QCOMPARE(events, expectedEvents);
+    QCOMPARE(child<QLabel>(&window, "labelWork")->text(), QStringLiteral("<3>"));
+
+    // Its chart's CSV: the gap between the stretches is one row of its own.
+    SChannelCurveData *curve = firstLoadedCurve(window);
+    QVERIFY(curve);
+    const QStringList csv = CArchiveWindowExport::chartCsvText({curve}).split(QLatin1Char('\n'));
+    QVERIFY2(csvRowsTile(csv).isEmpty(), qPrintable(csvRowsTile(csv)));
+    const QString gap = QStringLiteral(";") + stretches.first().second.toString(QStringLiteral("hh:mm:ss"))
+                        + QStringLiteral(";=\"-\";") + duration(stretches.first().second, stretches.last().first)
+                        + QLatin1Char(';');
+    QVERIFY2(csv.contains(gap), qPrintable(csv.mid(0, 8).join(QLatin1Char('\n'))));
+}
+
+// Under Xvfb with OXT_ARCHIVE_LOOK_DIR: the window at the size it opens at
+// on the screen, the crew's brigade named as a crew names it, the day's row
+// on its Events tab and work 3's row on its Events and Works tabs.
+// OXT_ARCHIVE_LOOK_RUSSIAN with OXT_BINARY_DIR: in Russian.
+void tst_FormArchiveRecordedDay::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_ARCHIVE_LOOK_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_ARCHIVE_LOOK_DIR not set");
+    QTranslator qt, manager, core;
+    if (qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN"))
+        QVERIFY(speakRussian(qt, manager, core));
+    const QByteArray brigadeCode =
+        QByteArray::number(m_recorder->schedule.codesAt(QDateTime(m_day, QTime(12, 0)), {}).brigade);
+    QSignalSpy brigades(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedBrigade);
+    auto *brigade = new COXTBrigade;
+    brigade->setCode(QString::fromLatin1(brigadeCode));
+    brigade->setName(QStringLiteral("Бригада Юг"));
+    QScopedPointer<COXTMessage> message(createAddBrigadeMessage(brigade, topSubdivision(m_connection)));
+    m_connection->sendMessage(message.data());
+    QVERIFY(OXTTest::waitFor([&] { return !brigades.isEmpty(); }, kWaitMs));
+
+    CFormArchive window;
+    window.setWindowTitle(QStringLiteral("Archive 3.0.153.1"));
+    QStandardItem *dayRow = showRecordedDay(window);
+    QVERIFY(dayRow);
+    const QString size = QStringLiteral("%1x%2").arg(window.screen()->size().width()).arg(window.screen()->size().height());
+    const QString language = qEnvironmentVariableIsSet("OXT_ARCHIVE_LOOK_RUSSIAN") ? QStringLiteral("ru") : QStringLiteral("en");
+    const auto save = [&](const QString &name) {
+        QTest::qWait(300);
+        QVERIFY(window.grab().save(QDir(folder).filePath(
+            QStringLiteral("archive-recorded-%1-%2-%3.png").arg(name, language, size))));
+    };
+    auto *tabs = child<QTabWidget>(&window, "tabWidgetEvents");
+    tabs->setCurrentIndex(0);
+    save(QStringLiteral("day-events"));
+    QStandardItem *work = workRow(dayRow, QStringLiteral("3"));
+    QVERIFY(work);
+    QVERIFY(showRow(window, work));
+    save(QStringLiteral("work3-events"));
+    tabs->setCurrentIndex(1);
+    save(QStringLiteral("work3-works"));
+    for (QTranslator *translator : {&qt, &manager, &core})
+        QCoreApplication::removeTranslator(translator);
+    QLocale::setDefault(QLocale::c());
+}
+
+QTEST_MAIN(tst_FormArchiveRecordedDay)
+#include "tst_formarchiverecordedday.moc"
