@@ -1,5 +1,6 @@
 #include "testnode.h"
 
+#include "model/compactjson.h"
 #include "model/jsongraph.h"
 #include "model/jsontext.h"
 #include "model/message.h"
@@ -187,6 +188,28 @@ double randomDouble(int kind)
     }
 }
 
+// The text Qt's compact document gives a value, the brackets of the array
+// that holds it taken off.
+QByteArray qtValueText(const QJsonValue &value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+QByteArray writtenNumber(double value)
+{
+    QByteArray text;
+    appendJsonNumber(text, value);
+    return text;
+}
+
+QByteArray writtenString(const QString &value)
+{
+    QByteArray text;
+    appendJsonString(text, value);
+    return text;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -244,6 +267,12 @@ private slots:
     void messageAboveTheFileBoundReads();
     void compactTextIsTheDocumentsText_data();
     void compactTextIsTheDocumentsText();
+    void numbersAreWrittenAsTheDocumentWritesThem_data();
+    void numbersAreWrittenAsTheDocumentWritesThem();
+    void manyNumbersAreWrittenAsTheDocumentWritesThem();
+    void stringsAreWrittenAsTheDocumentWritesThem_data();
+    void stringsAreWrittenAsTheDocumentWritesThem();
+    void entryKeysStandAsTheDocumentOrdersThem();
 };
 
 void tst_JsonGraph::valuesRoundTrip()
@@ -1310,6 +1339,143 @@ void tst_JsonGraph::compactTextIsTheDocumentsText()
                                   QString::fromLatin1(expected.mid(qMax(0, at - 40), 80).toHex()))));
     }
     QCOMPARE(CJsonGraphSnapshot(root.data()).compactText(), expected);
+}
+
+void tst_JsonGraph::numbersAreWrittenAsTheDocumentWritesThem_data()
+{
+    QTest::addColumn<double>("value");
+    // The texts Qt gives them, written out by hand: a whole number a double
+    // holds exactly is an integer, -0 is 0, a larger whole number up to 2^64
+    // is written in full from its shortest digits, any other number from its
+    // shortest digits in the shorter of the fixed and the exponent forms, and
+    // what is not finite is null.
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("zero") << 0.0 << QByteArray("0");
+    QTest::newRow("minus zero") << -0.0 << QByteArray("0");
+    QTest::newRow("one") << 1.0 << QByteArray("1");
+    QTest::newRow("minus one") << -1.0 << QByteArray("-1");
+    QTest::newRow("a half") << 0.5 << QByteArray("0.5");
+    QTest::newRow("a tenth") << 0.1 << QByteArray("0.1");
+    QTest::newRow("a third") << 1.0 / 3 << QByteArray("0.3333333333333333");
+    QTest::newRow("a fraction past 2^51") << 3.0e15 + 0.5 << QByteArray("3000000000000000.5");
+    QTest::newRow("1e15") << 1e15 << QByteArray("1000000000000000");
+    QTest::newRow("1e17") << 1e17 << QByteArray("100000000000000000");
+    QTest::newRow("2^53") << 9007199254740992.0 << QByteArray("9007199254740992");
+    QTest::newRow("-2^53") << -9007199254740992.0 << QByteArray("-9007199254740992");
+    QTest::newRow("2^53 + 2") << 9007199254740994.0 << QByteArray("9007199254740994");
+    QTest::newRow("beyond 2^53") << 123456789012345678.0 << QByteArray("123456789012345680");
+    QTest::newRow("1.8e19") << 1.8e19 << QByteArray("18000000000000000000");
+    QTest::newRow("-1e19") << -1e19 << QByteArray("-10000000000000000000");
+    QTest::newRow("just below 2^64") << 18446744073709549568.0 << QByteArray("18446744073709550000");
+    QTest::newRow("2^64") << 18446744073709551616.0 << QByteArray("18446744073709552000");
+    QTest::newRow("-2^64") << -18446744073709551616.0 << QByteArray("-18446744073709552000");
+    QTest::newRow("2^64 + 2^12") << 18446744073709555712.0 << QByteArray("18446744073709556000");
+    QTest::newRow("1.5e20") << 1.5e20 << QByteArray("1.5e+20");
+    QTest::newRow("1e21") << 1e21 << QByteArray("1e+21");
+    QTest::newRow("1e22") << 1e22 << QByteArray("1e+22");
+    QTest::newRow("1e300") << 1e300 << QByteArray("1e+300");
+    QTest::newRow("largest") << 1.7976931348623157e308 << QByteArray("1.7976931348623157e+308");
+    QTest::newRow("1e-7") << 1e-7 << QByteArray("1e-07");
+    QTest::newRow("2.5e-300") << 2.5e-300 << QByteArray("2.5e-300");
+    QTest::newRow("smallest denormal") << 5e-324 << QByteArray("5e-324");
+    QTest::newRow("2^32 - 1") << 4294967295.0 << QByteArray("4294967295");
+    QTest::newRow("-2^31") << -2147483648.0 << QByteArray("-2147483648");
+    QTest::newRow("a decimal") << 123456.789 << QByteArray("123456.789");
+    QTest::newRow("NaN") << std::nan("") << QByteArray("null");
+    QTest::newRow("infinity") << HUGE_VAL << QByteArray("null");
+    QTest::newRow("minus infinity") << -HUGE_VAL << QByteArray("null");
+}
+
+// A number of the graph is written as Qt's document writes the double.
+void tst_JsonGraph::numbersAreWrittenAsTheDocumentWritesThem()
+{
+    QFETCH(double, value);
+    QFETCH(QByteArray, text);
+    QCOMPARE(qtValueText(value), text);
+    QCOMPARE(writtenNumber(value), text);
+}
+
+// Random doubles of every kind: any bits (NaNs, infinities, denormals among
+// them), whole numbers of every size, decimals of every exponent.
+void tst_JsonGraph::manyNumbersAreWrittenAsTheDocumentWritesThem()
+{
+    int differ = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const double value = randomDouble(i);
+        const QByteArray expected = qtValueText(value);
+        const QByteArray written = writtenNumber(value);
+        if (written != expected && ++differ <= 5)
+            qWarning("%.17g: %s, Qt %s", value, written.constData(), expected.constData());
+    }
+    QCOMPARE(differ, 0);
+}
+
+void tst_JsonGraph::stringsAreWrittenAsTheDocumentWritesThem_data()
+{
+    QTest::addColumn<QString>("text");
+    const QStringList awkward = awkwardTexts();
+    for (int i = 0; i < awkward.size(); ++i)
+        QTest::addRow("awkward %d", i) << awkward.at(i);
+    QString units;
+    for (int unit = 0; unit < 0x10000; ++unit)
+        units.append(QChar(ushort(unit)));
+    QTest::newRow("every UTF-16 unit") << units;
+    // Every pair of units about the surrogates' edges and ASCII's.
+    const ushort edges[] = {0, 0x1f, 0x20, '"', '\\', 0x7f, 0x80, 0x7ff, 0x800, 0xd7ff, 0xd800,
+                            0xdbff, 0xdc00, 0xdfff, 0xe000, 0xfffd, 0xffff};
+    QString pairs;
+    for (ushort first : edges) {
+        for (ushort second : edges)
+            pairs.append(QChar(first)).append(QChar(second)).append(QLatin1Char('|'));
+    }
+    QTest::newRow("pairs of edge units") << pairs;
+    for (int i = 0; i < 20; ++i)
+        QTest::addRow("random units %d", i) << randomUnits(int(QRandomGenerator::global()->bounded(2000)));
+}
+
+// A string of the graph is written as Qt's document writes it: its escapes,
+// its UTF-8, and a half of a surrogate pair alone.
+void tst_JsonGraph::stringsAreWrittenAsTheDocumentWritesThem()
+{
+    QFETCH(QString, text);
+    const QByteArray expected = qtValueText(text);
+    const QByteArray written = writtenString(text);
+    if (written != expected) {
+        int at = 0;
+        while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
+            ++at;
+        QFAIL(qPrintable(QStringLiteral("they differ from byte %1: %2 / %3")
+                             .arg(at)
+                             .arg(QString::fromLatin1(written.mid(qMax(0, at - 20), 40).toHex()),
+                                  QString::fromLatin1(expected.mid(qMax(0, at - 20), 40).toHex()))));
+    }
+}
+
+// An entry's fields stand in the order of their keys as a document keeps
+// them, a key written twice holding the value written last; an entry
+// without fields is an empty object.
+void tst_JsonGraph::entryKeysStandAsTheDocumentOrdersThem()
+{
+    const QStringList keys = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("_"),
+                              QStringLiteral("ab"), QString::fromUtf8("\u00e9"), QString(), QStringLiteral("a"),
+                              QStringLiteral("Z9"), QString::fromUtf8("\u0416"), QString(QChar(0xe000)),
+                              QString::fromUtf8("\U0001F6E2"), QStringLiteral("a\"b"), QStringLiteral("a\nb"),
+                              QStringLiteral("b"), QStringLiteral("aa")};
+    CJsonEntryText entry;
+    QByteArray empty;
+    entry.writeTo(empty);
+    QCOMPARE(empty, QJsonDocument(QJsonObject()).toJson(QJsonDocument::Compact));
+    for (int round = 0; round < 2; ++round) {
+        QJsonObject object;
+        for (int i = 0; i < keys.size(); ++i) {
+            const int value = 10 * i + round;
+            object.insert(keys.at(i), value);
+            appendJsonInteger(entry.field(keys.at(i)), value);
+        }
+        QByteArray written;
+        entry.writeTo(written);
+        QCOMPARE(written, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_JsonGraph)

@@ -388,6 +388,7 @@ private slots:
     void renamesWidenTheColumnToTheWidestNewText();
     void sortFollowsABurstOfChangedKeys();
     void largeConnectionIsListedOverTurns();
+    void listingWaitingGoesOnWhenTheListedSystemGoes();
     void look();
 
 private:
@@ -1827,6 +1828,52 @@ void tst_DeviceConnectionsWidget::largeConnectionIsListedOverTurns()
     QVERIFY(cell(widget, guids.at(Devices / 2), W::ColumnDevice)->text().contains(names.value(guids.at(Devices / 2))));
 }
 
+
+// Two large connections: the second waits while the first is listed over
+// turns. When the first one's system goes in the middle of its listing, the
+// second is listed all the same, and nothing of the first is left.
+void tst_DeviceConnectionsWidget::listingWaitingGoesOnWhenTheListedSystemGoes()
+{
+    constexpr int Devices = 6000;
+    // The second to a service of its own.
+    CServiceProcess southService;
+    QVERIFY2(southService.start(), qPrintable(southService.log()));
+    CClientConnection *south = connectAsAdministrator(southService, QStringLiteral("South"), kWaitMs);
+    QVERIFY(south);
+    const auto dropSouth = qScopeGuard([&] { CClientConnectionHolder::instance()->removeConnection(south->guid()); });
+    QMap<QUuid, QString> northNames;
+    QMap<QUuid, QString> southNames;
+    const QList<QUuid> northGuids = writeModel14s(m_connection, Devices, QStringLiteral("NorthMany"), northNames);
+    const auto cleanNorth = qScopeGuard([&] { takeWritten(m_connection, northGuids); });
+    const QList<QUuid> southGuids = writeModel14s(south, Devices, QStringLiteral("SouthMany"), southNames);
+    // The connections are listed in the order of their GUIDs.
+    const bool northFirst = m_connection->guid() < south->guid();
+    CClientConnection *first = northFirst ? m_connection : south;
+    CClientConnection *second = northFirst ? south : m_connection;
+    const QUuid firstDevice = northFirst ? northGuids.first() : southGuids.first();
+    const QUuid secondDevice = northFirst ? southGuids.first() : northGuids.first();
+
+    W widget;
+    widget.refreshTimer()->stop();
+    // Neither is in the table yet: the first is being listed, the second waits.
+    QVERIFY(widget.devicesToList() >= 2 * Devices);
+    QVERIFY(!widget.findDeviceItem(first->guid(), firstDevice, W::ColumnDevice));
+    widget.slotConnectionSystemDeinitialized(first->guid());
+
+    OXT_TRY_VERIFY_WITH_TIMEOUT(widget.findDeviceItem(second->guid(), secondDevice, W::ColumnDevice) != nullptr,
+                                kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.devicesToList(), 0, kWaitMs);
+    QVERIFY(!widget.findDeviceItem(first->guid(), firstDevice, W::ColumnDevice));
+    int firstRows = 0;
+    int secondRows = 0;
+    for (int row = 0; row < widget.model()->rowCount(); row += 2) {
+        const QUuid guid = widget.model()->item(row, 0)->data(W::DeviceGuidRole).toUuid();
+        firstRows += (northFirst ? northGuids : southGuids).contains(guid);
+        secondRows += (northFirst ? southGuids : northGuids).contains(guid);
+    }
+    QCOMPARE(firstRows, 0);
+    QCOMPARE(secondRows, Devices);
+}
 
 // Under Xvfb, with OXT_DEVICES_TAB_SCREENSHOT naming a PNG: the tab with the
 // polled instrument above its limit, its channels row open, the model 7, and
