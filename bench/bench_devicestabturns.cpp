@@ -13,7 +13,7 @@
 // not answer the operator), with the processor time of that turn. Min /
 // median / max of the runs.
 //
-//   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bench/bench_devicestabturns [devices N] [span MS] [runs N]
+//   xvfb-run -a env QT_QPA_PLATFORM=xcb [OXT_SERVICE=program] build/bench/bench_devicestabturns [devices N] [span MS] [runs N]
 //
 // Goals: no turn over 100 ms, under 2 000 ms of GUI time for each.
 
@@ -321,7 +321,9 @@ int benchMain(int argc, char **argv)
     const int spanMs = argument(app.arguments(), "span", 20000);
     const int runs = argument(app.arguments(), "runs", 3);
 
-    CServiceProcess service;
+    // OXT_SERVICE names another service program.
+    const QString program = qEnvironmentVariable("OXT_SERVICE");
+    CServiceProcess service(program.isEmpty() ? QStringLiteral(OXT_SERVICE_BINARY) : program);
     CClientConnection *connection = OXTBench::connectToNewService(service);
     if (!connection)
         return 1;

@@ -210,6 +210,18 @@ QByteArray writtenString(const QString &value)
     return text;
 }
 
+// Where two texts part, with the bytes about it in hex.
+QString firstDifference(const QByteArray &written, const QByteArray &expected)
+{
+    int at = 0;
+    while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
+        ++at;
+    return QStringLiteral("they differ from byte %1: %2 / %3")
+        .arg(at)
+        .arg(QString::fromLatin1(written.mid(qMax(0, at - 40), 80).toHex()),
+             QString::fromLatin1(expected.mid(qMax(0, at - 40), 80).toHex()));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -1329,15 +1341,7 @@ void tst_JsonGraph::compactTextIsTheDocumentsText()
     QScopedPointer<COXTObject> root(build());
     const QByteArray expected = documentText(root.data());
     const QByteArray written = objectToJson(root.data());
-    if (written != expected) {
-        int at = 0;
-        while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
-            ++at;
-        QFAIL(qPrintable(QStringLiteral("they differ from byte %1: %2 / %3")
-                             .arg(at)
-                             .arg(QString::fromLatin1(written.mid(qMax(0, at - 40), 80).toHex()),
-                                  QString::fromLatin1(expected.mid(qMax(0, at - 40), 80).toHex()))));
-    }
+    QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
     QCOMPARE(CJsonGraphSnapshot(root.data()).compactText(), expected);
 }
 
@@ -1440,15 +1444,7 @@ void tst_JsonGraph::stringsAreWrittenAsTheDocumentWritesThem()
     QFETCH(QString, text);
     const QByteArray expected = qtValueText(text);
     const QByteArray written = writtenString(text);
-    if (written != expected) {
-        int at = 0;
-        while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
-            ++at;
-        QFAIL(qPrintable(QStringLiteral("they differ from byte %1: %2 / %3")
-                             .arg(at)
-                             .arg(QString::fromLatin1(written.mid(qMax(0, at - 20), 40).toHex()),
-                                  QString::fromLatin1(expected.mid(qMax(0, at - 20), 40).toHex()))));
-    }
+    QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
 }
 
 // An entry's fields stand in the order of their keys as a document keeps
