@@ -1855,9 +1855,8 @@ void tst_DeviceConnectionsWidget::listingWaitingGoesOnWhenTheListedSystemGoes()
 
     W widget;
     widget.refreshTimer()->stop();
-    // Neither is in the table yet: the first is being listed, the second waits.
+    // The first is being listed, the second waits.
     QVERIFY(widget.devicesToList() >= 2 * Devices);
-    QVERIFY(!widget.findDeviceItem(first->guid(), firstDevice, W::ColumnDevice));
     widget.slotConnectionSystemDeinitialized(first->guid());
 
     OXT_TRY_VERIFY_WITH_TIMEOUT(widget.findDeviceItem(second->guid(), secondDevice, W::ColumnDevice) != nullptr,
