@@ -4,7 +4,8 @@
 //  - a week at 1 s, 16 channels: ms from the answer to the first drawn chart
 //    (decode, grid of one cell with every channel, one paint of the tab);
 //  - a month with a parameters block every 10 s and 10 000 worded events:
-//    ms from the answer to the filled events table.
+//    ms from the answer to the filled events table (the curves' points are
+//    still being decoded on their own thread then, as in the tab).
 // Best and worst of three runs.
 //
 //   build/bench/bench_archivetabdisplay [month]
@@ -68,12 +69,16 @@ qint64 monthToFilledTable(CArchiveTabWidget &tab, const COXTDBKVT80ArchiveChanne
     QElapsedTimer timer;
     timer.start();
     CArchiveTabDecoder decoder(r, false);
-    decoder.run(info);
+    // As the tab's display build: the table is filled from the events while
+    // the curves' points are still being decoded.
+    decoder.runEvents(info);
     decodeMs = timer.elapsed();
     tab.chartArea().fillEventsTable(decoder.eventTimes, decoder.eventTexts);
     QApplication::processEvents();
     rows = tab.chartArea().eventsModel()->rowCount();
-    return timer.elapsed();
+    const qint64 filled = timer.elapsed();
+    decoder.finishCurves();
+    return filled;
 }
 
 } // namespace

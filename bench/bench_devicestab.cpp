@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "benchcputime.h"
+#include "benchdevices.h"
 #include "benchmemory.h"
 #include "benchwait.h"
 #include "adminconnection.h"
@@ -44,6 +46,7 @@
 #include "widgets/deviceconnectionssortfilterproxymodel.h"
 
 using namespace OXTCore;
+using OXTBench::threadCpuMs;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
 using OXTClient::CMirrorLocker;
@@ -56,34 +59,9 @@ constexpr int kRounds = 10;
 constexpr int kRepaints = 20;
 constexpr int kLongNameLength = 16 * 1024 * 1024;
 
-qint32 word(int value)
-{
-    return qint32(quint32(qint32(value)) << 4);
-}
-
 COXTDevice *newDevice(const QUuid &subdivision, int index)
 {
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(subdivision);
-    device->setDeviceName(QStringLiteral("Rig %1").arg(index));
-    device->afterDeserialize();
-    COXTChannelHolder *holder = device->deviceState()->channelHolder();
-    for (int i = 0; i < kChannels; ++i) {
-        auto *channel = new COXTKVT80Model14Channel;
-        channel->setCode(i + 1);
-        channel->setName(QStringLiteral("Channel %1").arg(i + 1));
-        channel->setSymbol(QStringLiteral("C%1").arg(i + 1));
-        channel->setLimitHigh(word(100));
-        channel->setAlarmHigh(word(200));
-        channel->setLimitLow(word(-100));
-        channel->setAlarmLow(word(-200));
-        channel->setIsDefinedValue(true);
-        channel->setValue(10 + i);
-        holder->insertChannel(channel);
-        holder->setChannelPosition(i, channel->objectGuid());
-    }
-    return device;
+    return OXTBench::newBenchModel14(subdivision, QStringLiteral("Rig %1").arg(index), kChannels);
 }
 
 // Adds devices until the project holds total; the GUIDs of all.
@@ -149,15 +127,6 @@ SFigures figures(const QList<double> &samples)
 double ms(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
-}
-
-// The calling thread's CPU time, in ms: on a loaded machine the wall clock
-// also counts the time other processes had the CPU.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 void measure(CClientConnection *connection, const QList<QUuid> &devices)

@@ -13,6 +13,7 @@
 // the file written and the memory the process keeps after the write, beside
 // what it held before the front system was loaded.
 
+#include "benchcputime.h"
 #include "model/device.h"
 #include "model/system.h"
 #include "state/connectionfrontsystems.h"
@@ -34,6 +35,7 @@
 #include <vector>
 
 using namespace OXTCore;
+using OXTBench::threadCpuMs;
 using namespace OXTGui;
 
 namespace {
@@ -59,15 +61,6 @@ struct SFigures
 double elapsedMs(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
-}
-
-// The calling thread's processor time: what a loaded machine's other work
-// leaves out of a wall-clock figure.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // The resident set now, in MB.

@@ -5,6 +5,7 @@
 // infos, no archive state.
 
 #include <QString>
+#include <QUuid>
 
 #include "model/channel.h"
 #include "model/connectioninfo.h"
@@ -49,6 +50,36 @@ inline OXTCore::COXTDevice *newBenchDevice(int index, int channels)
     auto *interview = new COXTBaseInterviewInfo;
     interview->setAvailable(true);
     device->setInterviewInfo(interview);
+    return device;
+}
+
+// A model 14 of the project, in that subdivision, as the devices tab benches
+// add it: its states made as a read device's are, channels 1 to `channels`
+// with thresholds at ±100 and ±200 and values 10 and up.
+inline OXTCore::COXTDevice *newBenchModel14(const QUuid &subdivision, const QString &name, int channels)
+{
+    using namespace OXTCore;
+    const auto word = [](int value) { return qint32(quint32(qint32(value)) << 4); };
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(subdivision);
+    device->setDeviceName(name);
+    device->afterDeserialize();
+    COXTChannelHolder *holder = device->deviceState()->channelHolder();
+    for (int i = 0; i < channels; ++i) {
+        auto *channel = new COXTKVT80Model14Channel;
+        channel->setCode(i + 1);
+        channel->setName(QStringLiteral("Channel %1").arg(i + 1));
+        channel->setSymbol(QStringLiteral("C%1").arg(i + 1));
+        channel->setLimitHigh(word(100));
+        channel->setAlarmHigh(word(200));
+        channel->setLimitLow(word(-100));
+        channel->setAlarmLow(word(-200));
+        channel->setIsDefinedValue(true);
+        channel->setValue(10 + i);
+        holder->insertChannel(channel);
+        holder->setChannelPosition(i, channel->objectGuid());
+    }
     return device;
 }
 

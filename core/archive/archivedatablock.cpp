@@ -22,6 +22,16 @@ struct SJsonCodec<SKVT80Model7ChannelValue>
                            {QStringLiteral("value"), int(v.raw)},
                            {QStringLiteral("mode"), int(v.mode)}};
     }
+    static void text(SJsonWriteContext &, const SKVT80Model7ChannelValue &v, QByteArray &out)
+    {
+        out.append("{\"channelId\":", 13);
+        appendJsonInteger(out, int(v.channelId));
+        out.append(",\"mode\":", 8);
+        appendJsonInteger(out, int(v.mode));
+        out.append(",\"value\":", 9);
+        appendJsonInteger(out, int(v.raw));
+        out.append('}');
+    }
     static bool read(SJsonReadContext &, const QJsonValue &j, SKVT80Model7ChannelValue &v, EOwnership)
     {
         const QJsonObject o = j.toObject();
@@ -40,6 +50,14 @@ struct SJsonCodec<SKVT80Model14ChannelValue>
     {
         return QJsonObject{{QStringLiteral("channelId"), int(v.channelId)},
                            {QStringLiteral("value"), int(v.packed)}};
+    }
+    static void text(SJsonWriteContext &, const SKVT80Model14ChannelValue &v, QByteArray &out)
+    {
+        out.append("{\"channelId\":", 13);
+        appendJsonInteger(out, int(v.channelId));
+        out.append(",\"value\":", 9);
+        appendJsonInteger(out, int(v.packed));
+        out.append('}');
     }
     static bool read(SJsonReadContext &, const QJsonValue &j, SKVT80Model14ChannelValue &v, EOwnership)
     {

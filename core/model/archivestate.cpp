@@ -18,6 +18,14 @@ struct SJsonCodec<TKVT80DatePair>
         return QJsonObject{{QStringLiteral("First"), SJsonCodec<QDate>::write(ctx, pair.first)},
                            {QStringLiteral("Second"), SJsonCodec<QDate>::write(ctx, pair.second)}};
     }
+    static void text(SJsonWriteContext &ctx, const TKVT80DatePair &pair, QByteArray &out)
+    {
+        out.append("{\"First\":", 9);
+        SJsonCodec<QDate>::text(ctx, pair.first, out);
+        out.append(",\"Second\":", 10);
+        SJsonCodec<QDate>::text(ctx, pair.second, out);
+        out.append('}');
+    }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, TKVT80DatePair &pair, EOwnership ownership)
     {
         pair = TKVT80DatePair();

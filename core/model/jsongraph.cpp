@@ -334,13 +334,6 @@ QVariant base64Variant(const QByteArray &text)
 
 // ------------------------------------------------------------ long texts
 
-// The marker that stands for long text or bytes number index: a character no
-// text of the graph holds, then the index.
-QString markerOf(int index)
-{
-    return QChar(1) + QString::number(index);
-}
-
 const char kEscapedMarker[] = "\\u0001";
 constexpr int kEscapedMarkerSize = 6;
 
@@ -357,66 +350,6 @@ bool holdsEscapedMarker(const char *data, int size)
         ++at;
     }
     return false;
-}
-
-// Puts the base64 form of each long byte value where its marker stands in
-// the compact text. False when the text holds anything else that looks like
-// a marker (a text of the graph holding the marker character).
-bool spliceLongBytes(const QByteArray &text, const QVector<SJsonWriteContext::SLongBytes> &values, QByteArray &out)
-{
-    struct SPlace
-    {
-        int at;
-        int length;
-        int index;
-    };
-    QVector<SPlace> places;
-    places.reserve(values.size());
-    QVector<bool> seen(values.size(), false);
-    const char *data = text.constData();
-    const int size = text.size();
-    qint64 total = size;
-    for (int at = 0; at < size;) {
-        const void *found = std::memchr(data + at, '\\', size_t(size - at));
-        if (!found)
-            break;
-        at = int(static_cast<const char *>(found) - data);
-        if (size - at < kEscapedMarkerSize || std::memcmp(data + at, kEscapedMarker, kEscapedMarkerSize) != 0) {
-            // Whatever the escape, the character after it is not its end.
-            at += 2;
-            continue;
-        }
-        // "\u0001<digits>": the marker is the whole text, quotes around it.
-        int end = at + kEscapedMarkerSize;
-        int index = 0;
-        while (end < size && data[end] >= '0' && data[end] <= '9' && index < values.size())
-            index = index * 10 + (data[end++] - '0');
-        if (at == 0 || data[at - 1] != '"' || end == at + kEscapedMarkerSize || end >= size || data[end] != '"'
-            || index >= values.size() || seen[index])
-            return false;
-        seen[index] = true;
-        const SJsonWriteContext::SLongBytes &value = values.at(index);
-        places.append(SPlace{at, end - at, index});
-        total += base64Length(value.prefix.size() + value.data.size()) - (end - at);
-        at = end;
-    }
-    if (places.size() != values.size() || total > std::numeric_limits<int>::max())
-        return false;
-    out.resize(int(total));
-    char *o = out.data();
-    int copied = 0;
-    for (const SPlace &place : qAsConst(places)) {
-        std::memcpy(o, data + copied, size_t(place.at - copied));
-        o += place.at - copied;
-        const SJsonWriteContext::SLongBytes &value = values.at(place.index);
-        // The prefix is a whole number of base64 groups: both parts encode apart.
-        Q_ASSERT(value.prefix.size() % 3 == 0);
-        o = writeBase64(o, value.prefix.constData(), value.prefix.size());
-        o = writeBase64(o, value.data.constData(), value.data.size());
-        copied = place.at + place.length;
-    }
-    std::memcpy(o, data + copied, size_t(size - copied));
-    return true;
 }
 
 // True when every byte is printable ASCII other than a backslash: such a
@@ -617,18 +550,92 @@ QJsonObject SJsonWriteContext::buildEntry(const SJsonObjectCopy &copy, bool root
     return entry;
 }
 
-void SJsonWriteContext::emitEntry(const QJsonObject &entry)
+// ------------------------------------------------------------ compact text
+
+CJsonEntryText &SJsonWriteContext::openEntry()
 {
-    if (!text) {
-        output.append(entry);
-        return;
-    }
-    if (text->size() > 1)
-        text->append(',');
-    text->append(QJsonDocument(entry).toJson(QJsonDocument::Compact));
+    if (entryDepth == int(openEntries.size()))
+        openEntries.push_back(std::make_unique<CJsonEntryText>());
+    return *openEntries[size_t(entryDepth++)];
 }
 
+void SJsonWriteContext::closeEntry(CJsonEntryText &entry)
+{
+    --entryDepth;
+    if (entriesWritten++ > 0)
+        text->append(',');
+    entry.writeTo(*text);
+}
+
+namespace {
+
+void writeEntryHead(CJsonEntryText &entry, const SClassInfo *info, bool root)
+{
+    appendJsonInteger(entry.field(kClassId), info->classId);
+    appendJsonString(entry.field(kClassName), info->className);
+    appendJsonBool(entry.field(kRootObject), root);
+}
+
+// What a hand-written writer writes, as text: its fields through a document.
+void writeFieldsText(const QJsonObject &fields, CJsonEntryText &entry)
+{
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+        appendJsonValue(entry.field(it.key()), it.value());
+}
+
+} // namespace
+
+void SJsonWriteContext::writeEntryText(const COXTObject *object, bool root)
+{
+    const SClassInfo *info = object->classInfo();
+    CJsonEntryText &entry = openEntry();
+    writeEntryHead(entry, info, root);
+    if (root) {
+        if (const COXTMessage *message = objectCast<COXTMessage>(object))
+            appendJsonValue(entry.field(kParameterWeb), message->parameterWeb());
+    }
+    // Most derived class first, so that a key a base class writes wins.
+    int steps = 0;
+    for (const SClassInfo *cls = info; cls && steps < 256; cls = cls->baseClassInfo(), ++steps) {
+        for (const SPropertyInfo *property : cls->properties) {
+            if (property->textWriter) {
+                property->textWriter(*this, entry, object);
+            } else {
+                QJsonObject fields;
+                property->writer(*this, fields, object);
+                writeFieldsText(fields, entry);
+            }
+        }
+    }
+    closeEntry(entry);
+}
+
+void SJsonWriteContext::writeEntryText(const SJsonObjectCopy &copy, bool root)
+{
+    CJsonEntryText &entry = openEntry();
+    writeEntryHead(entry, copy.info, root);
+    if (root && copy.message)
+        appendJsonValue(entry.field(kParameterWeb), copy.parameterWeb);
+    for (const SJsonFieldCopy *field : copy.fields)
+        field->writeText(*this, entry);
+    closeEntry(entry);
+}
+
+void SJsonFieldCopy::writeText(SJsonWriteContext &ctx, CJsonEntryText &entry) const
+{
+    QJsonObject fields;
+    write(ctx, fields);
+    writeFieldsText(fields, entry);
+}
+
+// ------------------------------------------------------------ references and values
+
 QJsonValue SJsonWriteContext::writeReference(const COXTObject *object)
+{
+    return referenceGuid(object);
+}
+
+QString SJsonWriteContext::referenceGuid(const COXTObject *object)
 {
     // One lookup both asks whether the entry is written and marks it so.
     const auto insertedNow = [this](const QUuid &guid) {
@@ -642,37 +649,63 @@ QJsonValue SJsonWriteContext::writeReference(const COXTObject *object)
         const SJsonObjectCopy *copy = copies->value(object);
         if (!copy)
             return QUuid().toString();
-        if (copy->info && insertedNow(copy->guid))
-            emitEntry(buildEntry(*copy, false));
+        if (copy->info && insertedNow(copy->guid)) {
+            if (text)
+                writeEntryText(*copy, false);
+            else
+                output.append(buildEntry(*copy, false));
+        }
         return copy->guid.toString();
     }
     const QUuid guid = object->objectGuid();
     if (object->classInfo() && insertedNow(guid)) {
         const_cast<COXTObject *>(object)->beforeSerialize();
-        emitEntry(buildEntry(object, false));
+        if (text)
+            writeEntryText(object, false);
+        else
+            output.append(buildEntry(object, false));
     }
     return guid.toString();
 }
 
 QJsonValue SJsonWriteContext::writeBytes(const QByteArray &data)
 {
-    if (markLongBytes && data.size() >= kDirectBytesThreshold) {
-        longBytes.append(SLongBytes{QByteArray(), data});
-        return markerOf(longBytes.size() - 1);
-    }
-    return QString::fromLatin1(data.toBase64());
+    return QString::fromLatin1(base64Text(data));
 }
 
 QJsonValue SJsonWriteContext::writeVariant(const QVariant &value)
 {
-    if (markLongBytes && value.userType() == QMetaType::QByteArray) {
+    return variantToBase64(value);
+}
+
+void SJsonWriteContext::writeBytesText(const QByteArray &data, QByteArray &out)
+{
+    out.append('"');
+    const int at = out.size();
+    out.resize(at + base64Length(data.size()));
+    writeBase64(out.data() + at, data.constData(), data.size());
+    out.append('"');
+}
+
+void SJsonWriteContext::writeVariantText(const QVariant &value, QByteArray &out)
+{
+    // A long byte array goes into the text without a stream of its own: its
+    // header and its bytes encode apart, the header a whole number of groups.
+    if (value.userType() == QMetaType::QByteArray) {
         const QByteArray data = value.toByteArray();
         if (data.size() >= kDirectBytesThreshold) {
-            longBytes.append(SLongBytes{byteArrayVariantHeader(data.size()), data});
-            return markerOf(longBytes.size() - 1);
+            const QByteArray header = byteArrayVariantHeader(data.size());
+            Q_ASSERT(header.size() % 3 == 0);
+            out.append('"');
+            const int at = out.size();
+            out.resize(at + base64Length(header.size()) + base64Length(data.size()));
+            char *o = writeBase64(out.data() + at, header.constData(), header.size());
+            writeBase64(o, data.constData(), data.size());
+            out.append('"');
+            return;
         }
     }
-    return variantToBase64(value);
+    appendJsonPlainString(out, variantToBase64(value).toLatin1());
 }
 
 namespace {
@@ -956,7 +989,7 @@ QByteArray CJsonGraphSnapshot::compactText() const
     ctx.copies = copies;
     ctx.text = &text;
     ctx.written.insert(root->guid);
-    ctx.emitEntry(ctx.buildEntry(*root, true));
+    ctx.writeEntryText(*root, true);
     text.append(']');
     // A large text may have grown by half again; its tail is given back.
     text.squeeze();
@@ -992,16 +1025,16 @@ void visitObjectGraph(const COXTObject *root, const std::function<void(const COX
 
 QByteArray objectToJson(const COXTObject *root)
 {
+    if (!root || !root->classInfo())
+        return QJsonDocument().toJson(QJsonDocument::Compact);
+    const_cast<COXTObject *>(root)->beforeSerialize();
+    QByteArray text(1, '[');
     SJsonWriteContext ctx;
-    ctx.markLongBytes = true;
-    const QByteArray text = writeDocument(root, ctx).toJson(QJsonDocument::Compact);
-    if (ctx.longBytes.isEmpty())
-        return text;
-    QByteArray spliced;
-    if (spliceLongBytes(text, ctx.longBytes, spliced))
-        return spliced;
-    // A text of the graph holds the marker character: written the long way.
-    return objectToJsonDocument(root).toJson(QJsonDocument::Compact);
+    ctx.text = &text;
+    ctx.written.insert(root->objectGuid());
+    ctx.writeEntryText(root, true);
+    text.append(']');
+    return text;
 }
 
 QByteArray objectToJsonIndented(const COXTObject *root)

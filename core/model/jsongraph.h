@@ -14,6 +14,7 @@
 #include <memory_resource>
 #include <vector>
 
+#include "compactjson.h"
 #include "object.h"
 
 namespace OXTCore {
@@ -85,30 +86,32 @@ struct SJsonWriteContext
 
     QSet<QUuid> written;
     QJsonArray output;
-    // Set to write the entries as compact text straight away, each once it
-    // is built, instead of into output: a large graph is never held as a
-    // whole document beside its text. Holds "[" and the entries so far.
+    // Set to write the graph as compact text straight away, each entry once
+    // its fields are written, instead of into output: neither a document nor
+    // its values are ever made. Holds "[" and the entries so far.
     QByteArray *text = nullptr;
-    // Set by the compact text writer: a long byte value stands in the
-    // document as a marker, and its base64 form is written into the text
-    // in the marker's place.
-    bool markLongBytes = false;
-    struct SLongBytes
-    {
-        QByteArray prefix;  // written before data (a streamed variant's header)
-        QByteArray data;
-    };
-    QVector<SLongBytes> longBytes;
+    int entriesWritten = 0;
+    // The entries being written, one for each depth of references.
+    std::vector<std::unique_ptr<CJsonEntryText>> openEntries;
+    int entryDepth = 0;
 
-    // Into output, or as text when text is set.
-    void emitEntry(const QJsonObject &entry);
     // The referenced object's GUID text; writes the object's entry the first time.
     QJsonValue writeReference(const COXTObject *object);
+    QString referenceGuid(const COXTObject *object);
     QJsonObject buildEntry(const COXTObject *object, bool root);
     QJsonObject buildEntry(const SJsonObjectCopy &copy, bool root);
+    // An entry written into text.
+    void writeEntryText(const COXTObject *object, bool root);
+    void writeEntryText(const SJsonObjectCopy &copy, bool root);
     // The base64 text of a byte field, and of a variant.
     QJsonValue writeBytes(const QByteArray &data);
     QJsonValue writeVariant(const QVariant &value);
+    void writeBytesText(const QByteArray &data, QByteArray &out);
+    void writeVariantText(const QVariant &value, QByteArray &out);
+
+private:
+    CJsonEntryText &openEntry();
+    void closeEntry(CJsonEntryText &entry);
 };
 
 // State of one reading call.
@@ -180,8 +183,8 @@ public:
     void copyAside(const COXTObject *object);
 
     QJsonDocument document() const;
-    // document().toJson(QJsonDocument::Compact), written entry by entry:
-    // the whole document is never built, only the text.
+    // document().toJson(QJsonDocument::Compact), written straight from the
+    // copies: the document is never built, only the text.
     QByteArray compactText() const;
     int objectCount() const { return int(m_order.size()); }
 

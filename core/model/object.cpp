@@ -1,4 +1,5 @@
 #include "object.h"
+#include "compactjson.h"
 
 #include "objectcreation.h"
 #include "objectregistry.h"
@@ -212,6 +213,10 @@ struct SGuidCopy final : SJsonFieldCopy
     {
         entry.insert(QStringLiteral("ObjectGuid"), guid.toString());
     }
+    void writeText(SJsonWriteContext &, CJsonEntryText &entry) const override
+    {
+        appendJsonPlainString(entry.field(QStringLiteral("ObjectGuid")), guid.toByteArray());
+    }
     QUuid guid;
 };
 
@@ -227,6 +232,9 @@ void COXTObject::createClassInfo()
     guid->propertyId = 8;
     guid->writer = [](SJsonWriteContext &, QJsonObject &entry, const COXTObject *object) {
         entry.insert(QStringLiteral("ObjectGuid"), object->objectGuid().toString());
+    };
+    guid->textWriter = [](SJsonWriteContext &, CJsonEntryText &entry, const COXTObject *object) {
+        appendJsonPlainString(entry.field(QStringLiteral("ObjectGuid")), object->objectGuid().toByteArray());
     };
     guid->reader = [](SJsonReadContext &, const QJsonObject &, COXTObject *) {};
     guid->copy = [](const COXTObject *object, std::pmr::memory_resource &arena) {

@@ -14,6 +14,7 @@ class QJsonObject;
 namespace OXTCore {
 
 class COXTObject;
+class CJsonEntryText;
 struct SJsonWriteContext;
 struct SJsonReadContext;
 
@@ -25,6 +26,8 @@ struct SJsonFieldCopy
     using Visit = std::function<void(const COXTObject *referenced)>;
     virtual ~SJsonFieldCopy() = default;
     virtual void write(SJsonWriteContext &ctx, QJsonObject &entry) const = 0;
+    // The same as compact text: through write() unless the copy knows better.
+    virtual void writeText(SJsonWriteContext &ctx, CJsonEntryText &entry) const;
     // The objects the copied value refers to.
     virtual void references(const Visit &) const {}
 };
@@ -41,6 +44,8 @@ SJsonFieldCopy *placeFieldCopy(std::pmr::memory_resource &arena, A &&...argument
 struct SPropertyInfo
 {
     using Writer = std::function<void(SJsonWriteContext &, QJsonObject &entry, const COXTObject *object)>;
+    // What writer writes, as compact text (see compactjson.h).
+    using TextWriter = std::function<void(SJsonWriteContext &, CJsonEntryText &entry, const COXTObject *object)>;
     using Reader = std::function<void(SJsonReadContext &, const QJsonObject &entry, COXTObject *object)>;
     using Changer = std::function<bool(COXTObject *object, const QVariant &newValue, QVariant &oldValue)>;
     using Deleter = std::function<void(COXTObject *object)>;
@@ -51,6 +56,7 @@ struct SPropertyInfo
     QString name;
     int propertyId = 0;
     Writer writer;
+    TextWriter textWriter;  // empty: the text of what writer writes
     Reader reader;
     Changer change;   // empty: no change record can set the property
     Deleter deleter;  // set for properties that own the objects they reference

@@ -50,6 +50,7 @@ template <>
 struct SJsonCodec<QString>
 {
     static QJsonValue write(SJsonWriteContext &, const QString &v) { return v; }
+    static void text(SJsonWriteContext &, const QString &v, QByteArray &out) { appendJsonString(out, v); }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, QString &v, EOwnership)
     {
         if (!j.isString())
@@ -63,6 +64,7 @@ template <>
 struct SJsonCodec<bool>
 {
     static QJsonValue write(SJsonWriteContext &, bool v) { return v; }
+    static void text(SJsonWriteContext &, bool v, QByteArray &out) { appendJsonBool(out, v); }
     static bool read(SJsonReadContext &, const QJsonValue &j, bool &v, EOwnership)
     {
         if (!j.isBool())
@@ -79,6 +81,7 @@ struct SJsonCodec<T, std::enable_if_t<std::is_integral<T>::value && !std::is_sam
                                        && (sizeof(T) <= 4)>>
 {
     static QJsonValue write(SJsonWriteContext &, T v) { return double(qint32(v)); }
+    static void text(SJsonWriteContext &, T v, QByteArray &out) { appendJsonInteger(out, qint32(v)); }
     static bool read(SJsonReadContext &, const QJsonValue &j, T &v, EOwnership)
     {
         if (!j.isDouble())
@@ -95,6 +98,7 @@ template <>
 struct SJsonCodec<quint64>
 {
     static QJsonValue write(SJsonWriteContext &, quint64 v) { return QString::number(v); }
+    static void text(SJsonWriteContext &, quint64 v, QByteArray &out) { appendJsonPlainString(out, QByteArray::number(v)); }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, quint64 &v, EOwnership)
     {
         if (!j.isString())
@@ -110,6 +114,7 @@ template <>
 struct SJsonCodec<double>
 {
     static QJsonValue write(SJsonWriteContext &, double v) { return v; }
+    static void text(SJsonWriteContext &, double v, QByteArray &out) { appendJsonNumber(out, v); }
     static bool read(SJsonReadContext &, const QJsonValue &j, double &v, EOwnership)
     {
         if (!j.isDouble())
@@ -123,6 +128,7 @@ template <>
 struct SJsonCodec<QUuid>
 {
     static QJsonValue write(SJsonWriteContext &, const QUuid &v) { return v.toString(); }
+    static void text(SJsonWriteContext &, const QUuid &v, QByteArray &out) { appendJsonPlainString(out, v.toByteArray()); }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, QUuid &v, EOwnership)
     {
         if (!j.isString())
@@ -136,6 +142,7 @@ template <>
 struct SJsonCodec<QDate>
 {
     static QJsonValue write(SJsonWriteContext &, const QDate &v) { return v.toString(Qt::TextDate); }
+    static void text(SJsonWriteContext &, const QDate &v, QByteArray &out) { appendJsonString(out, v.toString(Qt::TextDate)); }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, QDate &v, EOwnership)
     {
         if (!j.isString())
@@ -149,6 +156,7 @@ template <>
 struct SJsonCodec<QTime>
 {
     static QJsonValue write(SJsonWriteContext &, const QTime &v) { return v.toString(Qt::TextDate); }
+    static void text(SJsonWriteContext &, const QTime &v, QByteArray &out) { appendJsonString(out, v.toString(Qt::TextDate)); }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, QTime &v, EOwnership)
     {
         if (!j.isString())
@@ -167,6 +175,7 @@ template <>
 struct SJsonCodec<QDateTime>
 {
     static QJsonValue write(SJsonWriteContext &, const QDateTime &v) { return dateTimeToText(v); }
+    static void text(SJsonWriteContext &, const QDateTime &v, QByteArray &out) { appendJsonString(out, dateTimeToText(v)); }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, QDateTime &v, EOwnership)
     {
         if (!j.isString())
@@ -180,6 +189,7 @@ template <>
 struct SJsonCodec<QColor>
 {
     static QJsonValue write(SJsonWriteContext &, const QColor &v) { return v.name(); }
+    static void text(SJsonWriteContext &, const QColor &v, QByteArray &out) { appendJsonString(out, v.name()); }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, QColor &v, EOwnership)
     {
         if (!j.isString())
@@ -195,6 +205,14 @@ struct SJsonPointCodec
     static QJsonValue write(SJsonWriteContext &, const P &v)
     {
         return QJsonObject{{QStringLiteral("X"), double(v.x())}, {QStringLiteral("Y"), double(v.y())}};
+    }
+    static void text(SJsonWriteContext &, const P &v, QByteArray &out)
+    {
+        out.append("{\"X\":", 5);
+        appendJsonNumber(out, double(v.x()));
+        out.append(",\"Y\":", 5);
+        appendJsonNumber(out, double(v.y()));
+        out.append('}');
     }
     static bool read(SJsonReadContext &, const QJsonValue &j, P &v, EOwnership)
     {
@@ -221,6 +239,7 @@ template <>
 struct SJsonCodec<QByteArray>
 {
     static QJsonValue write(SJsonWriteContext &ctx, const QByteArray &v) { return ctx.writeBytes(v); }
+    static void text(SJsonWriteContext &ctx, const QByteArray &v, QByteArray &out) { ctx.writeBytesText(v, out); }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, QByteArray &v, EOwnership)
     {
         if (!j.isString())
@@ -234,6 +253,7 @@ template <>
 struct SJsonCodec<QVariant>
 {
     static QJsonValue write(SJsonWriteContext &ctx, const QVariant &v) { return ctx.writeVariant(v); }
+    static void text(SJsonWriteContext &ctx, const QVariant &v, QByteArray &out) { ctx.writeVariantText(v, out); }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, QVariant &v, EOwnership)
     {
         if (!j.isString())
@@ -248,6 +268,12 @@ template <class T>
 struct SJsonCodec<T *, std::enable_if_t<std::is_base_of<COXTObject, T>::value>>
 {
     static QJsonValue write(SJsonWriteContext &ctx, const T *v) { return ctx.writeReference(v); }
+    static void text(SJsonWriteContext &ctx, const T *v, QByteArray &out)
+    {
+        // The referenced entry is written first, into the graph's text.
+        const QString guid = ctx.referenceGuid(v);
+        appendJsonPlainString(out, guid.toLatin1());
+    }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, T *&v, EOwnership ownership)
     {
         bool ok = false;
@@ -272,6 +298,19 @@ struct SJsonListCodec
             array.append(QJsonObject{{QStringLiteral("Key"), index++},
                                      {QStringLiteral("Value"), SJsonCodec<E>::write(ctx, element)}});
         return array;
+    }
+    static void text(SJsonWriteContext &ctx, const L &list, QByteArray &out)
+    {
+        out.append('[');
+        int index = 0;
+        for (const E &element : list) {
+            out.append(index ? ",{\"Key\":" : "{\"Key\":");
+            appendJsonInteger(out, index++);
+            out.append(",\"Value\":", 9);
+            SJsonCodec<E>::text(ctx, element, out);
+            out.append('}');
+        }
+        out.append(']');
     }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, L &list, EOwnership ownership)
     {
@@ -313,6 +352,18 @@ struct SJsonCodec<QMap<K, V>>
             array.append(QJsonObject{{QStringLiteral("Key"), SJsonCodec<K>::write(ctx, it.key())},
                                      {QStringLiteral("Value"), SJsonCodec<V>::write(ctx, it.value())}});
         return array;
+    }
+    static void text(SJsonWriteContext &ctx, const QMap<K, V> &map, QByteArray &out)
+    {
+        out.append('[');
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            out.append(it == map.constBegin() ? "{\"Key\":" : ",{\"Key\":");
+            SJsonCodec<K>::text(ctx, it.key(), out);
+            out.append(",\"Value\":", 9);
+            SJsonCodec<V>::text(ctx, it.value(), out);
+            out.append('}');
+        }
+        out.append(']');
     }
     static bool read(SJsonReadContext &ctx, const QJsonValue &j, QMap<K, V> &map, EOwnership ownership)
     {
@@ -707,6 +758,10 @@ struct SJsonTypedFieldCopy final : SJsonFieldCopy
     {
         entry.insert(*name, SJsonCodec<T>::write(ctx, value));
     }
+    void writeText(SJsonWriteContext &ctx, CJsonEntryText &entry) const override
+    {
+        SJsonCodec<T>::text(ctx, value, entry.field(*name));
+    }
     void references(const Visit &visit) const override
     {
         if constexpr (SReferenceWalker<T>::walks)
@@ -733,6 +788,9 @@ SPropertyInfo *makeFieldProperty(const char *key, int propertyId, T COXTObject::
     const QString name = property->name;
     property->writer = [name, member](SJsonWriteContext &ctx, QJsonObject &entry, const COXTObject *object) {
         entry.insert(name, SJsonCodec<T>::write(ctx, object->*member));
+    };
+    property->textWriter = [name, member](SJsonWriteContext &ctx, CJsonEntryText &entry, const COXTObject *object) {
+        SJsonCodec<T>::text(ctx, object->*member, entry.field(name));
     };
     // Looked up by its Latin-1 bytes: the document's keys are compared with
     // them byte for byte, with no pass through UTF-16.

@@ -127,6 +127,24 @@ void reserveForFollowingDays(const QMap<quint16, SChannelCurveData *> &curves, i
     }
 }
 
+void readStoredChannels(const QByteArray &day,
+                        const std::function<void(quint16 id, const QByteArray &name, const QByteArray &symbol,
+                                                 const QByteArray &measure)> &channel)
+{
+    OXTCore::CStoredBytesCursor in(day.constData(), day.size(), false);
+    const quint16 count = in.read<quint16>();
+    for (int i = 0; i < count && in.ok(); ++i) {
+        const quint16 id = in.read<quint16>();
+        const char *texts[3] = {};
+        quint8 lengths[3] = {};
+        for (int t = 0; t < 3 && in.ok(); ++t)
+            in.readShortBytes(texts[t], lengths[t]);
+        if (in.ok())
+            channel(id, QByteArray(texts[0], lengths[0]), QByteArray(texts[1], lengths[1]),
+                    QByteArray(texts[2], lengths[2]));
+    }
+}
+
 void logDamagedArchiveDay(const QDate &date)
 {
     OXTCore::CLogger::instance()->writeLog(

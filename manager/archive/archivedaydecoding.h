@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDate>
 #include <QList>
 #include <QMap>
@@ -125,6 +127,12 @@ private:
 void reserveForFollowingDays(const QMap<quint16, SChannelCurveData *> &curves, int daysDone, int daysInAll);
 
 void logDamagedArchiveDay(const QDate &date);
+
+// The descriptions of a stored (inflated) day's channels, in order; one that
+// cannot be read ends them.
+void readStoredChannels(const QByteArray &day,
+                        const std::function<void(quint16 id, const QByteArray &name, const QByteArray &symbol,
+                                                 const QByteArray &measure)> &channel);
 
 // The names and units an event text gives its channels, from the curve
 // records (which must outlive the labels). A channel without a record is

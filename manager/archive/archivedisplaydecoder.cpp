@@ -107,20 +107,10 @@ void CArchiveDisplayDecoder::readChannels(const OXTCore::COXTDBKVT80ArchiveChann
     const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item =
         info->getDateItem(m_display.sentChannelsRequest().request.dates.value(0));
     const QByteArray data = OXTCore::uncompressBlob(item->getData());
-    // Only the descriptions; one that cannot be read ends them.
-    OXTCore::CStoredBytesCursor in(data.constData(), data.size(), false);
-    const quint16 count = in.read<quint16>();
+    // Only the descriptions.
     readingChannels = true;
-    for (int i = 0; i < count && in.ok(); ++i) {
-        const quint16 id = in.read<quint16>();
-        const char *texts[3] = {};
-        quint8 lengths[3] = {};
-        for (int t = 0; t < 3 && in.ok(); ++t)
-            in.readShortBytes(texts[t], lengths[t]);
-        if (in.ok())
-            channel(id, QByteArray(texts[0], lengths[0]), QByteArray(texts[1], lengths[1]),
-                    QByteArray(texts[2], lengths[2]));
-    }
+    readStoredChannels(data, [this](quint16 id, const QByteArray &name, const QByteArray &symbol,
+                                    const QByteArray &measure) { channel(id, name, symbol, measure); });
     readingChannels = false;
 }
 

@@ -113,13 +113,14 @@ void CArchiveTabChartArea::buildArchiveDisplay(OXTCore::COXTDBKVT80ArchiveChanne
     // export writes, as they were.
     CArchiveTabDecoder decoder(request, m_groupMode);
     decoder.unreadStretches = CUnreadArchiveStretches::ofDevice(device);
-    if (decoder.run(info) != CArchiveTabDecoder::Decoded)
+    if (decoder.runEvents(info) != CArchiveTabDecoder::Decoded)
         return;
     m_workCodes = decoder.workCodes;
 
     setHeaderLabels(headerLabelsOf(request, decoder, subdivision, geoObjects));
     mirror.reset();
 
+    // The table while the curves' points are still being decoded.
     fillEventsTable(decoder.eventTimes, decoder.eventTexts);
     const QList<SChannelCurveData *> curves = decoder.takeCurves();
     if (update && !m_charts.isEmpty()) {

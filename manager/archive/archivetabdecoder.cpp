@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QWaitCondition>
+
 #include "archive/archivedaydecoding.h"
 #include "archive/archivedisplaydecoder.h"
 #include "archive/archiveeventtext.h"
@@ -26,6 +30,36 @@ bool sameBytes(const char *bytes, int length, const QByteArray &code)
 
 } // namespace
 
+// The days the events' walk inflated, handed to the curves' walk.
+struct CArchiveTabDecoder::SDayFeed
+{
+    explicit SDayFeed(int count)
+        : days(count)
+    {
+    }
+    void give(int i, const QByteArray &data)
+    {
+        const QMutexLocker lock(&mutex);
+        days[i] = data;
+        given = i + 1;
+        ready.wakeAll();
+    }
+    QByteArray take(int i)
+    {
+        QMutexLocker lock(&mutex);
+        while (given <= i)
+            ready.wait(&mutex);
+        QByteArray data;
+        data.swap(days[i]);
+        return data;
+    }
+
+    QMutex mutex;
+    QWaitCondition ready;
+    QVector<QByteArray> days;
+    int given = 0;
+};
+
 CArchiveTabDecoder::CArchiveTabDecoder(const SArchiveChannelsRequest &request, bool groupMode)
     : m_request(request)
     , m_groupMode(groupMode)
@@ -42,13 +76,27 @@ CArchiveTabDecoder::CArchiveTabDecoder(const SArchiveChannelsRequest &request, b
         m_requestCodes[kind] = request.codes.value(OXTCore::EKVT80CodeType(kind)).toUtf8();
 }
 
+CArchiveTabDecoder::CArchiveTabDecoder(const CArchiveTabDecoder &events, SDayFeed *feed)
+    : CArchiveTabDecoder(events.m_request, events.m_groupMode)
+{
+    m_curvesWalk = true;
+    unreadStretches = events.unreadStretches;
+    // The records are the events' walk's, which owns them.
+    curves = events.curves;
+    std::copy(events.m_curves, events.m_curves + 65536, m_curves);
+    m_feedOfCurves = feed;
+}
+
 CArchiveTabDecoder::~CArchiveTabDecoder()
 {
-    qDeleteAll(curves);
+    finishCurves();
+    if (!m_curvesWalk)
+        qDeleteAll(curves);
 }
 
 QList<SChannelCurveData *> CArchiveTabDecoder::takeCurves()
 {
+    finishCurves();
     const QList<SChannelCurveData *> taken = curves.values();
     curves.clear();
     std::fill(m_curves, m_curves + 65536, nullptr);
@@ -56,6 +104,13 @@ QList<SChannelCurveData *> CArchiveTabDecoder::takeCurves()
 }
 
 CArchiveTabDecoder::EResult CArchiveTabDecoder::run(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
+{
+    const EResult result = runEvents(info);
+    finishCurves();
+    return result;
+}
+
+CArchiveTabDecoder::EResult CArchiveTabDecoder::runEvents(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info)
 {
     const QList<QDate> &dates = m_request.dates;
     dayCount = info ? info->getDates().size() : 0;
@@ -77,38 +132,81 @@ CArchiveTabDecoder::EResult CArchiveTabDecoder::run(const OXTCore::COXTDBKVT80Ar
     for (const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item : qAsConst(items))
         stored << item->getData();
     CStoredDaysInflater inflater(stored);
+    m_feed.reset(new SDayFeed(count));
     for (int i = 0; i < count; ++i) {
         const QDate date = dates.at(i);
-        const OXTCore::COXTDBKVT80ArchiveChannelsDateItem *item = items.at(i);
-        // Days are drawn one after the other from the first requested date;
-        // events keep their real dates.
-        m_chartDay.setDate(dates.first().addDays(i));
-        m_date.setDate(date);
-        m_readingFirstDay = i == 0;
-        unreadStretches.startDay();
         const QByteArray data = inflater.take(i);
-        const bool complete = !data.isEmpty() && walk(data.constData(), data.size(), false);
-        m_readingFirstDay = false;
+        if (i == 0) {
+            // Only the channels of the first requested date get curves; their
+            // points are decoded on a thread of their own meanwhile.
+            readChannels(data);
+            m_curvesDecoder.reset(new CArchiveTabDecoder(*this, m_feed.get()));
+            CArchiveTabDecoder *points = m_curvesDecoder.get();
+            m_curvesDone = std::async(std::launch::async, [points, count]() { points->walkCurves(count); });
+        }
+        m_feed->give(i, data);
+        startDay(i, date);
+        const bool complete = walkDay(data);
         if (!complete) {
             ++damagedDays;
             logDamagedArchiveDay(date);
         }
-        days.append({date, item->getData(), complete});
-        if (i == 0)
-            reserveForFollowingDays(curves, 1, count);
+        days.append({date, items.at(i)->getData(), complete});
     }
     return Decoded;
 }
 
-void CArchiveTabDecoder::channel(quint16 id, const QByteArray &name, const QByteArray &symbol,
-                                 const QByteArray &measure)
+void CArchiveTabDecoder::finishCurves()
 {
-    // Only the channels of the first requested date get curves.
-    if (!m_readingFirstDay || curves.contains(id))
-        return;
-    SChannelCurveData *record = newArchiveCurveRecord(name, symbol, measure);
-    curves.insert(id, record);
-    m_curves[id] = record;
+    if (m_curvesDone.valid())
+        m_curvesDone.get();
+    m_curvesDecoder.reset();
+}
+
+void CArchiveTabDecoder::walkCurves(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QByteArray data = m_feedOfCurves->take(i);
+        startDay(i, m_request.dates.at(i));
+        walkDay(data);
+        if (i == 0)
+            reserveForFollowingDays(curves, 1, count);
+    }
+}
+
+void CArchiveTabDecoder::startDay(int i, const QDate &date)
+{
+    // Days are drawn one after the other from the first requested date;
+    // events keep their real dates.
+    m_chartDay.setDate(m_request.dates.first().addDays(i));
+    m_date.setDate(date);
+    unreadStretches.startDay();
+}
+
+bool CArchiveTabDecoder::walkDay(const QByteArray &data)
+{
+    const bool complete = !data.isEmpty() && walk(data.constData(), data.size(), false);
+    // The last block of the day stays readable only while its day is.
+    readPositions();
+    return complete;
+}
+
+// The first day's channels get curves.
+void CArchiveTabDecoder::readChannels(const QByteArray &firstDay)
+{
+    readStoredChannels(firstDay, [this](quint16 id, const QByteArray &name, const QByteArray &symbol,
+                                        const QByteArray &measure) {
+        if (curves.contains(id))
+            return;
+        SChannelCurveData *record = newArchiveCurveRecord(name, symbol, measure);
+        curves.insert(id, record);
+        m_curves[id] = record;
+    });
+}
+
+void CArchiveTabDecoder::channel(quint16, const QByteArray &, const QByteArray &, const QByteArray &)
+{
+    // The records are made before the days are walked.
 }
 
 bool CArchiveTabDecoder::stream(quint32 index, qint32)
@@ -121,17 +219,23 @@ void CArchiveTabDecoder::block(const OXTCore::SStoredBlockView &view, bool bigEn
 {
     m_blockMs = view.time == kNullTime ? -1 : int(view.time);
     const bool model14 = view.type == kArchiveModel14Parameters || view.type == kArchiveModel14Event;
-    if (model14 && unreadStretches.unreadBefore(view.index))
+    if (model14 && unreadStretches.unreadBefore(view.index) && m_curvesWalk)
         std::fill(m_breaks, m_breaks + 65536, true);
     switch (view.type) {
     case kArchiveModel7Common:
-        valuesBlock(view, bigEndian, false);
+        if (m_curvesWalk)
+            valuesBlock(view, bigEndian, false);
+        else
+            valuesForEvents(view, bigEndian, false);
         break;
     case kArchiveModel7Event:
         model7Event(view);
         break;
     case kArchiveModel14Parameters:
-        valuesBlock(view, bigEndian, true);
+        if (m_curvesWalk)
+            valuesBlock(view, bigEndian, true);
+        else
+            valuesForEvents(view, bigEndian, true);
         break;
     case kArchiveModel14Event:
         model14Event(view, bigEndian);
@@ -163,18 +267,54 @@ bool CArchiveTabDecoder::valuePasses(const OXTCore::SStoredBlockView &view)
     return true;
 }
 
-void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
+void CArchiveTabDecoder::latestCodes(const OXTCore::SStoredBlockView &view)
+{
+    // Blocks mostly repeat the codes of the one before.
+    for (int kind = 0; kind < 5; ++kind) {
+        if (m_latestCodes.contains(kind) && sameBytes(view.codes[kind], view.codeLengths[kind], m_latestRaw[kind]))
+            continue;
+        m_latestRaw[kind] = view.code(kind);
+        m_latestCodes.insert(kind, QString::fromUtf8(m_latestRaw[kind]));
+    }
+}
+
+// What the events take of a values block: its codes, in group mode the work
+// it was recorded in, and the channels at its positions, read only when an
+// event names a position.
+void CArchiveTabDecoder::valuesForEvents(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
 {
     if (model14) {
-        // Blocks mostly repeat the codes of the one before.
-        for (int kind = 0; kind < 5; ++kind) {
-            if (m_latestCodes.contains(kind) && sameBytes(view.codes[kind], view.codeLengths[kind], m_latestRaw[kind]))
-                continue;
-            m_latestRaw[kind] = view.code(kind);
-            m_latestCodes.insert(kind, QString::fromUtf8(m_latestRaw[kind]));
-        }
+        latestCodes(view);
         m_pendingCodes.complete(eventTexts, m_latestCodes.value(0), m_latestCodes.value(1));
+        m_positionsBlock = view;
+        m_positionsBigEndian = bigEndian;
+        m_positionsPending = true;
     }
+    if (!m_groupMode)
+        return;
+    for (int r = 0; r < view.recordCount; ++r) {
+        const bool valid = model14 ? view.model14Value(r, bigEndian).isValid() : view.model7Value(r, bigEndian).isValid();
+        if (valid) {
+            valuePasses(view);
+            return;
+        }
+    }
+}
+
+void CArchiveTabDecoder::readPositions()
+{
+    if (!m_positionsPending)
+        return;
+    m_positionsPending = false;
+    for (int r = 0; r < m_positionsBlock.recordCount; ++r)
+        m_channelPositions.set(r, m_positionsBlock.model14Value(r, m_positionsBigEndian).channelId);
+}
+
+void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
+{
+    // In group mode the brigade of a block's events comes from them.
+    if (model14 && m_groupMode)
+        latestCodes(view);
     const bool flagsBreak = !model14 && (view.number & kArchiveModel7BreakingEvents);
     const double x = m_blockMs < 0 ? 0.0 : double(m_chartDay.msecs(QTime::fromMSecsSinceStartOfDay(m_blockMs)));
     bool decided = false;
@@ -185,8 +325,6 @@ void CArchiveTabDecoder::valuesBlock(const OXTCore::SStoredBlockView &view, bool
         const bool valid = sample.valid;
         const int precision = sample.precision;
         const double value = sample.value;
-        if (model14)
-            m_channelPositions.set(r, id);
         if (!valid) {
             m_breaks[id] = true;
             continue;
@@ -239,6 +377,8 @@ void CArchiveTabDecoder::model7Event(const OXTCore::SStoredBlockView &view)
         return;
     if (view.event == 60 || view.event == 61)
         std::fill(m_clocks, m_clocks + 65536, true);
+    if (m_curvesWalk)
+        return;
     QString text;
     if (archiveTabModel7EventText(view.event, view.tag1, view.number, view.tag3, curves, text))
         addEvent(text);
@@ -261,6 +401,9 @@ void CArchiveTabDecoder::model14Event(const OXTCore::SStoredBlockView &view, boo
     }
     if (event == 7 && (parameters.first() == 5 || parameters.first() == 6))
         std::fill(m_clocks, m_clocks + 65536, true);
+    if (m_curvesWalk)
+        return;
+    readPositions();
     // The window's wording: a channel the record does not describe reads "<n>".
     int pending = -1;
     const QString text

@@ -9,6 +9,9 @@
 #include <QUuid>
 #include <QVector>
 
+#include <future>
+#include <memory>
+
 #include "archive/archiveblockstream.h"
 #include "archive/archivedaydecoding.h"
 #include "archive/archiverequests.h"
@@ -48,8 +51,17 @@ struct SArchiveTabRecord
 // the worded events with their times; and the stored days for an export.
 // Everything is local to the decode: the caller takes what it keeps.
 //
+// The days are walked twice at once: for the events on the calling thread,
+// and for the curves' points on a thread of their own. An events table is
+// filled from the first walk while the second goes on; the points were half
+// of a month's decoding, which the table never shows.
+//
 //     CArchiveTabDecoder decoder(request, groupMode);
-//     if (decoder.run(info) == CArchiveTabDecoder::Decoded) ... decoder.curves ...
+//     if (decoder.runEvents(info) == CArchiveTabDecoder::Decoded) {
+//         ... decoder.eventTexts ...
+//         decoder.finishCurves();
+//         ... decoder.curves ...
+//     }
 class CArchiveTabDecoder : public OXTCore::CStoredChannelsWalker
 {
 public:
@@ -64,7 +76,12 @@ public:
     CArchiveTabDecoder(const SArchiveChannelsRequest &request, bool groupMode);
     ~CArchiveTabDecoder() override;
 
+    // Both walks, the curves' finished.
     EResult run(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    // The events, the days and the works met; the curves' points are still
+    // being decoded, into records already made, until finishCurves().
+    EResult runEvents(const OXTCore::COXTDBKVT80ArchiveChannelsInfo *info);
+    void finishCurves();
     // The records still held are freed with the decoder; take them out first.
     QList<SChannelCurveData *> takeCurves();
 
@@ -88,7 +105,18 @@ protected:
     void block(const OXTCore::SStoredBlockView &block, bool bigEndian) override;
 
 private:
+    // The walk of the curves' points, over the records the events' walk
+    // made, the days handed to it as that walk inflates them.
+    struct SDayFeed;
+    CArchiveTabDecoder(const CArchiveTabDecoder &events, SDayFeed *feed);
+    void readChannels(const QByteArray &firstDay);
+    void startDay(int i, const QDate &date);
+    bool walkDay(const QByteArray &data);
+    void walkCurves(int count);
+    void latestCodes(const OXTCore::SStoredBlockView &view);
     void valuesBlock(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14);
+    void valuesForEvents(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14);
+    void readPositions();
     bool valuePasses(const OXTCore::SStoredBlockView &view);
     void appendValue(quint16 id, int precision, double value, double x);
     void model7Event(const OXTCore::SStoredBlockView &view);
@@ -97,8 +125,13 @@ private:
 
     const SArchiveChannelsRequest m_request;
     const bool m_groupMode;
+    // The walk for the curves' points, not the events'.
+    bool m_curvesWalk = false;
+    std::unique_ptr<SDayFeed> m_feed;
+    std::unique_ptr<CArchiveTabDecoder> m_curvesDecoder;
+    std::future<void> m_curvesDone;
+    SDayFeed *m_feedOfCurves = nullptr;
     QByteArray m_requestCodes[5];
-    bool m_readingFirstDay = false;
     SLocalDayClock m_chartDay;
     SLocalDayClock m_date;
     int m_blockMs = 0;
@@ -108,6 +141,10 @@ private:
     QByteArray m_latestRaw[5];
     CPendingCodeChanges m_pendingCodes;
     CModel14ChannelPositions m_channelPositions;
+    // The last model 14 values block, whose positions are not read yet.
+    OXTCore::SStoredBlockView m_positionsBlock;
+    bool m_positionsBigEndian = false;
+    bool m_positionsPending = false;
     // By channel id: the record, break pending, clock changed, last time of
     // day (ms) a point was appended at.
     QVector<SChannelCurveData *> m_curveById;

@@ -37,6 +37,8 @@ CDeviceCellItem::CDeviceCellItem(const SDeviceCell &cell)
     , m_sortKey(cell.sortKey)
     , m_flags(notEditable())
 {
+    if (!cell.runs.isEmpty())
+        QStandardItem::setData(QVariant::fromValue(cell.runs), DeviceRowCells::CellRunsRole);
 }
 
 CDeviceCellItem::CDeviceCellItem(const CDeviceRowsModel *channelsRowOf)
@@ -125,6 +127,7 @@ void CDeviceCellItem::takeContentsOf(const CDeviceCellItem &other)
     if (other.defersShownTexts()) {
         m_text = other.data(Qt::DisplayRole);
         m_toolTip = other.data(Qt::ToolTipRole);
+        QStandardItem::setData(other.data(DeviceRowCells::CellRunsRole), DeviceRowCells::CellRunsRole);
     }
 }
 

@@ -1,18 +1,17 @@
 // The devices tab follows the servers' broadcasts: property changes wait in a
 // batch that is applied at the refresh timer's tick or at 300 changes, each
 // under its connection's read lock, dispatched by the changed property's
-// class and id to the updater of the cells it shows. The proxy is
-// invalidated once per flush.
+// class and id to the updater of the cells it shows. The rows follow the
+// changed cells once in a turn of the event loop.
 
 #include "devices/devicecellsupdater.h"
 
 #include "devices/deviceconnectionswidget.h"
 
-#include <QPoint>
+#include <QElapsedTimer>
 #include <QScopedValueRollback>
-#include <QSignalBlocker>
-#include <QVector>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include "devices/connectedmirror.h"
 #include "devices/devicerowcells.h"
@@ -54,25 +53,17 @@ QString trimmedText(const QStandardItem *item)
     return item->text().trimmed();
 }
 
-// The cells a flush changed while the model's notices were held back, as
-// (column, row); their columns are fitted to them after it. GUI thread only.
-QVector<QPoint> *s_quietChanges = nullptr;
+// A turn of the event loop applies due changes for about this long; what is
+// left waits for the turns after it.
+constexpr qint64 kApplyingNsATurn = 15 * 1000 * 1000;
+// The view lays its rows out again once changes of shown texts pause this
+// long, and at least this often while they go on.
+constexpr int kRelayoutWhenQuietMs = 500;
+constexpr qint64 kRelayoutAtLeastEveryMs = 5000;
 
-void noteQuietChange(const QStandardItem *item)
+bool sameSortKey(const QVariant &a, const QVariant &b)
 {
-    if (s_quietChanges && item)
-        s_quietChanges->append(QPoint(item->column(), item->row()));
-}
-
-// Sets the cell when its text differs; whether it did.
-bool applyWhenChanged(QStandardItem *item, const SDeviceCell &cell, bool trimmed = false)
-{
-    const bool same = trimmed ? trimmedText(item) == cell.text.trimmed() : item->text() == cell.text;
-    if (same)
-        return false;
-    cell.applyTo(item);
-    noteQuietChange(item);
-    return true;
+    return a.userType() == b.userType() && a == b;
 }
 
 // What the KVT-80 updaters need of a device.
@@ -108,15 +99,144 @@ struct SKvt80Device
 
 CDeviceCellsUpdater::CDeviceCellsUpdater(CDeviceConnectionsWidget *widget)
     : m_widget(widget)
+    , m_turnEnd(new QTimer)
+    , m_follow(new QTimer)
+    , m_continue(new QTimer)
+    , m_relayout(new QTimer)
 {
+    for (QTimer *timer : {m_turnEnd.data(), m_follow.data(), m_continue.data()}) {
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+    }
+    QObject::connect(m_turnEnd.data(), &QTimer::timeout, [this]() { m_turnSpentNs = -1; });
+    QObject::connect(m_follow.data(), &QTimer::timeout, [this]() { followChangesOnce(); });
+    m_relayout->setSingleShot(true);
+    m_relayout->setInterval(kRelayoutWhenQuietMs);
+    QObject::connect(m_relayout.data(), &QTimer::timeout, [this]() { relayoutRows(); });
+    QObject::connect(m_continue.data(), &QTimer::timeout, [this]() { applyDue(); });
 }
+
+CDeviceCellsUpdater::~CDeviceCellsUpdater() = default;
 
 void CDeviceCellsUpdater::invalidateProxy()
 {
-    if (m_flushing)
-        m_invalidatePending = true;
+    if (m_changing > 0)
+        m_invalidateNeeded = true;
     else
         m_widget->proxy()->invalidateNow();
+}
+
+// ------------------------------------------------------------ changing cells
+
+CDeviceCellsUpdater::CChanging::CChanging(CDeviceCellsUpdater *updater)
+    : m_updater(updater)
+    , m_wasBlocked(false)
+{
+    if (m_updater->m_changing++ == 0)
+        m_wasBlocked = m_updater->m_widget->model()->blockSignals(true);
+}
+
+CDeviceCellsUpdater::CChanging::~CChanging()
+{
+    if (--m_updater->m_changing > 0)
+        return;
+    m_updater->m_widget->model()->blockSignals(m_wasBlocked);
+    m_updater->changesDone();
+}
+
+void CDeviceCellsUpdater::noteChange(const QUuid &connectionGuid, const QUuid &deviceGuid, int column,
+                                     bool sortKeyChanged)
+{
+    m_changedCells.append({connectionGuid, deviceGuid, column});
+    if (sortKeyChanged)
+        m_invalidateNeeded = true;
+    else
+        m_relayoutNeeded = true;
+    if (m_changing == 0)
+        changesDone();
+}
+
+// The columns grow to the changed cells at once (a longer name shows whole
+// as soon as it shows), each column measured once for all of them; the rows
+// follow after the turn.
+void CDeviceCellsUpdater::changesDone()
+{
+    if (!m_changedCells.isEmpty()) {
+        const QVector<SChangedCell> changed = std::move(m_changedCells);
+        m_changedCells.clear();
+        QVector<const QStandardItem *> cells[CDeviceConnectionsWidget::ColumnCount];
+        for (const SChangedCell &cell : changed) {
+            if (m_turnRows.isEmpty() || m_turnRows.last() != qMakePair(cell.connectionGuid, cell.deviceGuid))
+                m_turnRows.append(qMakePair(cell.connectionGuid, cell.deviceGuid));
+            if (cell.column <= CDeviceConnectionsWidget::ColumnChannels
+                || cell.column >= CDeviceConnectionsWidget::ColumnCount)
+                continue;
+            if (const QStandardItem *item = m_widget->findDeviceItem(cell.connectionGuid, cell.deviceGuid, cell.column))
+                cells[cell.column].append(item);
+        }
+        for (int column = 0; column < CDeviceConnectionsWidget::ColumnCount; ++column)
+            m_widget->fitCells(column, cells[column]);
+    }
+    if (m_invalidateNeeded || m_relayoutNeeded)
+        m_follow->start();
+}
+
+// Once in a turn: the proxy sorts and filters again when a sort key may have
+// changed. Otherwise the order holds: the changed rows in view are shown
+// anew, and the view lays all its rows out again (the height of a row out of
+// view may have changed too) once the changes pause, and every few seconds
+// while they go on. Laid out after each batch, the rows of a table of tens of
+// thousands took a third of the GUI thread while renames streamed in.
+void CDeviceCellsUpdater::followChangesOnce()
+{
+    const QVector<QPair<QUuid, QUuid>> rows = std::move(m_turnRows);
+    m_turnRows.clear();
+    if (m_invalidateNeeded) {
+        m_widget->proxy()->invalidateNow();
+        m_rowsLaidOut.invalidate();
+        m_relayout->stop();
+    } else if (m_relayoutNeeded) {
+        m_widget->showChangedRows(rows);
+        if (!m_rowsLaidOut.isValid())
+            m_rowsLaidOut.start();
+        if (m_rowsLaidOut.elapsed() >= kRelayoutAtLeastEveryMs)
+            relayoutRows();
+        else
+            m_relayout->start();
+    }
+    m_invalidateNeeded = false;
+    m_relayoutNeeded = false;
+    if (m_due > 0)
+        m_continue->start();
+}
+
+void CDeviceCellsUpdater::relayoutRows()
+{
+    m_relayout->stop();
+    m_rowsLaidOut.invalidate();
+    m_widget->treeView()->doItemsLayout();
+}
+
+bool CDeviceCellsUpdater::setCell(const QUuid &connectionGuid, const QUuid &deviceGuid, int column,
+                                  const SDeviceCell &cell, EWhen when, bool keepSortKey)
+{
+    QStandardItem *item = m_widget->findDeviceItem(connectionGuid, deviceGuid, column);
+    if (!item)
+        return false;
+    if (when == EWhen::TextDiffers && item->text() == cell.text)
+        return false;
+    if (when == EWhen::TrimmedTextDiffers && trimmedText(item) == cell.text.trimmed())
+        return false;
+    const QVariant sortKey = item->data(CDeviceConnectionsWidget::SortKeyRole);
+    if (keepSortKey) {
+        SDeviceCell kept = cell;
+        kept.sortKey = sortKey;
+        kept.applyTo(item);
+    } else {
+        cell.applyTo(item);
+    }
+    noteChange(connectionGuid, deviceGuid, column, !keepSortKey && !sameSortKey(sortKey, cell.sortKey));
+    return true;
 }
 
 // ------------------------------------------------------------ batching
@@ -130,45 +250,60 @@ void CDeviceCellsUpdater::queueChange(const QUuid &connectionGuid, const QUuid &
         m_batchClassIds.append(baseClassId);
         m_batchOffsets.append(offset);
         m_batchInfos.append(additionalInfo);
-        if (m_batchConnections.size() < CDeviceConnectionsWidget::BatchLimit)
+        if (m_batchConnections.size() - m_due < CDeviceConnectionsWidget::BatchLimit)
             return;
     }
-    applyBatchedChanges();
+    m_due = m_batchConnections.size();
+    applyDue();
 }
 
-void CDeviceCellsUpdater::applyBatchedChanges()
+// The first batch of a turn is applied whatever it costs; more only while
+// the turn has room.
+bool CDeviceCellsUpdater::turnHasRoom()
 {
-    const QList<QUuid> connections = m_batchConnections;
-    const QList<QUuid> objects = m_batchObjects;
-    const QList<uint> classIds = m_batchClassIds;
-    const QList<uint> offsets = m_batchOffsets;
-    const QList<QVariant> infos = m_batchInfos;
-    m_batchConnections.clear();
-    m_batchObjects.clear();
-    m_batchClassIds.clear();
-    m_batchOffsets.clear();
-    m_batchInfos.clear();
+    if (m_turnSpentNs < 0) {
+        m_turnSpentNs = 0;
+        m_turnEnd->start();
+        return true;
+    }
+    return m_turnSpentNs < kApplyingNsATurn;
+}
 
-    // The cells change quietly: every change notice would make the tree view
-    // lay out the row's rich texts again. The invalidation at the end re-sorts,
-    // re-filters and lays the view out once.
-    m_flushing = true;
-    QVector<QPoint> changedCells;
-    {
-        const QSignalBlocker quiet(m_widget->model());
-        const QScopedValueRollback<QVector<QPoint> *> noted(s_quietChanges, &changedCells);
-        for (int i = 0; i < connections.size(); ++i)
-            applyChange(connections.at(i), objects.at(i), classIds.at(i), offsets.at(i), infos.at(i));
+void CDeviceCellsUpdater::applyDue()
+{
+    if (m_applying)
+        return;
+    const QScopedValueRollback<bool> applying(m_applying, true);
+    while (m_due > 0) {
+        if (!turnHasRoom()) {
+            // After the rows followed what was applied.
+            if (!m_follow->isActive())
+                m_continue->start();
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        applyChunk(qMin(m_due, int(CDeviceConnectionsWidget::BatchLimit)));
+        m_turnSpentNs += clock.nsecsElapsed();
     }
-    m_flushing = false;
-    // No change notice reached the column fitting either: a device's longer
-    // name that came now would stay cut in a column sized before it.
-    for (const QPoint &cell : qAsConst(changedCells))
-        m_widget->fitColumns(cell.y(), cell.y(), cell.x(), cell.x());
-    if (m_invalidatePending) {
-        m_invalidatePending = false;
-        m_widget->proxy()->invalidateNow();
-    }
+}
+
+void CDeviceCellsUpdater::applyChunk(int count)
+{
+    const QList<QUuid> connections = m_batchConnections.mid(0, count);
+    const QList<QUuid> objects = m_batchObjects.mid(0, count);
+    const QList<uint> classIds = m_batchClassIds.mid(0, count);
+    const QList<uint> offsets = m_batchOffsets.mid(0, count);
+    const QList<QVariant> infos = m_batchInfos.mid(0, count);
+    m_batchConnections.erase(m_batchConnections.begin(), m_batchConnections.begin() + count);
+    m_batchObjects.erase(m_batchObjects.begin(), m_batchObjects.begin() + count);
+    m_batchClassIds.erase(m_batchClassIds.begin(), m_batchClassIds.begin() + count);
+    m_batchOffsets.erase(m_batchOffsets.begin(), m_batchOffsets.begin() + count);
+    m_batchInfos.erase(m_batchInfos.begin(), m_batchInfos.begin() + count);
+    m_due -= count;
+    const CChanging changing(this);
+    for (int i = 0; i < count; ++i)
+        applyChange(connections.at(i), objects.at(i), classIds.at(i), offsets.at(i), infos.at(i));
 }
 
 void CDeviceCellsUpdater::applyChange(const QUuid &connectionGuid, const QUuid &objectGuid, uint baseClassId,
@@ -264,15 +399,13 @@ void CDeviceCellsUpdater::applyDeviceChange(const QUuid &connectionGuid, const C
     }
     SKvt80Device d;
     if (offset == COXTDevice::SubDivisionGuidPropertyId) {
-        QStandardItem *brigade = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade);
-        if (!brigade || !d.read(system, deviceGuid))
+        if (!m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade)
+            || !d.read(system, deviceGuid))
             return;
-        const SDeviceCell cell =
-            DeviceRowCells::brigadeCell(d.device, d.state, d.subdivision, d.stuff, m_widget->treeView()->font());
-        brigade->setText(cell.text);
-        noteQuietChange(brigade);
-        brigade->setToolTip(cell.toolTip);
-        invalidateProxy();
+        // Its text and tool tip; the sort key stays.
+        setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade,
+                DeviceRowCells::brigadeCell(d.device, d.state, d.subdivision, d.stuff, m_widget->treeView()->font()),
+                EWhen::Always, true);
     } else if (offset == COXTDevice::DeviceNamePropertyId) {
         const CConnectedMirror mirror(connectionGuid);
         if (mirror.isValid())
@@ -294,29 +427,22 @@ void CDeviceCellsUpdater::applyDeviceStateChange(const QUuid &connectionGuid, co
     case COXTKVT80DeviceState::BrigadeCodePropertyId:
     case COXTKVT80DeviceState::WorkCodePropertyId:
         updateBrigadeAndWorkOfDevice(connectionGuid, system, d.device);
-        if (QStandardItem *status = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDeviceConnection))
-            DeviceRowCells::interviewCell(d.device, d.suffix).applyTo(status);
-        invalidateProxy();
+        setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDeviceConnection,
+                DeviceRowCells::interviewCell(d.device, d.suffix));
         return;
     case COXTKVT80DeviceState::FieldCodePropertyId:
     case COXTKVT80DeviceState::ClusterCodePropertyId:
-    case COXTKVT80DeviceState::WellCodePropertyId: {
-        bool changed = false;
-        updateGeoCellsOfDevice(connectionGuid, system, d.device, changed);
-        if (changed)
-            invalidateProxy();
+    case COXTKVT80DeviceState::WellCodePropertyId:
+        updateGeoCellsOfDevice(connectionGuid, system, d.device);
         return;
-    }
     case COXTKVT80DeviceState::HaveVideoPropertyId:
     case COXTKVT80DeviceState::HaveGpsPropertyId: {
         updateInterviewCells(connectionGuid, system, deviceGuid);
         const bool video = offset == COXTKVT80DeviceState::HaveVideoPropertyId;
-        if (QStandardItem *item = m_widget->findDeviceItem(connectionGuid, deviceGuid, video ? CDeviceConnectionsWidget::ColumnVideo : CDeviceConnectionsWidget::ColumnGps)) {
-            (video ? DeviceRowCells::videoCell(d.state->haveVideo(), d.suffix)
-                   : DeviceRowCells::gpsCell(d.state->haveGps(), d.suffix))
-                .applyTo(item);
-        }
-        invalidateProxy();
+        setCell(connectionGuid, deviceGuid,
+                video ? CDeviceConnectionsWidget::ColumnVideo : CDeviceConnectionsWidget::ColumnGps,
+                video ? DeviceRowCells::videoCell(d.state->haveVideo(), d.suffix)
+                      : DeviceRowCells::gpsCell(d.state->haveGps(), d.suffix));
         return;
     }
     default:
@@ -327,47 +453,51 @@ void CDeviceCellsUpdater::applyDeviceStateChange(const QUuid &connectionGuid, co
 void CDeviceCellsUpdater::updateInterviewCells(const QUuid &connectionGuid, const COXTSystem *system,
                                                     const QUuid &deviceGuid)
 {
+    const CChanging changing(this);
     const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
-    QStandardItem *brigade = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade);
-    QStandardItem *status = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDeviceConnection);
-    if (!device || !brigade || !status || !device->interviewInfo() || !device->deviceState())
+    if (!device || !m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade)
+        || !m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDeviceConnection)
+        || !device->interviewInfo() || !device->deviceState())
         return;
     if (isVideoUnit(device)) {
-        DeviceRowCells::videoUnitBrigadeCell(device, m_widget->treeView()->font()).applyTo(brigade);
-        DeviceRowCells::videoUnitInterviewCell(device).applyTo(status);
-    } else {
-        SKvt80Device d;
-        if (!d.read(system, device))
-            return;
-        DeviceRowCells::brigadeCell(device, d.state, d.subdivision, d.stuff, m_widget->treeView()->font()).applyTo(brigade);
-        DeviceRowCells::interviewCell(device, d.suffix).applyTo(status);
+        setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade,
+                DeviceRowCells::videoUnitBrigadeCell(device, m_widget->treeView()->font()));
+        setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDeviceConnection,
+                DeviceRowCells::videoUnitInterviewCell(device));
+        return;
     }
-    invalidateProxy();
+    SKvt80Device d;
+    if (!d.read(system, device))
+        return;
+    setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade,
+            DeviceRowCells::brigadeCell(device, d.state, d.subdivision, d.stuff, m_widget->treeView()->font()));
+    setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDeviceConnection,
+            DeviceRowCells::interviewCell(device, d.suffix));
 }
 
 void CDeviceCellsUpdater::updateArchiveCell(const QUuid &connectionGuid, const COXTSystem *system,
                                                  const QUuid &deviceGuid)
 {
+    const CChanging changing(this);
     const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
-    QStandardItem *item = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnArchive);
-    if (!device || !item)
+    if (!device)
         return;
     const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
     SDeviceCell cell;
-    if (!DeviceRowCells::archiveCell(device->archiveState(), m_widget->treeView()->font(), DeviceRowCells::sortSuffix(state),
-                                     cell))
+    if (!DeviceRowCells::archiveCell(device->archiveState(), m_widget->treeView()->font(),
+                                     DeviceRowCells::sortSuffix(state), cell))
         return;
-    if (applyWhenChanged(item, cell))
-        invalidateProxy();
+    setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnArchive, cell, EWhen::TextDiffers);
 }
 
 void CDeviceCellsUpdater::updateDeviceCell(const QUuid &connectionGuid, const COXTSystem *system,
                                                 const COXTFrontSystem *frontSystem, const QUuid &deviceGuid)
 {
+    const CChanging changing(this);
     const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
     const COXTFrontDevice *frontDevice = frontSystem ? frontSystem->frontDevice(deviceGuid) : nullptr;
-    QStandardItem *item = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDevice);
-    if (!device || !frontDevice || !frontDevice->graphicsState() || !item)
+    if (!device || !frontDevice || !frontDevice->graphicsState()
+        || !m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDevice))
         return;
     const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
     if (!state || !state->serialNumber())
@@ -375,61 +505,66 @@ void CDeviceCellsUpdater::updateDeviceCell(const QUuid &connectionGuid, const CO
     // The serial number may have been learnt from the instrument meanwhile.
     if (QStandardItem *guidItem = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnChannels))
         guidItem->setData(DeviceRowCells::sortSuffix(state), CDeviceConnectionsWidget::SortSuffixRole);
-    if (applyWhenChanged(item, DeviceRowCells::deviceCell(device, state, frontDevice, m_widget->treeView()->font())))
-        invalidateProxy();
+    setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDevice,
+            DeviceRowCells::deviceCell(device, state, frontDevice, m_widget->treeView()->font()), EWhen::TextDiffers);
 }
 
 void CDeviceCellsUpdater::updateGeoCellsOfDevice(const QUuid &connectionGuid, const COXTSystem *system,
-                                                      const COXTDevice *device, bool &changed)
+                                                      const COXTDevice *device)
 {
     const QUuid deviceGuid = device->objectGuid();
-    QStandardItem *items[3] = {m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnField),
-                               m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnCluster),
-                               m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnWell)};
+    const int columns[3] = {CDeviceConnectionsWidget::ColumnField, CDeviceConnectionsWidget::ColumnCluster,
+                            CDeviceConnectionsWidget::ColumnWell};
     const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
-    if (!items[0] || !items[1] || !items[2] || !state)
+    if (!state)
         return;
+    for (int column : columns) {
+        if (!m_widget->findDeviceItem(connectionGuid, deviceGuid, column))
+            return;
+    }
     SDeviceCell cells[3];
     DeviceRowCells::geoCells(state, system->geoObjectsHolder(), DeviceRowCells::sortSuffix(state), cells);
     for (int i = 0; i < 3; ++i)
-        changed = applyWhenChanged(items[i], cells[i], true) || changed;
+        setCell(connectionGuid, deviceGuid, columns[i], cells[i], EWhen::TrimmedTextDiffers);
 }
 
 void CDeviceCellsUpdater::updateGeoCells(const QUuid &connectionGuid, const COXTSystem *system)
 {
+    const CChanging changing(this);
     const COXTDeviceHolder *devices = system ? system->deviceHolder() : nullptr;
     if (!devices || !system->geoObjectsHolder())
         return;
-    bool changed = false;
     for (const COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
         if (device)
-            updateGeoCellsOfDevice(connectionGuid, system, device, changed);
+            updateGeoCellsOfDevice(connectionGuid, system, device);
     }
-    if (changed)
-        invalidateProxy();
 }
 
 void CDeviceCellsUpdater::updateBrigadeAndWorkOfDevice(const QUuid &connectionGuid, const COXTSystem *system,
                                                             const COXTDevice *device)
 {
     SKvt80Device d;
-    QStandardItem *brigade = m_widget->findDeviceItem(connectionGuid, device->objectGuid(), CDeviceConnectionsWidget::ColumnBrigade);
-    QStandardItem *work = m_widget->findDeviceItem(connectionGuid, device->objectGuid(), CDeviceConnectionsWidget::ColumnWork);
-    if (!brigade || !work || !d.read(system, device))
+    const QUuid deviceGuid = device->objectGuid();
+    if (!m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade)
+        || !m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnWork)
+        || !d.read(system, device))
         return;
-    applyWhenChanged(brigade, DeviceRowCells::brigadeCell(device, d.state, d.subdivision, d.stuff, m_widget->treeView()->font()));
-    applyWhenChanged(work, DeviceRowCells::workCell(d.state, d.subdivision, d.suffix), true);
+    setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade,
+            DeviceRowCells::brigadeCell(device, d.state, d.subdivision, d.stuff, m_widget->treeView()->font()),
+            EWhen::TextDiffers);
+    setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnWork,
+            DeviceRowCells::workCell(d.state, d.subdivision, d.suffix), EWhen::TrimmedTextDiffers);
 }
 
 void CDeviceCellsUpdater::updateBrigadeWorkCells(const QUuid &connectionGuid, const COXTSystem *system,
                                                       const QUuid &subdivisionGuid)
 {
+    const CChanging changing(this);
     const COXTStuffHolder *stuff = system ? system->stuffHolder() : nullptr;
     const COXTDeviceHolder *devices = system ? system->deviceHolder() : nullptr;
     const COXTSubdivision *changedSubdivision = stuff ? stuff->findSubdivision(subdivisionGuid) : nullptr;
     if (!devices || !changedSubdivision)
         return;
-    bool changed = false;
     for (const COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
         SKvt80Device d;
         if (!device || !d.read(system, device))
@@ -438,35 +573,24 @@ void CDeviceCellsUpdater::updateBrigadeWorkCells(const QUuid &connectionGuid, co
         // entry added there or in a subdivision under it may name them.
         if (device->subDivisionGuid() != subdivisionGuid && !d.subdivision->findSubdivision(subdivisionGuid))
             continue;
-        QStandardItem *brigade = m_widget->findDeviceItem(connectionGuid, device->objectGuid(), CDeviceConnectionsWidget::ColumnBrigade);
-        QStandardItem *work = m_widget->findDeviceItem(connectionGuid, device->objectGuid(), CDeviceConnectionsWidget::ColumnWork);
-        if (!brigade || !work)
-            continue;
-        const SDeviceCell brigadeCell =
-            DeviceRowCells::brigadeCell(device, d.state, d.subdivision, d.stuff, m_widget->treeView()->font());
-        const SDeviceCell workCell = DeviceRowCells::workCell(d.state, d.subdivision, d.suffix);
-        if (brigade->text() == brigadeCell.text && trimmedText(work) == workCell.text.trimmed())
-            continue;
-        changed = true;
-        applyWhenChanged(brigade, brigadeCell);
-        applyWhenChanged(work, workCell, true);
+        updateBrigadeAndWorkOfDevice(connectionGuid, system, device);
     }
-    if (changed)
-        invalidateProxy();
 }
 
 void CDeviceCellsUpdater::updateVideoUnitRow(const QUuid &connectionGuid, const COXTSystem *system,
                                                   const QUuid &deviceGuid)
 {
+    const CChanging changing(this);
     const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
-    QStandardItem *brigade = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade);
-    QStandardItem *deviceItem = m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDevice);
-    if (!device || !brigade || !deviceItem || !device->interviewInfo())
+    if (!device || !m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade)
+        || !m_widget->findDeviceItem(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDevice)
+        || !device->interviewInfo())
         return;
     const QFont font = m_widget->treeView()->font();
-    DeviceRowCells::videoUnitBrigadeCell(device, font).applyTo(brigade);
-    DeviceRowCells::videoUnitDeviceCell(device, font).applyTo(deviceItem);
-    invalidateProxy();
+    setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnBrigade,
+            DeviceRowCells::videoUnitBrigadeCell(device, font));
+    setCell(connectionGuid, deviceGuid, CDeviceConnectionsWidget::ColumnDevice,
+            DeviceRowCells::videoUnitDeviceCell(device, font));
 }
 
 } // namespace OXTGui

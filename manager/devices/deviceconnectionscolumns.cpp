@@ -31,11 +31,17 @@ namespace {
 // shows whole in its tooltip.
 constexpr int kWidestFittedColumn = 420;
 // Rows fitted between two looks at the clock, and how long a listing, then
-// each later turn, may fit rows before leaving the rest to the next turn.
+// each later turn, may fit rows before leaving the rest to the next turn:
+// the turn a listing's rows join the table in also sorts them and lays the
+// view out.
 constexpr int kFitRowsPerStep = 8;
-constexpr qint64 kFitListingMs = 20;
+constexpr qint64 kFitListingMs = 5;
 // A device's row or its channels row, appended one at a time.
 constexpr int kFitRowsAddedAlone = 2;
+// Rows joining the table at once beyond this many are fitted once the view
+// has laid them out and painted them.
+constexpr int kFitRowsJoiningAtOnce = 2000;
+constexpr int kFitAfterLargeInsertionMs = 50;
 // A turn that widens a column also lays out and repaints the page after it.
 constexpr qint64 kFitTurnMs = 25;
 // Widths known of distinct cell texts; past it they are measured afresh.
@@ -69,75 +75,131 @@ qreal plainCellTextWidth(const QFontMetricsF &metrics, const QString &text)
 
 } // namespace
 
-void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn)
+// What one pass of fitting measures cells with.
+struct CDeviceConnectionsWidget::SFitting
 {
-    QHeaderView *header = m_treeView->header();
-    const QScopedValueRollback<bool> fitting(m_fittingColumns, true);
-    const int margin = 2 * (m_treeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_treeView) + 1);
+    explicit SFitting(const QTreeView *view)
+        : margin(2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1))
+        , metrics(view->font(), view)
+    {
+    }
+    // The style insets a plain text by its focus frame's margin.
+    const int margin;
     // Fractional: the style lays a cell's text out to a fraction of a pixel
     // and elides it when that is wider than the cell, as "<SAM>" was by half
     // a pixel when measured rounded.
-    const QFontMetricsF metrics(m_treeView->font(), m_treeView);
+    const QFontMetricsF metrics;
     // One document lays out every rich cell of a pass, its pictures from
     // the cells' cache.
     CHtmlCellDocument document;
+};
+
+void CDeviceConnectionsWidget::fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    SFitting fitting(m_treeView);
+    QVector<const QStandardItem *> cells;
+    for (int column = qMax(firstColumn, int(ColumnServerConnection)); column <= qMin(lastColumn, ColumnCount - 1);
+         ++column) {
+        // Even rows hold the devices, odd ones their channels rows.
+        cells.clear();
+        for (int row = firstRow + firstRow % 2; row <= lastRow; row += 2)
+            cells.append(m_model->item(row, column));
+        fitColumnTo(fitting, column, cells);
+    }
+}
+
+void CDeviceConnectionsWidget::fitCells(int column, const QVector<const QStandardItem *> &cells)
+{
+    if (cells.isEmpty() || column < ColumnServerConnection || column >= ColumnCount)
+        return;
+    SFitting fitting(m_treeView);
+    fitColumnTo(fitting, column, cells);
+}
+
+void CDeviceConnectionsWidget::followFittingFonts()
+{
     // Many cells of a column share their text (states, places, works), also
     // across the slices of a listing: each text is measured once, until the
     // fonts change.
-    if (m_treeView->font() != m_widthsFont || QGuiApplication::font() != m_widthsDocumentFont) {
-        m_widthsFont = m_treeView->font();
-        m_widthsDocumentFont = QGuiApplication::font();
-        m_richWidths.clear();
-        m_plainWidths.clear();
+    if (m_treeView->font() == m_widthsFont && QGuiApplication::font() == m_widthsDocumentFont)
+        return;
+    m_widthsFont = m_treeView->font();
+    m_widthsDocumentFont = QGuiApplication::font();
+    m_richWidths.clear();
+    m_plainWidths.clear();
+    m_runsWidths.clear();
+}
+
+int CDeviceConnectionsWidget::titleWidth(int column) const
+{
+    if (!m_turnTitleWidths)
+        return m_treeView->header()->sectionSizeHint(column);
+    auto title = m_turnTitleWidths->constFind(column);
+    if (title == m_turnTitleWidths->constEnd())
+        title = m_turnTitleWidths->insert(column, m_treeView->header()->sectionSizeHint(column));
+    return *title;
+}
+
+// The width a cell's text needs, as its delegate lays it out.
+int CDeviceConnectionsWidget::textWidth(SFitting &fitting, bool richText, const QString &text)
+{
+    QHash<QString, int> &measured = richText ? m_richWidths : m_plainWidths;
+    auto width = measured.constFind(text);
+    if (width != measured.constEnd())
+        return *width;
+    int cellWidth = 0;
+    if (richText) {
+        // Laid out as the rich cells paint themselves: one unbroken document
+        // from the cell's left edge, with its own margin.
+        fitting.document.setHtml(text);
+        cellWidth = qCeil(fitting.document.idealWidth());
+    } else {
+        // The style insets a plain text by its focus frame's margin.
+        cellWidth = qCeil(plainCellTextWidth(fitting.metrics, text)) + fitting.margin;
     }
-    for (int column = qMax(firstColumn, int(ColumnServerConnection)); column <= qMin(lastColumn, ColumnCount - 1);
-         ++column) {
-        // Resizing a hidden section would show it.
-        if (header->isSectionHidden(column) || m_operatorWidths.contains(column))
+    if (measured.size() >= kMaxKnownWidths)
+        measured.clear();
+    return *measured.insert(text, cellWidth);
+}
+
+void CDeviceConnectionsWidget::fitColumnTo(SFitting &fitting, int column, const QVector<const QStandardItem *> &cells)
+{
+    QHeaderView *header = m_treeView->header();
+    // Resizing a hidden section would show it.
+    if (header->isSectionHidden(column) || m_operatorWidths.contains(column))
+        return;
+    const QScopedValueRollback<bool> resizing(m_fittingColumns, true);
+    followFittingFonts();
+    const bool richText = isRichTextColumn(column);
+    const bool fitted = m_fittedColumns.contains(column);
+    int wanted = titleWidth(column);
+    // Once the column is as wide as it may grow by itself, no cell can widen it.
+    for (const QStandardItem *item : cells) {
+        if (wanted >= kWidestFittedColumn)
+            break;
+        if (!item)
             continue;
-        const bool richText = isRichTextColumn(column);
-        QHash<QString, int> &measured = richText ? m_richWidths : m_plainWidths;
-        int wanted = 0;
-        if (m_turnTitleWidths) {
-            auto title = m_turnTitleWidths->constFind(column);
-            if (title == m_turnTitleWidths->constEnd())
-                title = m_turnTitleWidths->insert(column, header->sectionSizeHint(column));
-            wanted = *title;
+        int width = -1;
+        const QVariant runs = richText ? item->data(CellRunsRole) : QVariant();
+        if (runs.isValid()) {
+            // Only a cell that could be wider than those of its shape so far
+            // is laid out.
+            const int fits = fitted ? qMax(wanted, header->sectionSize(column)) : wanted;
+            width = m_runsWidths.width(column, runs.value<HTMLStringFabric::SHtmlCellRuns>(), fits,
+                                       [&]() { return textWidth(fitting, true, item->text()); });
         } else {
-            wanted = header->sectionSizeHint(column);
+            const QString text = item->text();
+            if (!text.isEmpty())
+                width = textWidth(fitting, richText, text);
         }
-        // Even rows hold the devices, odd ones their channels rows; once the
-        // column is as wide as it may grow by itself, no cell can widen it.
-        for (int row = firstRow + firstRow % 2; row <= lastRow && wanted < kWidestFittedColumn; row += 2) {
-            const QStandardItem *item = m_model->item(row, column);
-            const QString text = item ? item->text() : QString();
-            if (text.isEmpty())
-                continue;
-            auto width = measured.constFind(text);
-            if (width == measured.constEnd()) {
-                int cellWidth = 0;
-                if (richText) {
-                    // Laid out as the rich cells paint themselves: one unbroken
-                    // document from the cell's left edge, with its own margin.
-                    document.setHtml(text);
-                    cellWidth = qCeil(document.idealWidth());
-                } else {
-                    // The style insets a plain text by its focus frame's margin.
-                    cellWidth = qCeil(plainCellTextWidth(metrics, text)) + margin;
-                }
-                if (measured.size() >= kMaxKnownWidths)
-                    measured.clear();
-                width = measured.insert(text, cellWidth);
-            }
-            wanted = qMax(wanted, *width);
-        }
-        wanted = qMin(wanted, kWidestFittedColumn);
-        // A column's first fit gives it its width, narrower than the
-        // header's default too; later rows only widen it.
-        if (wanted > header->sectionSize(column) || !m_fittedColumns.contains(column))
-            header->resizeSection(column, wanted);
-        m_fittedColumns.insert(column);
+        wanted = qMax(wanted, width);
     }
+    wanted = qMin(wanted, kWidestFittedColumn);
+    // A column's first fit gives it its width, narrower than the header's
+    // default too; later rows only widen it.
+    if (wanted > header->sectionSize(column) || !fitted)
+        header->resizeSection(column, wanted);
+    m_fittedColumns.insert(column);
 }
 
 void CDeviceConnectionsWidget::fitAllColumns()
@@ -153,7 +215,15 @@ void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
     if (last - first + 1 <= kFitRowsAddedAlone) {
         m_fitFrom = m_fitTo < m_fitFrom ? first : qMin(m_fitFrom, first);
         m_fitTo = qMax(m_fitTo, last);
-        m_fitTimer->start();
+        m_fitTimer->start(0);
+        return;
+    }
+    // A large listing's rows are sorted in the turn they join the table in,
+    // and laid out and painted in the next: they are fitted after it.
+    if (last - first + 1 > kFitRowsJoiningAtOnce) {
+        m_fitFrom = m_fitTo < m_fitFrom ? first : qMin(m_fitFrom, first);
+        m_fitTo = qMax(m_fitTo, last);
+        m_fitTimer->start(kFitAfterLargeInsertionMs);
         return;
     }
     QHash<int, int> titleWidths;
@@ -170,7 +240,7 @@ void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
         return;
     m_fitFrom = m_fitTo < m_fitFrom ? row : qMin(m_fitFrom, row);
     m_fitTo = qMax(m_fitTo, last);
-    m_fitTimer->start();
+    m_fitTimer->start(0);
 }
 
 void CDeviceConnectionsWidget::fitPendingRows()
@@ -186,7 +256,7 @@ void CDeviceConnectionsWidget::fitPendingRows()
         m_fitFrom = stepLast + 1;
     }
     if (m_fitFrom <= m_fitTo)
-        m_fitTimer->start();
+        m_fitTimer->start(0);
 }
 
 void CDeviceConnectionsWidget::followRowsToFit(bool inserted, int first, int last)

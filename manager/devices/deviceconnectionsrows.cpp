@@ -5,10 +5,10 @@
 #include "devices/deviceconnectionswidget.h"
 
 #include <QItemSelectionModel>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,6 +42,20 @@ namespace {
 // Rows moved into the places of deleted ones beyond this many are told as a
 // new layout of their connection's rows.
 constexpr int kRowsMovedOneAtATime = 16;
+// A slice of a listing makes rows for about this long, looking at the clock
+// after so many devices.
+constexpr qint64 kListingSliceMs = 25;
+constexpr int kListedBetweenLooks = 16;
+// More devices than this join the table in a turn after the one that made
+// the last of their rows.
+constexpr int kListedInOneTurn = 1000;
+// Rows added one at a time while more come join the table this far apart:
+// each insertion also lays the rows out and paints the page again.
+constexpr qint64 kAddedRowsSpacingMs = 2000;
+// The rows of a burst of added devices are made for about this long in a
+// turn, looking at the clock after so many.
+constexpr qint64 kMakingAddedRowsMs = 30;
+constexpr int kMadeBetweenLooks = 16;
 
 QStandardItem *newItem(const SDeviceCell &cell)
 {
@@ -96,6 +110,8 @@ public:
         }
         if (role == Qt::ToolTipRole && m_deferredToolTip)
             return m_parts.toolTip();
+        if (role == DeviceRowCells::CellRunsRole && m_deferredText)
+            return QVariant::fromValue(m_parts.runs());
         return CDeviceCellItem::data(role);
     }
     void setData(const QVariant &value, int role) override
@@ -154,38 +170,140 @@ void CDeviceConnectionsWidget::fillConnectedRows()
     }
 }
 
+// A large connection is listed a slice of the turn at a time, its mirror held
+// for each slice: its rows join the table in one insertion once all are made
+// (see CDeviceRowsModel::beginConnectionFill). Made in one turn, the rows of
+// tens of thousands of devices held the window for half a second. Another
+// connection waits for its turn; one listed again starts afresh.
 void CDeviceConnectionsWidget::fillConnectionRows(CClientConnection *connection)
 {
     // Rows deleted before go first: a device deleted and added again is
     // listed again. Rows added before join the table before it.
     removeDeletedRows();
-    insertAddedRows();
+    joinAddedRows();
+    if (!connection || connection->state() != CClientConnection::Connected)
+        return;
+    const QUuid guid = connection->guid();
+    if (m_listing && m_listing->connectionGuid != guid) {
+        if (!m_listingsWaiting.contains(guid))
+            m_listingsWaiting.append(guid);
+        return;
+    }
+    if (m_listing)
+        dropListing();
+    startListing(connection);
+}
+
+void CDeviceConnectionsWidget::startListing(CClientConnection *connection)
+{
     const CConnectedMirror mirror(connection);
     if (!mirror.isValid())
         return;
-    const COXTSystem *system = mirror.system();
-    const COXTDeviceHolder *devices = system->deviceHolder();
-    const COXTStuffHolder *stuff = system->stuffHolder();
-    const COXTGeoObjectsHolder *geo = system->geoObjectsHolder();
-    if (!devices || !stuff || !geo)
+    const COXTDeviceHolder *devices = mirror.system()->deviceHolder();
+    if (!devices || !mirror.system()->stuffHolder() || !mirror.system()->geoObjectsHolder())
         return;
-    const QString name = connection->name();
-    const QUuid guid = connection->guid();
-    m_model->beginConnectionFill(guid);
-    DeviceRowCells::CListingCells shared;
-    for (const COXTDevice *device : OXTCore::presentObjects(devices->devices())) {
-        if (!device)
-            continue;
-        if (isVideoUnit(device)) {
-            addVideoUnitRows(device, name, guid);
-        } else if (const COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(device->objectGuid())) {
-            addDeviceRows(device, frontDevice, stuff, geo, name, guid, &shared);
+    m_listing.reset(new SListing);
+    m_listing->connectionGuid = connection->guid();
+    m_listing->connectionName = connection->name();
+    m_listing->font = m_treeView->font();
+    m_listing->devices = devices->devices().keys();
+    m_model->beginConnectionFill(m_listing->connectionGuid);
+    listSlice();
+}
+
+void CDeviceConnectionsWidget::listSlice()
+{
+    if (!m_listing)
+        return;
+    if (m_listing->made) {
+        joinListedRows();
+        return;
+    }
+    {
+        const CConnectedMirror mirror(m_listing->connectionGuid);
+        const COXTSystem *system = mirror.isValid() ? mirror.system() : nullptr;
+        const COXTStuffHolder *stuff = system ? system->stuffHolder() : nullptr;
+        const COXTGeoObjectsHolder *geo = system ? system->geoObjectsHolder() : nullptr;
+        if (!stuff || !geo) {
+            // Gone meanwhile: what it left goes with it.
+            dropListing();
+            nextListing();
+            return;
+        }
+        if (m_treeView->font() != m_listing->font) {
+            // Its cells are made in one font.
+            CClientConnection *connection = mirror.connection();
+            dropListing();
+            startListing(connection);
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        SListing &listing = *m_listing;
+        while (listing.next < listing.devices.size()
+               && (listing.next % kListedBetweenLooks != 0 || clock.elapsed() < kListingSliceMs)) {
+            const COXTDevice *device = system->device(listing.devices.at(listing.next++));
+            if (!device)
+                continue;
+            if (isVideoUnit(device)) {
+                addVideoUnitRows(device, listing.connectionName, listing.connectionGuid);
+            } else if (const COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(device->objectGuid())) {
+                addDeviceRows(device, frontDevice, stuff, geo, listing.connectionName, listing.connectionGuid,
+                              &listing.shared);
+            }
+        }
+        if (listing.next < listing.devices.size() || listing.next > kListedInOneTurn) {
+            // The rows join the table in a turn of their own: the proxy
+            // sorts them all then.
+            listing.made = listing.next >= listing.devices.size();
+            m_listingTimer->start();
+            return;
         }
     }
-    // The rows join the table in one insertion, which the proxy sorts: each
-    // cell's sort key is read once for all of its comparisons.
-    const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
-    m_model->endConnectionFill();
+    joinListedRows();
+}
+
+void CDeviceConnectionsWidget::joinListedRows()
+{
+    m_listing.reset();
+    // One insertion, which the proxy sorts: each cell's sort key is read
+    // once for all of its comparisons.
+    {
+        const CDeviceConnectionsSortFilterProxyModel::CSortKeyScope keys(m_proxy);
+        m_model->endConnectionFill();
+    }
+    nextListing();
+}
+
+void CDeviceConnectionsWidget::dropListing()
+{
+    if (!m_listing)
+        return;
+    const QUuid guid = m_listing->connectionGuid;
+    m_listing.reset();
+    m_listingTimer->stop();
+    removeConnectionRows(guid);
+}
+
+void CDeviceConnectionsWidget::nextListing()
+{
+    while (!m_listing && !m_listingsWaiting.isEmpty()) {
+        CClientConnection *connection = CClientConnectionHolder::instance()->getConnection(m_listingsWaiting.takeFirst());
+        if (connection && connection->state() == CClientConnection::Connected)
+            startListing(connection);
+    }
+}
+
+int CDeviceConnectionsWidget::devicesToList() const
+{
+    // A listing's rows join the table all at once.
+    int devices = m_devicesAdded.size() + (m_listing ? m_listing->devices.size() : 0);
+    for (const QUuid &guid : m_listingsWaiting) {
+        const CConnectedMirror mirror(guid);
+        if (mirror.isValid() && mirror.system()->deviceHolder())
+            devices += mirror.system()->deviceHolder()->devices().size();
+    }
+    return devices;
 }
 
 bool CDeviceConnectionsWidget::passesSubdivisionFilter(const COXTDevice *device) const
@@ -278,18 +396,68 @@ void CDeviceConnectionsWidget::addChannelsRow(const Delegate::SChannelInfoList &
 
 bool CDeviceConnectionsWidget::isListed(const QUuid &connectionGuid, const QUuid &deviceGuid) const
 {
-    return m_rowIndex.contains(qMakePair(connectionGuid, deviceGuid));
+    const QPair<QUuid, QUuid> device(connectionGuid, deviceGuid);
+    return m_rowIndex.contains(device) || m_devicesAddedSet.contains(device);
 }
 
 QStandardItem *CDeviceConnectionsWidget::findDeviceItem(const QUuid &connectionGuid, const QUuid &deviceGuid,
                                                         int column) const
 {
-    // The key cell knows its row among its connection's rows; a row added
-    // in this turn joins the table now, with the rest of its burst.
-    const QStandardItem *key = m_rowIndex.value(qMakePair(connectionGuid, deviceGuid), nullptr);
+    // The key cell knows its row among its connection's rows; a device added
+    // since the last rows joined the table joins it now, with those added
+    // before it.
+    const QPair<QUuid, QUuid> device(connectionGuid, deviceGuid);
+    if (m_devicesAddedSet.contains(device))
+        joinAddedRows();
+    const QStandardItem *key = m_rowIndex.value(device, nullptr);
     if (key && !key->model())
         insertAddedRows();
     return key && key->model() ? key->model()->item(key->row(), column) : nullptr;
+}
+
+// The rows of the devices added since the last rows joined the table, made
+// in the order of their notices from the mirrors as they are now, each
+// connection's under one hold of its mirror; within budgetMs when it is not
+// negative (a slice of a burst). Made one notice at a time, each in a turn
+// of its own, the rows took three times as long.
+void CDeviceConnectionsWidget::makeAddedRows(qint64 budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_model->setHolding(true);
+    int made = 0;
+    bool out = false;
+    while (made < m_devicesAdded.size() && !out) {
+        const QUuid connectionGuid = m_devicesAdded.at(made).first;
+        const CConnectedMirror mirror(connectionGuid);
+        const QString name = mirror.isValid() ? mirror.connection()->name() : QString();
+        for (; made < m_devicesAdded.size() && m_devicesAdded.at(made).first == connectionGuid; ++made) {
+            if (budgetMs >= 0 && made > 0 && made % kMadeBetweenLooks == 0 && clock.elapsed() >= budgetMs) {
+                out = true;
+                break;
+            }
+            const QPair<QUuid, QUuid> added = m_devicesAdded.at(made);
+            m_devicesAddedSet.remove(added);
+            const COXTDevice *device = mirror.isValid() ? mirror.system()->device(added.second) : nullptr;
+            if (!device)
+                continue;
+            if (isVideoUnit(device)) {
+                addVideoUnitRows(device, name, connectionGuid);
+            } else if (const COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(added.second)) {
+                addDeviceRows(device, frontDevice, mirror.system()->stuffHolder(),
+                              mirror.system()->geoObjectsHolder(), name, connectionGuid, addedCells());
+            }
+        }
+    }
+    m_devicesAdded.remove(0, made);
+    m_model->setHolding(false);
+}
+
+void CDeviceConnectionsWidget::joinAddedRows() const
+{
+    // Only the rows change: a lookup may make them join.
+    const_cast<CDeviceConnectionsWidget *>(this)->makeAddedRows(-1);
+    insertAddedRows();
 }
 
 void CDeviceConnectionsWidget::insertAddedRows() const
@@ -304,8 +472,28 @@ void CDeviceConnectionsWidget::insertAddedRows() const
 
 void CDeviceConnectionsWidget::endAddedBurst()
 {
+    // A burst too large for one turn makes its rows over several; they join
+    // the table together.
+    makeAddedRows(kMakingAddedRowsMs);
+    if (!m_devicesAdded.isEmpty()) {
+        m_addTimer->start(0);
+        return;
+    }
     insertAddedRows();
     m_addedCells.reset();
+    m_addedRowsJoined.start();
+}
+
+// Each insertion makes the proxy and the view pass over every row of the
+// table and paint the page again: the rows of a stream of devices added over
+// many seconds, each turn's few joining on their own, held the GUI thread
+// most of the time. Spaced so, the passes take a few hundredths of it; a
+// device added after a quiet spell of that long joins at the end of its turn.
+int CDeviceConnectionsWidget::addedRowsDelayMs() const
+{
+    if (!m_addedRowsJoined.isValid())
+        return 0;
+    return int(qMax<qint64>(0, kAddedRowsSpacingMs - m_addedRowsJoined.elapsed()));
 }
 
 DeviceRowCells::CListingCells *CDeviceConnectionsWidget::addedCells()
@@ -328,6 +516,15 @@ DeviceRowCells::CListingCells *CDeviceConnectionsWidget::addedCells()
 // the selection reads it when it does.
 void CDeviceConnectionsWidget::removeConnectionRows(const QUuid &connectionGuid)
 {
+    for (int i = m_devicesAdded.size() - 1; i >= 0; --i) {
+        if (m_devicesAdded.at(i).first == connectionGuid)
+            m_devicesAddedSet.remove(m_devicesAdded.takeAt(i));
+    }
+    m_listingsWaiting.removeAll(connectionGuid);
+    if (m_listing && m_listing->connectionGuid == connectionGuid) {
+        m_listing.reset();
+        m_listingTimer->stop();
+    }
     const QSignalBlocker quiet(m_treeView ? m_treeView->selectionModel() : nullptr);
     for (auto it = m_rowIndex.begin(); it != m_rowIndex.end();)
         it = it.key().first == connectionGuid ? m_rowIndex.erase(it) : std::next(it);
@@ -364,39 +561,32 @@ void CDeviceConnectionsWidget::slotConnectionSystemDeinitialized(const QUuid &co
 {
     removeConnectionRows(connectionGuid);
     m_subdivisionFilter->clear();
+    // Its listing, under way, gave its turn to the next.
+    nextListing();
 }
 
 void CDeviceConnectionsWidget::slotConnectionAddedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
     removeDeletedRows();
-    const CConnectedMirror mirror(connectionGuid);
-    if (!mirror.isValid())
+    if (isListed(connectionGuid, deviceGuid))
         return;
-    const COXTDevice *device = mirror.system()->device(deviceGuid);
-    if (!device)
-        return;
-    const QString name = mirror.connection()->name();
-    // The rows are made now, from the mirror as it is, and join the table
-    // with the rest of the burst; the burst's rows share their cells.
-    m_model->setHolding(true);
-    const auto held = qScopeGuard([this]() {
-        m_model->setHolding(false);
-        if (m_model->holdsRows() && !m_addTimer->isActive())
-            m_addTimer->start();
-    });
-    if (isVideoUnit(device)) {
-        addVideoUnitRows(device, name, connectionGuid);
-    } else if (const COXTFrontDevice *frontDevice = mirror.frontSystem()->frontDevice(deviceGuid)) {
-        addDeviceRows(device, frontDevice, mirror.system()->stuffHolder(), mirror.system()->geoObjectsHolder(), name,
-                      connectionGuid, addedCells());
-    }
+    // The rows are made with the rest of the burst, from the mirror as it is
+    // then, and join the table together; the burst's rows share their cells.
+    const QPair<QUuid, QUuid> device(connectionGuid, deviceGuid);
+    m_devicesAdded.append(device);
+    m_devicesAddedSet.insert(device);
+    if (!m_addTimer->isActive())
+        m_addTimer->start(addedRowsDelayMs());
 }
 
 void CDeviceConnectionsWidget::slotConnectionDeletedDevice(const QUuid &connectionGuid, const QUuid &deviceGuid)
 {
     // Found by the index; the rows leave at the end of the burst of notices
-    // this one came in, or before rows are added.
+    // this one came in, or before rows are added. A device added in this
+    // burst goes the way of a device in the table.
     const QPair<QUuid, QUuid> device(connectionGuid, deviceGuid);
+    if (m_devicesAddedSet.contains(device))
+        joinAddedRows();
     QStandardItem *key = m_rowIndex.value(device, nullptr);
     if (!key)
         return;
@@ -496,7 +686,7 @@ void CDeviceConnectionsWidget::removeDeletedRows()
     if (m_rowsToRemove.isEmpty())
         return;
     // Rows added before the deletions join the table first, as they came.
-    insertAddedRows();
+    joinAddedRows();
     QHash<QStandardItemModel *, QVector<int>> deleted;
     for (auto it = m_rowsToRemove.cbegin(); it != m_rowsToRemove.cend(); ++it) {
         m_rowIndex.remove(it.key());
@@ -598,9 +788,33 @@ void CDeviceConnectionsWidget::dropRowsToRemove(const QStandardItemModel *rows)
         it = it.value()->model() == rows ? m_rowsToRemove.erase(it) : std::next(it);
 }
 
+void CDeviceConnectionsWidget::showChangedRows(const QVector<QPair<QUuid, QUuid>> &devices)
+{
+    const QModelIndex top = m_treeView->indexAt(QPoint(0, 0));
+    if (!top.isValid() || devices.isEmpty())
+        return;
+    const QModelIndex bottom = m_treeView->indexAt(QPoint(0, m_treeView->viewport()->height() - 1));
+    const int first = top.row();
+    const int last = bottom.isValid() ? bottom.row() : m_proxy->rowCount() - 1;
+    const QScopedValueRollback<bool> fitted(m_movingRows, true);
+    for (const QPair<QUuid, QUuid> &device : devices) {
+        const QStandardItem *key = m_rowIndex.value(device, nullptr);
+        QStandardItemModel *rows = key ? key->model() : nullptr;
+        if (!rows)
+            continue;
+        // The device row (its key cell shows nothing) and its channels row.
+        for (int offset = 0; offset < 2; ++offset) {
+            const int row = key->row() + offset;
+            const QModelIndex shown = m_proxy->mapFromSource(m_model->indexFromItem(rows->item(row, 0)));
+            if (shown.isValid() && first <= shown.row() && shown.row() <= last)
+                emit rows->dataChanged(rows->index(row, offset == 0 ? 1 : 0), rows->index(row, ColumnCount - 1));
+        }
+    }
+}
+
 void CDeviceConnectionsWidget::slotConnectionChangedName(const QUuid &connectionGuid, const QString &name)
 {
-    insertAddedRows();
+    joinAddedRows();
     for (int row = 0; row < m_model->rowCount(); row += 2) {
         const QStandardItem *item = m_model->item(row, ColumnChannels);
         if (!item || item->data(ConnectionGuidRole).toUuid() != connectionGuid)

@@ -9,6 +9,7 @@
 
 #include "devices/alarmsound.h"
 #include "devices/connectedmirror.h"
+#include "devices/devicecellsupdater.h"
 #include "devices/devicerowcells.h"
 #include "devices/htmlstringfabric.h"
 #include "devices/signaling.h"
@@ -39,6 +40,7 @@ bool sameChannels(const Delegate::SChannelInfoList &a, const Delegate::SChannelI
 void CDeviceConnectionsWidget::updateSignaling(const QUuid &connectionGuid, const COXTSystem *system,
                                                const QUuid &deviceGuid)
 {
+    const CDeviceCellsUpdater::CChanging changing(m_updater);
     const COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
     const COXTBaseDeviceState *state = device ? device->deviceState() : nullptr;
     if (!state)
@@ -69,14 +71,16 @@ void CDeviceConnectionsWidget::updateSignaling(const QUuid &connectionGuid, cons
         DeviceRowCells::signalingCell(newState, DeviceRowCells::sortSuffix(objectCast<COXTKVT80DeviceState>(state)))
             .applyTo(signaling);
         signaling->setData(newState, SignalingStateRole);
+        // Its sort key tells the state.
+        m_updater->noteChange(connectionGuid, deviceGuid, ColumnSignaling, oldState != newState);
     }
     if (listChanged) {
         channelsItem->setData(QVariant::fromValue(newList), Qt::DisplayRole);
         channelsItem->setData(QVariant::fromValue(drawInfo.channelCells.isEmpty() ? Delegate::SChannelsDrawInfo()
                                                                                    : drawInfo),
                               DrawInfoRole);
+        m_updater->noteChange(connectionGuid, deviceGuid, ColumnChannels, false);
     }
-    invalidateProxy();
 }
 
 namespace {

@@ -107,6 +107,10 @@ CDeviceConnectionsWidget::CDeviceConnectionsWidget(QWidget *parent, Qt::WindowFl
     m_addTimer->setSingleShot(true);
     m_addTimer->setInterval(0);
     connect(m_addTimer, &QTimer::timeout, this, &CDeviceConnectionsWidget::endAddedBurst);
+    m_listingTimer = new QTimer(this);
+    m_listingTimer->setSingleShot(true);
+    m_listingTimer->setInterval(0);
+    connect(m_listingTimer, &QTimer::timeout, this, &CDeviceConnectionsWidget::listSlice);
     connectColumnFitting();
     fitAllColumns();
     fillConnectedRows();

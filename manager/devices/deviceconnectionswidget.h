@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include "devices/cellrunswidths.h"
 #include "devices/deferreditemrelease.h"
 #include "devices/devicecellsupdater.h"
 #include "devices/devicerowcells.h"
@@ -66,8 +68,13 @@ class CDeviceConnectionsWidget : public QWidget
 
 public:
     // The columns not sized by the operator grow to the cells of those rows
-    // and columns: after cells changed with the model's notices held back.
+    // and columns, or to those cells of one column: after cells changed with
+    // the model's notices held back.
     void fitColumns(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void fitCells(int column, const QVector<const QStandardItem *> &cells);
+    // The rows of those devices that are in view, changed with the model's
+    // notices held back, are told to the view, which shows them anew.
+    void showChangedRows(const QVector<QPair<QUuid, QUuid>> &devices);
     enum EColumn {
         ColumnChannels = 0,
         ColumnServerConnection,
@@ -95,6 +102,8 @@ public:
         AlarmPendingRole = Qt::UserRole + 5,
         // Column 0 of a device row: the suffix of its sort keys.
         SortSuffixRole = Qt::UserRole + 6,
+        // The Device and Archive cells: the runs of their text.
+        CellRunsRole = DeviceRowCells::CellRunsRole,
     };
     enum ECommandAction {
         ActionChannels,
@@ -126,8 +135,11 @@ public:
     QAction *commandAction(ECommandAction action) const { return m_commandActions.value(action, nullptr); }
     const QMap<QString, QAction *> &columnActions() const { return m_columnActions; }
     QTimer *refreshTimer() const { return m_refreshTimer; }
-    // Rows of a large listing whose cells have not widened their columns yet.
-    int rowsToFit() const { return qMax(0, m_fitTo - m_fitFrom + 1); }
+    // Rows of a large listing whose cells have not widened their columns yet,
+    // those of the devices still to be listed among them.
+    int rowsToFit() const { return qMax(0, m_fitTo - m_fitFrom + 1) + 2 * devicesToList(); }
+    // The devices being listed or added whose rows are not in the table yet.
+    int devicesToList() const;
     CAlarmSound *alarmSound() const { return m_alarmSound; }
     int pendingChanges() const { return m_updater->pendingChanges(); }
     // Rows of dropped connections still waiting to be freed.
@@ -270,6 +282,11 @@ private:
     // down is the operator's.
     void watchHeaderPress(const QEvent *event);
     QList<int> operatorWidthColumns() const;
+    struct SFitting;
+    void fitColumnTo(SFitting &fitting, int column, const QVector<const QStandardItem *> &cells);
+    void followFittingFonts();
+    int titleWidth(int column) const;
+    int textWidth(SFitting &fitting, bool richText, const QString &text);
     void fitAllColumns();
     // A large listing is fitted a slice of rows at a time, a turn of the
     // event loop each after the first: every rich cell is a text layout.
@@ -278,6 +295,12 @@ private:
     void followRowsToFit(bool inserted, int first, int last);
 
     // Rows.
+    void startListing(OXTClient::CClientConnection *connection);
+    void listSlice();
+    void joinListedRows();
+    // The listing under way goes, with the rows it made.
+    void dropListing();
+    void nextListing();
     // A listing passes the cells its rows share.
     void addDeviceRows(const OXTCore::COXTDevice *device, const COXTFrontDevice *frontDevice,
                        const OXTCore::COXTStuffHolder *stuff, const OXTCore::COXTGeoObjectsHolder *geo,
@@ -305,7 +328,12 @@ private:
     // table changes otherwise or one of them is looked for. Only the model
     // and the proxy change, so a lookup may make them join.
     void insertAddedRows() const;
+    // The devices added since first make their rows.
+    void makeAddedRows(qint64 budgetMs);
+    void joinAddedRows() const;
     void endAddedBurst();
+    // How long the rows of a device added now wait to join the table.
+    int addedRowsDelayMs() const;
     // The cells the rows of a burst of added devices share, made in the
     // view's present font.
     DeviceRowCells::CListingCells *addedCells();
@@ -342,6 +370,7 @@ private:
     // The widths fitting measured, by text, in the fonts they were measured in.
     QHash<QString, int> m_richWidths;
     QHash<QString, int> m_plainWidths;
+    CCellRunsWidths m_runsWidths;
     QFont m_widthsFont;
     QFont m_widthsDocumentFont;
     // The titles' widths, measured once in a turn of fitting slices.
@@ -363,8 +392,29 @@ private:
     QTimer *m_addTimer = nullptr;
     QScopedPointer<DeviceRowCells::CListingCells> m_addedCells;
     QFont m_addedCellsFont;
-    // Rows are moving into others' places: their cells were fitted already.
+    // Rows are moving into others' places, or changed rows are told to the
+    // view: their cells were fitted already.
     bool m_movingRows = false;
+    // The connection being listed a slice at a time, and those waiting.
+    struct SListing
+    {
+        QUuid connectionGuid;
+        QString connectionName;
+        QFont font;
+        QList<QUuid> devices;
+        int next = 0;
+        // Every row is made; they join the table at the next slice.
+        bool made = false;
+        DeviceRowCells::CListingCells shared;
+    };
+    QScopedPointer<SListing> m_listing;
+    QList<QUuid> m_listingsWaiting;
+    QTimer *m_listingTimer = nullptr;
+    // When rows added one at a time last joined the table, and the devices
+    // added since whose rows are still to be made, in the order they came.
+    QElapsedTimer m_addedRowsJoined;
+    QVector<QPair<QUuid, QUuid>> m_devicesAdded;
+    QSet<QPair<QUuid, QUuid>> m_devicesAddedSet;
 };
 
 } // namespace OXTGui

@@ -132,6 +132,10 @@ void SDeviceCell::applyTo(QStandardItem *item) const
     item->setText(text);
     item->setToolTip(toolTip);
     item->setData(sortKey, Qt::UserRole + 2);
+    if (!runs.isEmpty())
+        item->setData(QVariant::fromValue(runs), DeviceRowCells::CellRunsRole);
+    else if (item->data(DeviceRowCells::CellRunsRole).isValid())
+        item->setData(QVariant(), DeviceRowCells::CellRunsRole);
 }
 
 namespace DeviceRowCells {
@@ -249,7 +253,8 @@ bool archiveCell(const COXTBaseArchiveState *archiveState, const QFont &font, co
     k.y = bits(percent);
     cell = sharedCell(shared, k, [&]() {
         return SDeviceCell{Html::makeArchiveLoadHtml(size, unit, percent, font),
-                           Html::makeArchiveLoadToolTip(size, unit, percent), QVariant()};
+                           Html::makeArchiveLoadToolTip(size, unit, percent), QVariant(),
+                           Html::makeArchiveLoadRuns(size, unit, percent, font)};
     });
     cell.sortKey = sortKey(cell.text, suffix);
     return true;
@@ -265,6 +270,12 @@ QString SDeviceCellParts::toolTip() const
 {
     return numbered ? Html::makeNumberedDeviceToolTip(version, serial, time, number, added)
                     : Html::makeDeviceToolTip(version, serial, time, added);
+}
+
+HTMLStringFabric::SHtmlCellRuns SDeviceCellParts::runs() const
+{
+    return numbered ? Html::makeNumberedDeviceRuns(type, version, name, time, font, iconIndex, number)
+                    : Html::makeDeviceRuns(type, version, name, time, font, iconIndex);
 }
 
 SDeviceCell deviceCell(const COXTDevice *device, const COXTKVT80DeviceState *state,
@@ -291,6 +302,7 @@ SDeviceCell deviceCell(const COXTDevice *device, const COXTKVT80DeviceState *sta
     } else {
         cell.text = parts.html();
         cell.toolTip = parts.toolTip();
+        cell.runs = parts.runs();
     }
     return cell;
 }

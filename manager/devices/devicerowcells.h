@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "devices/htmlstringfabric.h"
 #include "widgets/channelsitemdelegate.h"
 
 class QStandardItem;
@@ -26,18 +27,24 @@ namespace OXTGui {
 class COXTFrontDevice;
 
 // What one cell of the devices table shows: its HTML or plain text, its tool
-// tip and its sort key. The row builder and the live updates both take their
-// cells from the functions below, so an updated cell sorts as a built one.
+// tip and its sort key, and for the rich cells that tell a device apart the
+// runs of their text (kept under CellRunsRole). The row builder and the live
+// updates both take their cells from the functions below, so an updated cell
+// sorts as a built one.
 struct SDeviceCell
 {
     QString text;
     QString toolTip;
     QVariant sortKey;
+    HTMLStringFabric::SHtmlCellRuns runs;
 
     void applyTo(QStandardItem *item) const;
 };
 
 namespace DeviceRowCells {
+
+// A cell's runs of text (an HTMLStringFabric::SHtmlCellRuns), when it has them.
+constexpr int CellRunsRole = Qt::UserRole + 7;
 
 // The cells that many devices of one listing share (an archive's load, a
 // brigade, a place's tool tip, the icon cells), made once for each distinct
@@ -142,6 +149,7 @@ struct SDeviceCellParts
 
     QString html() const;
     QString toolTip() const;
+    HTMLStringFabric::SHtmlCellRuns runs() const;
 };
 
 // With deferred, the cell's text and tool tip are left empty and what they

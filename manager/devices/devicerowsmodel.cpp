@@ -181,6 +181,13 @@ QStandardItemModel *CDeviceRowsModel::takeConnectionRows(const QUuid &connection
             break;
         }
     }
+    // Rows made for a fill not ended yet are in no table.
+    if (m_filling.rows && m_filling.guid == connectionGuid) {
+        QStandardItemModel *rows = m_filling.rows;
+        m_filling = SConnectionRows();
+        rows->setParent(nullptr);
+        return rows;
+    }
     for (int i = 0; i < m_connections.size(); ++i) {
         if (m_connections.at(i).guid != connectionGuid)
             continue;

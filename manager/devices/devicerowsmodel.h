@@ -46,10 +46,10 @@ public:
     // minutes. A connection that already has rows gets them one at a time.
     void beginConnectionFill(const QUuid &connectionGuid);
     void endConnectionFill();
-    // The connection's rows leave the table at once. The caller gets the
-    // model that held them (no view or proxy listens to it any more) to
-    // free; nullptr when the connection has no rows here. Its rows held
-    // back (below) are freed.
+    // The connection's rows leave the table at once, or those of its fill
+    // under way. The caller gets the model that held them (no view or proxy
+    // listens to it any more) to free; nullptr when the connection has no
+    // rows here. Its rows held back (below) are freed.
     QStandardItemModel *takeConnectionRows(const QUuid &connectionGuid);
 
     // While holding, the rows appended outside a fill wait out of the table

@@ -91,6 +91,14 @@ QString deviceCell(const QString &image, const QString &first, const QString &se
            + QStringLiteral("</table></td></td></tr></table>");
 }
 
+// The three lines of a device cell as deviceCell() writes them, unescaped.
+SHtmlCellRuns deviceCellRuns(const QString &image, const QString &first, const QString &second,
+                             const QString &third, const QFont &font)
+{
+    const QString style = fontStyle(font, -2);
+    return {image + QLatin1Char('|') + style, {style, style, style}, {first, second, third}};
+}
+
 QString deviceImage(int iconIndex)
 {
     const QString path = CDeviceIconsSingleton::instance()->smallIconPath(iconIndex);
@@ -103,6 +111,11 @@ QString deviceImage(int iconIndex)
 QString versionPart(const QString &version)
 {
     return version.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(esc(version));
+}
+
+QString plainVersionPart(const QString &version)
+{
+    return version.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(elidedText(version));
 }
 
 QString placeToolTip(const QString &label, const QString &notSpecified, const QString &name, bool found, bool absent)
@@ -140,6 +153,18 @@ QString makeArchiveLoadHtml(double size, int unit, double loadPercent, const QFo
            // The load stays apart from the size however narrow the column.
            + QStringLiteral("</td><td align=\"right\" style=\" padding-left: 8px;\">") + fontStyle(font, 0)
            + loadText(loadPercent) + QStringLiteral("</td></tr></table></td></tr>");
+}
+
+SHtmlCellRuns makeArchiveLoadRuns(double size, int unit, double loadPercent, const QFont &font)
+{
+    QString bar(10, QLatin1Char('0'));
+    for (int i = 1; i <= 10; ++i) {
+        if (loadPercent + DBL_EPSILON >= i * 100.0 / 10)
+            bar[i - 1] = QLatin1Char('1');
+    }
+    const QString style = fontStyle(font, 0);
+    return {QStringLiteral("archive|") + bar + QLatin1Char('|') + style, {style, style},
+            {sizeText(size, unit), loadText(loadPercent)}};
 }
 
 QString makeBrigadeHtml(const QString &title, const QString &subtitle, const QFont &font, bool active,
@@ -189,6 +214,20 @@ QString makeNumberedDeviceHtml(const QString &typeName, const QString &version, 
 {
     return deviceCell(deviceImage(iconIndex), esc(typeName) + versionPart(version),
                       esc(name) + QStringLiteral(", #") + number, esc(time), font);
+}
+
+SHtmlCellRuns makeDeviceRuns(const QString &typeName, const QString &version, const QString &name,
+                             const QString &time, const QFont &font, int iconIndex)
+{
+    return deviceCellRuns(deviceImage(iconIndex), elidedText(typeName) + plainVersionPart(version), elidedText(name),
+                          elidedText(time), font);
+}
+
+SHtmlCellRuns makeNumberedDeviceRuns(const QString &typeName, const QString &version, const QString &name,
+                                     const QString &time, const QFont &font, int iconIndex, const QString &number)
+{
+    return deviceCellRuns(deviceImage(iconIndex), elidedText(typeName) + plainVersionPart(version),
+                          elidedText(name) + QStringLiteral(", #") + number, elidedText(time), font);
 }
 
 QString makeVideoUnitDeviceHtml(const QString &typeName, const QString &address, const QString &addedTime,

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,33 @@ namespace OXTGui {
 // the markup built here is markup. Labels are translated in the context
 // "QObject" with the disambiguation "HTMLStringFabric".
 namespace HTMLStringFabric {
+
+// What of a cell's HTML is its texts: each run of text as plain text, with
+// the HTML that opens its font, and the rest, its shape. Two cells of one
+// shape lay out alike but for their runs, and no cell is wider than another
+// of its shape whose every run is at least as wide: a column is fitted to
+// thousands of such cells by the widths of their runs, and only a cell that
+// could be the widest is laid out.
+struct SHtmlCellRuns
+{
+    QString shape;
+    QStringList styles;
+    QStringList texts;
+
+    bool isEmpty() const { return texts.isEmpty(); }
+    bool operator==(const SHtmlCellRuns &other) const
+    {
+        return shape == other.shape && styles == other.styles && texts == other.texts;
+    }
+};
+
+// The runs of the cells that tell a device apart, as the builders below
+// write them.
+SHtmlCellRuns makeArchiveLoadRuns(double size, int unit, double loadPercent, const QFont &font);
+SHtmlCellRuns makeDeviceRuns(const QString &typeName, const QString &version, const QString &name,
+                             const QString &time, const QFont &font, int iconIndex);
+SHtmlCellRuns makeNumberedDeviceRuns(const QString &typeName, const QString &version, const QString &name,
+                                     const QString &time, const QFont &font, int iconIndex, const QString &number);
 
 // Cells.
 QString makeArchiveLoadHtml(double size, int unit, double loadPercent, const QFont &font);
@@ -64,3 +92,5 @@ QString makeSignalingExcessHtml(double value, double threshold, int point, int s
 } // namespace HTMLStringFabric
 
 } // namespace OXTGui
+
+Q_DECLARE_METATYPE(OXTGui::HTMLStringFabric::SHtmlCellRuns)

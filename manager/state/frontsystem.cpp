@@ -3,6 +3,7 @@
 #include "chartdisplaystate.h"
 #include "deviceicons.h"
 #include "model/device.h"
+#include "model/objectcreation.h"
 #include "model/properties.h"
 #include "model/system.h"
 
@@ -67,6 +68,11 @@ COXTFrontDevice::~COXTFrontDevice()
 
 COXTFrontDevice *COXTFrontDevice::create(const QUuid &deviceGuid)
 {
+    // The display state of a device is found by the device's GUID, never by
+    // its own objects': a project of tens of thousands of devices, or as many
+    // added one after the other, drew a random GUID for each of their dozen
+    // objects and registered it, half of the time of adding a device.
+    const SUnregisteredCreationScope unregistered;
     auto *device = new COXTFrontDevice;
     device->m_oxtDeviceGuid = deviceGuid;
     device->m_graphicsState = new COXTBaseFrontGraphicsState;

@@ -8,6 +8,13 @@
 
 namespace OXTGui {
 
+namespace {
+
+// Channels rows filtered one at a time before the shown ones are kept.
+constexpr int kFilteredBeforeKeeping = 256;
+
+} // namespace
+
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
 
@@ -23,11 +30,13 @@ CDeviceConnectionsSortFilterProxyModel::CDeviceConnectionsSortFilterProxyModel(Q
     connect(this, &P::rowsMoved, this, drop);
     connect(this, &P::sortRoleChanged, this, [this]() { dropSortKeys(); });
     connect(this, &P::sortCaseSensitivityChanged, this, [this]() { dropSortKeys(); });
-    // Only the display data tells a channels row; the tree view writes a
-    // row's drawing state under another role on every paint.
+    // Only the display data of the first column tells a channels row; the
+    // tree view writes a row's drawing state under another role on every
+    // paint.
     connect(this, &P::dataChanged, this,
-            [this](const QModelIndex &, const QModelIndex &, const QVector<int> &roles) {
-                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles) {
+                if (topLeft.column() <= guidColumn && guidColumn <= bottomRight.column()
+                    && (roles.isEmpty() || roles.contains(Qt::DisplayRole)))
                     dropRowCounts();
             });
 }
@@ -37,7 +46,7 @@ bool CDeviceConnectionsSortFilterProxyModel::filterAcceptsRow(int sourceRow, con
     if (sourceRow % 2 == 0)
         return true;
     const QAbstractItemModel *source = sourceModel();
-    if (!source)
+    if (!source || noChannelsRowShown())
         return false;
     const QModelIndex guidIndex = source->index(sourceRow, guidColumn, sourceParent);
     const QUuid connectionGuid = source->data(guidIndex, connectionGuidRole).toUuid();
@@ -46,10 +55,42 @@ bool CDeviceConnectionsSortFilterProxyModel::filterAcceptsRow(int sourceRow, con
     if (!connection || connection->state() != CClientConnection::Connected)
         return false;
     const OXTGui::COXTFrontSystem *frontSystem = frontSystemOf(connection);
-    const OXTGui::COXTFrontDevice *frontDevice = frontSystem ? frontSystem->frontDevice(deviceGuid) : nullptr;
+    if (!frontSystem)
+        return false;
+    if (const QHash<QUuid, bool> *shown = keptShownChannelsRows(connectionGuid, frontSystem))
+        return shown->value(deviceGuid, false);
+    const OXTGui::COXTFrontDevice *frontDevice = frontSystem->frontDevice(deviceGuid);
     if (!frontDevice || !frontDevice->graphicsState())
         return false;
     return frontDevice->graphicsState()->showChannelsRow();
+}
+
+// While sort keys are kept, so are the connections' channels rows to show,
+// once many are asked for: filtering all the rows of a large table looked
+// each device up in its front system's map, by far the most of the time of
+// sorting and filtering the table again. The front systems do not change
+// meanwhile (the GUI thread owns them).
+const QHash<QUuid, bool> *
+CDeviceConnectionsSortFilterProxyModel::keptShownChannelsRows(const QUuid &connectionGuid,
+                                                              const COXTFrontSystem *frontSystem) const
+{
+    if (!m_keepSortKeys)
+        return nullptr;
+    const auto kept = m_shownChannelsRows.constFind(connectionGuid);
+    if (kept != m_shownChannelsRows.constEnd())
+        return &*kept;
+    // Kept once more rows were asked for than a pass over its devices costs.
+    const COXTFrontDeviceHolder *holder = frontSystem->frontDeviceHolder();
+    const QMap<QUuid, COXTFrontDevice *> devices = holder ? holder->devices() : QMap<QUuid, COXTFrontDevice *>();
+    if (++m_lookedUpUnkept < qMax(kFilteredBeforeKeeping, devices.size() / 8))
+        return nullptr;
+    QHash<QUuid, bool> shown;
+    shown.reserve(devices.size());
+    for (auto it = devices.constBegin(); it != devices.constEnd(); ++it) {
+        const COXTFrontDevice *device = it.value();
+        shown.insert(it.key(), device && device->graphicsState() && device->graphicsState()->showChannelsRow());
+    }
+    return &*m_shownChannelsRows.insert(connectionGuid, shown);
 }
 
 bool CDeviceConnectionsSortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
@@ -194,6 +235,34 @@ CDeviceConnectionsSortFilterProxyModel::sortKeyOf(int row, int column) const
 void CDeviceConnectionsSortFilterProxyModel::dropSortKeys() const
 {
     m_sortKeys.clear();
+    m_shownChannelsRows.clear();
+    m_filteredUnkept = 0;
+    m_lookedUpUnkept = 0;
+    m_anyChannelsRowShown = EUnknown;
+}
+
+// Mostly no device shows its channels row: then, while sort keys are kept,
+// no channels row is asked about its device once many were.
+bool CDeviceConnectionsSortFilterProxyModel::noChannelsRowShown() const
+{
+    if (!m_keepSortKeys)
+        return false;
+    if (m_anyChannelsRowShown == EUnknown && ++m_filteredUnkept >= kFilteredBeforeKeeping) {
+        m_anyChannelsRowShown = ENo;
+        for (const CClientConnection *connection : CClientConnectionHolder::instance()->connections()) {
+            const COXTFrontSystem *frontSystem = connection ? frontSystemOf(connection) : nullptr;
+            const COXTFrontDeviceHolder *holder = frontSystem ? frontSystem->frontDeviceHolder() : nullptr;
+            if (!holder)
+                continue;
+            for (const COXTFrontDevice *device : holder->devices()) {
+                if (device && device->graphicsState() && device->graphicsState()->showChannelsRow()) {
+                    m_anyChannelsRowShown = EYes;
+                    return false;
+                }
+            }
+        }
+    }
+    return m_anyChannelsRowShown == ENo;
 }
 
 void CDeviceConnectionsSortFilterProxyModel::setSourceModel(QAbstractItemModel *model)

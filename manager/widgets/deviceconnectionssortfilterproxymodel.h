@@ -2,10 +2,13 @@
 
 #include <QHash>
 #include <QPersistentModelIndex>
+#include <QUuid>
 #include <QSortFilterProxyModel>
 #include <QVector>
 
 namespace OXTGui {
+
+class COXTFrontSystem;
 
 // The devices tab's proxy. Its source has two rows per device: the device row
 // at an even row and its channels row right after it, whose items hold, under
@@ -81,6 +84,9 @@ private:
     bool keptLessThan(int left, int right, int column, bool &less) const;
     bool variantLessThan(const QModelIndex &left, const QModelIndex &right) const;
     bool isChannelsRow(int proxyRow, const QModelIndex &proxyParent) const;
+    const QHash<QUuid, bool> *keptShownChannelsRows(const QUuid &connectionGuid,
+                                                     const COXTFrontSystem *frontSystem) const;
+    bool noChannelsRowShown() const;
 
     // Per parent: entry j counts the non-channels rows among proxy rows 0 .. j-1.
     mutable QHash<QPersistentModelIndex, QVector<int>> m_deviceRowsAbove;
@@ -88,6 +94,12 @@ private:
     // CSortKeyScope is open.
     bool m_keepSortKeys = false;
     mutable QVector<QVector<SSortKey>> m_sortKeys;
+    // By connection: whether each device's channels row is shown.
+    mutable QHash<QUuid, QHash<QUuid, bool>> m_shownChannelsRows;
+    mutable int m_filteredUnkept = 0;
+    mutable int m_lookedUpUnkept = 0;
+    enum EShown : quint8 { EUnknown, EYes, ENo };
+    mutable EShown m_anyChannelsRowShown = EUnknown;
     QVector<QMetaObject::Connection> m_sourceWatch;
 };
 

@@ -1,5 +1,6 @@
 #include "testnode.h"
 
+#include "model/compactjson.h"
 #include "model/jsongraph.h"
 #include "model/jsontext.h"
 #include "model/message.h"
@@ -12,6 +13,9 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <cmath>
+#include <cstring>
 
 #include <functional>
 
@@ -103,6 +107,121 @@ QByteArray parameterText(const QByteArray &valueText)
         + valueText + R"(}],"RootObject":true}])";
 }
 
+// A class that writes a key of its base class again, and one field written
+// by hand into the entry: a nested object, an array and a text that needs
+// its escapes.
+class TShadow : public TNode
+{
+    OXT_OBJECT(TShadow, 203, 201)
+
+public:
+    QString shadowName;
+};
+
+void TShadow::createClassInfo()
+{
+    SClassInfo *info = newClassInfo<TShadow>("TShadow");
+    addProperty(info, "Name", 24, &TShadow::shadowName, EChange::Yes);
+    auto *byHand = new SPropertyInfo;
+    byHand->name = QStringLiteral("ByHand");
+    byHand->propertyId = 28;
+    byHand->writer = [](SJsonWriteContext &, QJsonObject &entry, const COXTObject *object) {
+        const auto *shadow = static_cast<const TShadow *>(object);
+        entry.insert(QStringLiteral("ByHand"),
+                     QJsonObject{{QStringLiteral("z"), QJsonArray{1.5, QJsonValue::Null, true, shadow->shadowName}},
+                                 {QStringLiteral("a\"b"), QJsonObject()},
+                                 {QStringLiteral("\u00e9"), -0.0}});
+        entry.insert(QStringLiteral("Aaa"), QJsonArray());
+    };
+    byHand->reader = [](SJsonReadContext &, const QJsonObject &, COXTObject *) {};
+    info->addProperty(byHand);
+    registerClassInfo(info);
+}
+
+// Texts no writer escapes the same by accident: every control character,
+// quotes and backslashes, the edges of each UTF-8 length, characters beyond
+// the basic plane, and halves of surrogate pairs alone or the wrong way round.
+QStringList awkwardTexts()
+{
+    QString controls;
+    for (ushort c = 0; c < 0x20; ++c)
+        controls.append(QChar(c));
+    const ushort high = 0xD83D;
+    const ushort low = 0xDE00;
+    return {controls + QStringLiteral("\"\\/\x7f"),
+            QStringLiteral("\u0080\u07ff\u0800\uffff\ufffe\ufeff"),
+            QString::fromUtf8("Скважина «12» — 3½ ° ∑ 漢字 🛢️"),
+            QString(QChar(high)),
+            QString(QChar(low)) + QStringLiteral("x"),
+            QString(QChar(low)) + QChar(high),
+            QStringLiteral("a") + QChar(high) + QChar(high) + QChar(low),
+            QString(),
+            QStringLiteral("   "),
+            QString(3000, QChar(0x2028))};
+}
+
+QString randomUnits(int size)
+{
+    QString text(size, Qt::Uninitialized);
+    for (QChar &unit : text)
+        unit = QChar(ushort(QRandomGenerator::global()->bounded(0x10000)));
+    return text;
+}
+
+double randomDouble(int kind)
+{
+    QRandomGenerator *random = QRandomGenerator::global();
+    switch (kind % 4) {
+    case 0: {
+        // Any bits: NaNs, infinities and denormals among them.
+        const quint64 bits = random->generate64();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    case 1:
+        return double(qint64(random->generate64()) >> random->bounded(64));
+    case 2:
+        return random->generateDouble() * std::pow(10.0, int(random->bounded(60)) - 30);
+    default:
+        return std::round(random->generateDouble() * 1e7) / 1000.0;
+    }
+}
+
+// The text Qt's compact document gives a value, the brackets of the array
+// that holds it taken off.
+QByteArray qtValueText(const QJsonValue &value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+QByteArray writtenNumber(double value)
+{
+    QByteArray text;
+    appendJsonNumber(text, value);
+    return text;
+}
+
+QByteArray writtenString(const QString &value)
+{
+    QByteArray text;
+    appendJsonString(text, value);
+    return text;
+}
+
+// Where two texts part, with the bytes about it in hex.
+QString firstDifference(const QByteArray &written, const QByteArray &expected)
+{
+    int at = 0;
+    while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
+        ++at;
+    return QStringLiteral("they differ from byte %1: %2 / %3")
+        .arg(at)
+        .arg(QString::fromLatin1(written.mid(qMax(0, at - 40), 80).toHex()),
+             QString::fromLatin1(expected.mid(qMax(0, at - 40), 80).toHex()));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -112,7 +231,11 @@ class tst_JsonGraph : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { registerTestClasses(); }
+    void initTestCase()
+    {
+        registerTestClasses();
+        TShadow::createClassInfo();
+    }
     void init() { afterDeserializeOrder().clear(); }
 
     void valuesRoundTrip();
@@ -154,6 +277,14 @@ private slots:
     void longTextsReadAsBefore_data();
     void longTextsReadAsBefore();
     void messageAboveTheFileBoundReads();
+    void compactTextIsTheDocumentsText_data();
+    void compactTextIsTheDocumentsText();
+    void numbersAreWrittenAsTheDocumentWritesThem_data();
+    void numbersAreWrittenAsTheDocumentWritesThem();
+    void manyNumbersAreWrittenAsTheDocumentWritesThem();
+    void stringsAreWrittenAsTheDocumentWritesThem_data();
+    void stringsAreWrittenAsTheDocumentWritesThem();
+    void entryKeysStandAsTheDocumentOrdersThem();
 };
 
 void tst_JsonGraph::valuesRoundTrip()
@@ -1085,6 +1216,262 @@ void tst_JsonGraph::base64RefusesOutsideAlphabet()
     QByteArray bytes;
     QVERIFY(bytesOfBase64(base64Text(randomBytes(47)), bytes));
     QCOMPARE(bytes.size(), 47);
+}
+
+
+void tst_JsonGraph::compactTextIsTheDocumentsText_data()
+{
+    QTest::addColumn<Build>("build");
+    QTest::newRow("texts needing escapes") << Build([] {
+        auto *root = new TNode;
+        for (const QString &text : awkwardTexts()) {
+            auto *node = new TNode;
+            node->name = text;
+            node->texts = {text, text + text};
+            node->stamp = QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999));
+            root->children.append(node);
+        }
+        return root;
+    });
+    QTest::newRow("every UTF-16 unit") << Build([] {
+        auto *node = new TNode;
+        for (int unit = 0; unit < 0x10000; ++unit)
+            node->name.append(QChar(ushort(unit)));
+        return node;
+    });
+    QTest::newRow("random units") << Build([] {
+        auto *root = new TNode;
+        for (int i = 0; i < 300; ++i) {
+            auto *node = new TNode;
+            node->name = randomUnits(int(QRandomGenerator::global()->bounded(40)));
+            node->access.insert(int(QRandomGenerator::global()->generate()), i % 2);
+            root->byGuid.insert(node->objectGuid(), node);
+        }
+        return root;
+    });
+    QTest::newRow("doubles") << Build([] {
+        auto *root = new TNode;
+        const double chosen[] = {0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3, 2.5e-300, 5e-324, 1e15, 1e16, 1e17,
+                                 9007199254740992.0, 9007199254740993.0, -9007199254740994.0, 3.2557166753080003e18,
+                                 9.2233720368547758e18, 9.453484709462999e18, 18446744073709549568.0,
+                                 18446744073709551616.0, -18446744073709551616.0, 1.9e19, 1e21, 1.7976931348623157e308,
+                                 std::nan(""), HUGE_VAL, -HUGE_VAL, 4294967295.0, -2147483648.0, 123456.789};
+        for (double value : chosen) {
+            auto *node = new TNode;
+            node->real = value;
+            node->pointF = QPointF(value, -value);
+            root->children.append(node);
+        }
+        for (int i = 0; i < 2000; ++i) {
+            auto *node = new TNode;
+            node->real = randomDouble(i);
+            node->pointF = QPointF(randomDouble(i + 1), randomDouble(i + 2));
+            root->children.append(node);
+        }
+        return root;
+    });
+    QTest::newRow("integers at their ends") << Build([] {
+        auto *node = new TNode;
+        node->u32 = 4294967295u;
+        node->u64 = 18446744073709551615ull;
+        node->s16 = -32768;
+        node->u8 = 255;
+        node->point = QPoint(-2147483647 - 1, 2147483647);
+        node->access = {{-2147483647 - 1, true}, {0, false}, {2147483647, true}};
+        auto *zero = new TNode;
+        node->children.append(zero);
+        return node;
+    });
+    QTest::newRow("empty and null values") << Build([] {
+        auto *node = new TNode;
+        node->children = {nullptr, nullptr};
+        node->texts = {QString(), QStringLiteral("")};
+        return node;
+    });
+    QTest::newRow("nesting, shared and circular references") << Build([] {
+        auto *root = new TNode;
+        TNode *at = root;
+        for (int depth = 0; depth < 60; ++depth) {
+            at->child = new TNode;
+            at->child->link = root;
+            at->child->link2 = at;
+            at = at->child;
+        }
+        auto *shared = new TNode;
+        root->children = {shared, new TLeaf, nullptr};
+        root->linksByGuid.insert(shared->objectGuid(), shared);
+        root->linksByGuid.insert(QUuid::createUuid(), nullptr);
+        shared->link = at;
+        return root;
+    });
+    QTest::newRow("bytes and variants") << Build([] {
+        auto *root = new TNode;
+        const QList<QVariant> variants = {QVariant(), QVariant(7), QVariant(QStringLiteral("a\"b")),
+                                          QVariant(QStringList{QStringLiteral("x"), QString()}),
+                                          QVariant(randomBytes(10)), QVariant(randomBytes(2047)),
+                                          QVariant(randomBytes(2048)), QVariant(randomBytes(70001)),
+                                          QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4)))};
+        for (const QVariant &variant : variants) {
+            auto *node = new TNode;
+            node->variant = variant;
+            node->bytes = randomBytes(int(QRandomGenerator::global()->bounded(6000)));
+            root->children.append(node);
+        }
+        return root;
+    });
+    QTest::newRow("message with its parameters") << Build([] {
+        return messageWith({1u, QUuid::createUuid(), awkwardTexts().first(), randomBytes(3000), 2.5, true,
+                            QVariantList{1, QStringLiteral("x"), QVariantList()}, QVariantMap{{"k", -0.5}},
+                            QStringList(), QByteArray()});
+    });
+    QTest::newRow("a key written again, a field written by hand") << Build([] {
+        auto *shadow = new TShadow;
+        shadow->name = QStringLiteral("base's");
+        shadow->shadowName = QStringLiteral("derived's \"own\"\n");
+        shadow->child = new TShadow;
+        return shadow;
+    });
+}
+
+// The text written straight from the graph is byte for byte the text of its
+// document, as Qt writes it: what peers and files receive stays the same.
+void tst_JsonGraph::compactTextIsTheDocumentsText()
+{
+    QFETCH(Build, build);
+    QScopedPointer<COXTObject> root(build());
+    const QByteArray expected = documentText(root.data());
+    const QByteArray written = objectToJson(root.data());
+    QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
+    QCOMPARE(CJsonGraphSnapshot(root.data()).compactText(), expected);
+}
+
+void tst_JsonGraph::numbersAreWrittenAsTheDocumentWritesThem_data()
+{
+    QTest::addColumn<double>("value");
+    // The texts Qt gives them, written out by hand: a whole number a double
+    // holds exactly is an integer, -0 is 0, a larger whole number up to 2^64
+    // is written in full from its shortest digits, any other number from its
+    // shortest digits in the shorter of the fixed and the exponent forms, and
+    // what is not finite is null.
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("zero") << 0.0 << QByteArray("0");
+    QTest::newRow("minus zero") << -0.0 << QByteArray("0");
+    QTest::newRow("one") << 1.0 << QByteArray("1");
+    QTest::newRow("minus one") << -1.0 << QByteArray("-1");
+    QTest::newRow("a half") << 0.5 << QByteArray("0.5");
+    QTest::newRow("a tenth") << 0.1 << QByteArray("0.1");
+    QTest::newRow("a third") << 1.0 / 3 << QByteArray("0.3333333333333333");
+    QTest::newRow("a fraction past 2^51") << 3.0e15 + 0.5 << QByteArray("3000000000000000.5");
+    QTest::newRow("1e15") << 1e15 << QByteArray("1000000000000000");
+    QTest::newRow("1e17") << 1e17 << QByteArray("100000000000000000");
+    QTest::newRow("2^53") << 9007199254740992.0 << QByteArray("9007199254740992");
+    QTest::newRow("-2^53") << -9007199254740992.0 << QByteArray("-9007199254740992");
+    QTest::newRow("2^53 + 2") << 9007199254740994.0 << QByteArray("9007199254740994");
+    QTest::newRow("beyond 2^53") << 123456789012345678.0 << QByteArray("123456789012345680");
+    QTest::newRow("1.8e19") << 1.8e19 << QByteArray("18000000000000000000");
+    QTest::newRow("-1e19") << -1e19 << QByteArray("-10000000000000000000");
+    QTest::newRow("just below 2^64") << 18446744073709549568.0 << QByteArray("18446744073709550000");
+    QTest::newRow("2^64") << 18446744073709551616.0 << QByteArray("18446744073709552000");
+    QTest::newRow("-2^64") << -18446744073709551616.0 << QByteArray("-18446744073709552000");
+    QTest::newRow("2^64 + 2^12") << 18446744073709555712.0 << QByteArray("18446744073709556000");
+    QTest::newRow("1.5e20") << 1.5e20 << QByteArray("1.5e+20");
+    QTest::newRow("1e21") << 1e21 << QByteArray("1e+21");
+    QTest::newRow("1e22") << 1e22 << QByteArray("1e+22");
+    QTest::newRow("1e300") << 1e300 << QByteArray("1e+300");
+    QTest::newRow("largest") << 1.7976931348623157e308 << QByteArray("1.7976931348623157e+308");
+    QTest::newRow("1e-7") << 1e-7 << QByteArray("1e-07");
+    QTest::newRow("2.5e-300") << 2.5e-300 << QByteArray("2.5e-300");
+    QTest::newRow("smallest denormal") << 5e-324 << QByteArray("5e-324");
+    QTest::newRow("2^32 - 1") << 4294967295.0 << QByteArray("4294967295");
+    QTest::newRow("-2^31") << -2147483648.0 << QByteArray("-2147483648");
+    QTest::newRow("a decimal") << 123456.789 << QByteArray("123456.789");
+    QTest::newRow("NaN") << std::nan("") << QByteArray("null");
+    QTest::newRow("infinity") << HUGE_VAL << QByteArray("null");
+    QTest::newRow("minus infinity") << -HUGE_VAL << QByteArray("null");
+}
+
+// A number of the graph is written as Qt's document writes the double.
+void tst_JsonGraph::numbersAreWrittenAsTheDocumentWritesThem()
+{
+    QFETCH(double, value);
+    QFETCH(QByteArray, text);
+    QCOMPARE(qtValueText(value), text);
+    QCOMPARE(writtenNumber(value), text);
+}
+
+// Random doubles of every kind: any bits (NaNs, infinities, denormals among
+// them), whole numbers of every size, decimals of every exponent.
+void tst_JsonGraph::manyNumbersAreWrittenAsTheDocumentWritesThem()
+{
+    int differ = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const double value = randomDouble(i);
+        const QByteArray expected = qtValueText(value);
+        const QByteArray written = writtenNumber(value);
+        if (written != expected && ++differ <= 5)
+            qWarning("%.17g: %s, Qt %s", value, written.constData(), expected.constData());
+    }
+    QCOMPARE(differ, 0);
+}
+
+void tst_JsonGraph::stringsAreWrittenAsTheDocumentWritesThem_data()
+{
+    QTest::addColumn<QString>("text");
+    const QStringList awkward = awkwardTexts();
+    for (int i = 0; i < awkward.size(); ++i)
+        QTest::addRow("awkward %d", i) << awkward.at(i);
+    QString units;
+    for (int unit = 0; unit < 0x10000; ++unit)
+        units.append(QChar(ushort(unit)));
+    QTest::newRow("every UTF-16 unit") << units;
+    // Every pair of units about the surrogates' edges and ASCII's.
+    const ushort edges[] = {0, 0x1f, 0x20, '"', '\\', 0x7f, 0x80, 0x7ff, 0x800, 0xd7ff, 0xd800,
+                            0xdbff, 0xdc00, 0xdfff, 0xe000, 0xfffd, 0xffff};
+    QString pairs;
+    for (ushort first : edges) {
+        for (ushort second : edges)
+            pairs.append(QChar(first)).append(QChar(second)).append(QLatin1Char('|'));
+    }
+    QTest::newRow("pairs of edge units") << pairs;
+    for (int i = 0; i < 20; ++i)
+        QTest::addRow("random units %d", i) << randomUnits(int(QRandomGenerator::global()->bounded(2000)));
+}
+
+// A string of the graph is written as Qt's document writes it: its escapes,
+// its UTF-8, and a half of a surrogate pair alone.
+void tst_JsonGraph::stringsAreWrittenAsTheDocumentWritesThem()
+{
+    QFETCH(QString, text);
+    const QByteArray expected = qtValueText(text);
+    const QByteArray written = writtenString(text);
+    QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
+}
+
+// An entry's fields stand in the order of their keys as a document keeps
+// them, a key written twice holding the value written last; an entry
+// without fields is an empty object.
+void tst_JsonGraph::entryKeysStandAsTheDocumentOrdersThem()
+{
+    const QStringList keys = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("_"),
+                              QStringLiteral("ab"), QString::fromUtf8("\u00e9"), QString(), QStringLiteral("a"),
+                              QStringLiteral("Z9"), QString::fromUtf8("\u0416"), QString(QChar(0xe000)),
+                              QString::fromUtf8("\U0001F6E2"), QStringLiteral("a\"b"), QStringLiteral("a\nb"),
+                              QStringLiteral("b"), QStringLiteral("aa")};
+    CJsonEntryText entry;
+    QByteArray empty;
+    entry.writeTo(empty);
+    QCOMPARE(empty, QJsonDocument(QJsonObject()).toJson(QJsonDocument::Compact));
+    for (int round = 0; round < 2; ++round) {
+        QJsonObject object;
+        for (int i = 0; i < keys.size(); ++i) {
+            const int value = 10 * i + round;
+            object.insert(keys.at(i), value);
+            appendJsonInteger(entry.field(keys.at(i)), value);
+        }
+        QByteArray written;
+        entry.writeTo(written);
+        QCOMPARE(written, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_JsonGraph)

@@ -384,6 +384,11 @@ private slots:
     void titlesAndCellsFitAtFirstStart_data();
     void titlesAndCellsFitAtFirstStart();
     void savedHeaderStateWins();
+    void renamesWidenTheColumnToTheWidestNewText_data();
+    void renamesWidenTheColumnToTheWidestNewText();
+    void sortFollowsABurstOfChangedKeys();
+    void largeConnectionIsListedOverTurns();
+    void listingWaitingGoesOnWhenTheListedSystemGoes();
     void look();
 
 private:
@@ -1664,6 +1669,209 @@ void tst_DeviceConnectionsWidget::savedHeaderStateWins()
     QCOMPARE(widget.treeView()->columnWidth(W::ColumnBrigade), 61);
     QCOMPARE(widget.treeView()->columnWidth(W::ColumnDevice), 73);
     QFile::remove(W::settingsFilePath());
+}
+
+void tst_DeviceConnectionsWidget::renamesWidenTheColumnToTheWidestNewText_data()
+{
+    QTest::addColumn<int>("widest");
+    QTest::addColumn<QString>("widestName");
+    QTest::addColumn<QString>("nearlyName");
+    // Most new names are as wide as one another (the digits of the font are);
+    // one is the widest, another nearly so.
+    const QString far = QStringLiteral("Rig of the far northern cluster, pad 17");
+    QTest::newRow("the widest last") << 296 << far << QStringLiteral("Rig of the far northern cluster");
+    QTest::newRow("the widest first") << 0 << far << QStringLiteral("Rig of the far northern cluster");
+    QTest::newRow("wider by one narrow letter") << 150 << QStringLiteral("Rig 1500i") << QString();
+}
+
+// A change message renaming hundreds of devices at once: once the tab has
+// applied it, the Device column is as wide as the widest of the new texts
+// asks, whatever their order (the widths of the other rows' cells aside).
+void tst_DeviceConnectionsWidget::renamesWidenTheColumnToTheWidestNewText()
+{
+    QFETCH(int, widest);
+    QFETCH(QString, widestName);
+    QFETCH(QString, nearlyName);
+    constexpr int Devices = 300;
+    const QList<QUuid> added = addDevices(m_connection, Devices, [](int i) { return QStringLiteral("R%1").arg(i); });
+    QCOMPARE(added.size(), Devices);
+    const auto cleanup = qScopeGuard([&]() {
+        send(m_connection, createDeleteDeviceMessage(added));
+        const bool gone = OXTTest::waitFor(
+            [&]() {
+                CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Read);
+                return !mirror.storage()->system()->device(added.last());
+            },
+            kWaitMs);
+        if (!gone)
+            qWarning("the renamed devices were not deleted in time");
+    });
+    W widget;
+    QVERIFY(showFitted(widget));
+    const int before = widget.treeView()->columnWidth(W::ColumnDevice);
+
+    QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
+    COXTMessage *message = createChangeMessage(0x200000, OperationEditDeviceParameters);
+    for (int i = 0; i < Devices; ++i) {
+        const QString name = i == widest                                ? widestName
+                             : i == Devices / 3 && !nearlyName.isEmpty() ? nearlyName
+                                                                         : QStringLiteral("Rig %1").arg(1000 + i);
+        message->appendObject(new COXTChangeInfo(added.at(i), COXTDevice::ClassID, 72, name));
+    }
+    send(m_connection, message);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(changed.count() >= Devices, kWaitMs);
+    widget.slotUpdateTimerTimeout();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.pendingChanges(), 0, kWaitMs);
+    QVERIFY(cell(widget, added.at(widest), W::ColumnDevice)->text().contains(widestName.toHtmlEscaped()));
+
+    // As wide as the widest cell asks (another test's device may be wider).
+    int needed = 0;
+    for (int row = 0; row < widget.model()->rowCount(); row += 2)
+        needed = qMax(needed, neededWidth(widget.treeView(), widget.model()->item(row, W::ColumnDevice)->text()));
+    needed = qMin(needed, 420);
+    QCOMPARE(widget.treeView()->columnWidth(W::ColumnDevice), qMax(needed, before));
+    const int widestNeeded = qMin(neededWidth(widget.treeView(), cell(widget, added.at(widest), W::ColumnDevice)->text()), 420);
+    QVERIFY(widget.treeView()->columnWidth(W::ColumnDevice) >= widestNeeded);
+}
+
+// Changes of the brigade of every device in one burst, the tab sorted by its
+// Brigade column: once they are applied, the rows stand in the order a tab
+// listing the devices as they are now gives.
+void tst_DeviceConnectionsWidget::sortFollowsABurstOfChangedKeys()
+{
+    constexpr int Devices = 700;
+    QMap<QUuid, QString> names;
+    const QList<QUuid> guids = writeModel14s(m_connection, Devices, QStringLiteral("Sorted"), names,
+                                             [](COXTDevice *device, int i) {
+                                                 objectCast<COXTKVT80DeviceState>(device->deviceState())
+                                                     ->setBrigadeCode(QString::number(i));
+                                             });
+    const auto cleanUp = qScopeGuard([&] { takeWritten(m_connection, guids); });
+    W widget;
+    QVERIFY(showFitted(widget));
+    widget.treeView()->sortByColumn(W::ColumnBrigade, Qt::AscendingOrder);
+    QCoreApplication::processEvents();
+
+    // The codes the other way round, each change told as the connection tells it.
+    QList<QPair<QUuid, QUuid>> states;
+    {
+        CMirrorLocker mirror(m_connection->interactionGuid(), CMirrorLocker::EMode::Write);
+        for (int i = 0; i < Devices; ++i) {
+            COXTDevice *device = mirror.storage()->system()->device(guids.at(i));
+            auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+            state->setBrigadeCode(QString::number(5000 - 7 * i));
+            states.append({state->objectGuid(), guids.at(i)});
+        }
+    }
+    for (const auto &state : qAsConst(states))
+        widget.slotConnectionChangedOXTObject(m_connection->guid(), state.first, COXTKVT80DeviceState::ClassID,
+                                              COXTKVT80DeviceState::BrigadeCodePropertyId, state.second, QVariant());
+    widget.slotUpdateTimerTimeout();
+
+    W listing;
+    listing.refreshTimer()->stop();
+    listing.treeView()->sortByColumn(W::ColumnBrigade, Qt::AscendingOrder);
+    const auto shownOrder = [&guids](const QAbstractItemModel *rows) {
+        QList<QUuid> order;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QUuid guid = rows->index(row, 0).data(W::DeviceGuidRole).toUuid();
+            if (guids.contains(guid) && (order.isEmpty() || order.last() != guid))
+                order.append(guid);
+        }
+        return order;
+    };
+    QCOMPARE(shownOrder(listing.proxy()).size(), Devices);
+    QCOMPARE(shownOrder(listing.proxy()).first(), guids.last());
+    // (A polled instrument's changes may keep coming meanwhile.)
+    OXT_TRY_VERIFY_WITH_TIMEOUT(shownOrder(widget.proxy()) == shownOrder(listing.proxy()), kWaitMs);
+    QCOMPARE(cell(widget, guids.first(), W::ColumnBrigade)->data(W::SortKeyRole), QVariant(5000));
+}
+
+// A connection of thousands of devices is listed a slice of the turn at a
+// time: its rows join the table in one insertion once all are made, a device
+// deleted meanwhile is left out, one added meanwhile is listed once.
+void tst_DeviceConnectionsWidget::largeConnectionIsListedOverTurns()
+{
+    constexpr int Devices = 8000;
+    QMap<QUuid, QString> names;
+    QList<QUuid> guids = writeModel14s(m_connection, Devices, QStringLiteral("Many"), names);
+    const auto cleanUp = qScopeGuard([&] { takeWritten(m_connection, guids); });
+    W widget;
+    widget.refreshTimer()->stop();
+    QSignalSpy inserted(widget.model(), &QAbstractItemModel::rowsInserted);
+    // Left to the turns after the tab was made, none of its rows in the table yet.
+    QVERIFY(widget.devicesToList() > 0);
+    QVERIFY(widget.model()->rowCount() < 2 * Devices);
+
+    const QUuid gone = guids.takeAt(Devices - 2);
+    takeWritten(m_connection, {gone});
+    widget.slotConnectionDeletedDevice(m_connection->guid(), gone);
+    QMap<QUuid, QString> lateName;
+    const QUuid late = writeModel14s(m_connection, 1, QStringLiteral("Late"), lateName).first();
+    guids.append(late);
+    widget.slotConnectionAddedDevice(m_connection->guid(), late);
+
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.devicesToList(), 0, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(cell(widget, late, W::ColumnDevice) != nullptr, kWaitMs);
+    // The listing joined in one insertion (the late device with it, or
+    // after it).
+    QVERIFY(inserted.count() >= 1 && inserted.count() <= 2);
+    QVERIFY(inserted.first().at(2).toInt() - inserted.first().at(1).toInt() + 1 >= 2 * (Devices - 1));
+    QVERIFY(!cell(widget, gone, W::ColumnDevice));
+    int listedRows = 0;
+    for (int row = 0; row < widget.model()->rowCount(); row += 2) {
+        const QUuid guid = widget.model()->item(row, 0)->data(W::DeviceGuidRole).toUuid();
+        listedRows += guids.contains(guid);
+        QCOMPARE(widget.model()->item(row + 1, 0)->data(W::DeviceGuidRole).toUuid(), guid);
+    }
+    QCOMPARE(listedRows, guids.size());
+    QVERIFY(cell(widget, guids.at(Devices / 2), W::ColumnDevice)->text().contains(names.value(guids.at(Devices / 2))));
+}
+
+
+// Two large connections: the second waits while the first is listed over
+// turns. When the first one's system goes in the middle of its listing, the
+// second is listed all the same, and nothing of the first is left.
+void tst_DeviceConnectionsWidget::listingWaitingGoesOnWhenTheListedSystemGoes()
+{
+    constexpr int Devices = 6000;
+    // The second to a service of its own.
+    CServiceProcess southService;
+    QVERIFY2(southService.start(), qPrintable(southService.log()));
+    CClientConnection *south = connectAsAdministrator(southService, QStringLiteral("South"), kWaitMs);
+    QVERIFY(south);
+    const auto dropSouth = qScopeGuard([&] { CClientConnectionHolder::instance()->removeConnection(south->guid()); });
+    QMap<QUuid, QString> northNames;
+    QMap<QUuid, QString> southNames;
+    const QList<QUuid> northGuids = writeModel14s(m_connection, Devices, QStringLiteral("NorthMany"), northNames);
+    const auto cleanNorth = qScopeGuard([&] { takeWritten(m_connection, northGuids); });
+    const QList<QUuid> southGuids = writeModel14s(south, Devices, QStringLiteral("SouthMany"), southNames);
+    // The connections are listed in the order of their GUIDs.
+    const bool northFirst = m_connection->guid() < south->guid();
+    CClientConnection *first = northFirst ? m_connection : south;
+    CClientConnection *second = northFirst ? south : m_connection;
+    const QUuid firstDevice = northFirst ? northGuids.first() : southGuids.first();
+    const QUuid secondDevice = northFirst ? southGuids.first() : northGuids.first();
+
+    W widget;
+    widget.refreshTimer()->stop();
+    // The first is being listed, the second waits.
+    QVERIFY(widget.devicesToList() >= 2 * Devices);
+    widget.slotConnectionSystemDeinitialized(first->guid());
+
+    OXT_TRY_VERIFY_WITH_TIMEOUT(widget.findDeviceItem(second->guid(), secondDevice, W::ColumnDevice) != nullptr,
+                                kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.devicesToList(), 0, kWaitMs);
+    QVERIFY(!widget.findDeviceItem(first->guid(), firstDevice, W::ColumnDevice));
+    int firstRows = 0;
+    int secondRows = 0;
+    for (int row = 0; row < widget.model()->rowCount(); row += 2) {
+        const QUuid guid = widget.model()->item(row, 0)->data(W::DeviceGuidRole).toUuid();
+        firstRows += (northFirst ? northGuids : southGuids).contains(guid);
+        secondRows += (northFirst ? southGuids : northGuids).contains(guid);
+    }
+    QCOMPARE(firstRows, 0);
+    QCOMPARE(secondRows, Devices);
 }
 
 // Under Xvfb, with OXT_DEVICES_TAB_SCREENSHOT naming a PNG: the tab with the

@@ -1,0 +1,362 @@
+// The devices tab on the screen while the real service sends it the changes
+// another operator's work makes it send, each as the manager meets it: the
+// service's messages read by the real connection on its own thread, their
+// notices queued to the GUI thread. Another client of the service, on a
+// thread of its own, sends the service:
+//  - 20 000 devices added one at a time, spread over 20 s;
+//  - one change message renaming all of them;
+//  - 20 000 renames, one a message, spread over 20 s;
+// and then the tab, opened again, lists the 20 000 devices.
+// For each, until the tab shows all of it and its columns are fitted: the
+// GUI thread's processor time, and the longest turn of its event loop (the
+// longest gap between two ticks of a 10 ms timer: how long the window could
+// not answer the operator), with the processor time of that turn. Min /
+// median / max of the runs.
+//
+//   xvfb-run -a env QT_QPA_PLATFORM=xcb [OXT_SERVICE=program] build/bench/bench_devicestabturns [devices N] [span MS] [runs N]
+//
+// Goals: no turn over 100 ms, under 2 000 ms of GUI time for each.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStandardItem>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+#include "benchcputime.h"
+#include "benchdevices.h"
+#include "benchmemory.h"
+#include "benchsender.h"
+#include "benchservice.h"
+#include "benchwait.h"
+#include "devices/deviceconnectionswidget.h"
+#include "mirrorlocker.h"
+#include "model/accountoperations.h"
+#include "model/changeinfo.h"
+#include "model/channel.h"
+#include "model/device.h"
+#include "model/kvt80serialnumber.h"
+#include "model/states.h"
+#include "model/stuff.h"
+#include "model/system.h"
+
+using namespace OXTCore;
+using OXTBench::threadCpuMs;
+using namespace OXTGui;
+using OXTClient::CClientConnection;
+using OXTClient::CMirrorLocker;
+
+namespace {
+
+constexpr int kChannels = 8;
+constexpr int kProbeMs = 10;
+constexpr int kSettleMs = 300;
+constexpr int kBoundMs = 15 * 60 * 1000;
+
+// The longest gap between two ticks of a short timer of the GUI thread, and
+// the processor time the thread spent in it.
+class CTurnProbe
+{
+public:
+    CTurnProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kProbeMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_longestCpu = 0;
+        m_clock.start();
+        m_last = 0;
+        m_lastCpu = threadCpuMs();
+        m_timer.start();
+    }
+    void stop()
+    {
+        tick();
+        m_timer.stop();
+    }
+    double longestMs() const { return m_longest; }
+    double longestCpuMs() const { return m_longestCpu; }
+
+private:
+    void tick()
+    {
+        const double now = m_clock.nsecsElapsed() / 1e6;
+        const double cpu = threadCpuMs();
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestCpu = cpu - m_lastCpu;
+        }
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_lastCpu = 0;
+    double m_longest = 0;
+    double m_longestCpu = 0;
+};
+
+struct SFigures
+{
+    double guiMs = 0;
+    double wallMs = 0;
+    double longestTurnMs = 0;
+    double longestTurnCpuMs = 0;
+};
+
+// From start() until done() holds and the turns after it settled, in an
+// event loop as the program's own: it waits for events between turns.
+SFigures measureUntil(CTurnProbe &probe, const std::function<void()> &start, const std::function<bool()> &done,
+                      const char *what)
+{
+    SFigures figures;
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(100);
+    bool finished = false;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (finished || wall.elapsed() > kBoundMs) {
+            loop.quit();
+        } else if (done()) {
+            finished = true;
+            figures.wallMs = wall.nsecsElapsed() / 1e6;
+            check.setInterval(kSettleMs);
+        }
+    });
+    const double cpuBefore = threadCpuMs();
+    probe.start();
+    check.start();
+    start();
+    loop.exec();
+    probe.stop();
+    figures.guiMs = threadCpuMs() - cpuBefore;
+    figures.longestTurnMs = probe.longestMs();
+    figures.longestTurnCpuMs = probe.longestCpuMs();
+    OXTBench::requireWait(finished, what);
+    return figures;
+}
+
+// A complete model 14 with its channels, a serial number of its own and a
+// brigade.
+COXTDevice *newDevice(const QUuid &subdivision, int index, int run)
+{
+    COXTDevice *device = OXTBench::newBenchModel14(subdivision, QStringLiteral("Rig %1-%2").arg(run).arg(index), kChannels);
+    if (auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState())) {
+        state->serialNumber()->setNumber(quint16(index));
+        state->serialNumber()->setSerial(quint16(index >> 16));
+        state->setBrigadeCode(QString::number(index % 40));
+    }
+    return device;
+}
+
+QByteArray textOf(COXTMessage *message)
+{
+    const QByteArray text = objectToJson(message);
+    delete message;
+    return text;
+}
+
+// A few names far longer than the others, so that renames widen columns.
+QString renamed(int index, int run, const char *how)
+{
+    const QString name = QStringLiteral("Rig %1-%2 %3").arg(run).arg(index).arg(QLatin1String(how));
+    return index % 997 == 0 ? name + QStringLiteral(" of the far northern cluster, pad 17") : name;
+}
+
+QByteArray renameText(const QList<QUuid> &devices, const QStringList &names)
+{
+    COXTMessage *message = createChangeMessage(0x200000, OperationEditDeviceParameters);
+    for (int i = 0; i < devices.size(); ++i)
+        message->appendObject(
+            new COXTChangeInfo(devices.at(i), COXTDevice::ClassID, COXTDevice::DeviceNamePropertyId, names.at(i)));
+    return textOf(message);
+}
+
+bool shows(const CDeviceConnectionsWidget &widget, const QUuid &connection, const QUuid &device, const QString &name)
+{
+    const QStandardItem *item = widget.findDeviceItem(connection, device, CDeviceConnectionsWidget::ColumnDevice);
+    return item && item->text().contains(name);
+}
+
+struct SRun
+{
+    SFigures added;
+    SFigures renamedAtOnce;
+    SFigures renamedSpread;
+    SFigures listed;
+};
+
+// The devices tab as the operator has it: opened, on the screen.
+void showTab(CDeviceConnectionsWidget &widget)
+{
+    widget.resize(1600, 1000);
+    widget.show();
+    OXTBench::requireWait(QTest::qWaitForWindowExposed(&widget, 5000), "the devices tab on the screen");
+    OXTBench::requireWait(QTest::qWaitFor([&] { return widget.rowsToFit() == 0; }, kBoundMs),
+                          "the columns of the tab fitted");
+}
+
+// A run from an empty project: its devices' names carry the run, so that no
+// text measured by an earlier run is known to this one.
+SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int devices, int spanMs, int run)
+{
+    SRun figures;
+    CTurnProbe probe;
+    const QUuid connectionGuid = connection->guid();
+    QUuid subdivision;
+    {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        subdivision = mirror.storage()->system()->stuffHolder()->subdivisions().firstKey();
+    }
+    QList<QUuid> guids;
+    QVector<QByteArray> adds;
+    for (int i = 0; i < devices; ++i) {
+        COXTDevice *device = newDevice(subdivision, i, run);
+        guids.append(device->objectGuid());
+        adds.append(textOf(createAddDeviceMessage(device)));
+    }
+    QScopedPointer<CDeviceConnectionsWidget> widget(new CDeviceConnectionsWidget);
+    showTab(*widget);
+    const int rowsBefore = widget->model()->rowCount();
+    const int rowsWith = rowsBefore + 2 * devices;
+    figures.added = measureUntil(
+        probe, [&] { sender.sendSpread(adds, spanMs); },
+        [&] { return widget->model()->rowCount() >= rowsWith && widget->rowsToFit() == 0; }, "every device added");
+    adds.clear();
+
+    QStringList names;
+    for (int i = 0; i < devices; ++i)
+        names.append(renamed(i, run, "renamed"));
+    const QVector<QByteArray> atOnce{renameText(guids, names)};
+    figures.renamedAtOnce = measureUntil(
+        probe, [&] { sender.sendSpread(atOnce, 0); },
+        [&] {
+            return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
+        },
+        "the devices renamed by one message");
+
+    QVector<QByteArray> one;
+    names.clear();
+    for (int i = 0; i < devices; ++i) {
+        names.append(renamed(i, run, "again"));
+        one.append(renameText({guids.at(i)}, {names.last()}));
+    }
+    figures.renamedSpread = measureUntil(
+        probe, [&] { sender.sendSpread(one, spanMs); },
+        [&] {
+            return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
+        },
+        "the devices renamed one a message");
+    one.clear();
+
+    // The tab opened again: its rows listed from the mirror, its columns
+    // fitted to them.
+    widget.reset();
+    figures.listed = measureUntil(
+        probe,
+        [&] {
+            widget.reset(new CDeviceConnectionsWidget);
+            widget->resize(1600, 1000);
+            widget->show();
+        },
+        [&] { return widget->isVisible() && widget->model()->rowCount() >= rowsWith && widget->rowsToFit() == 0; },
+        "the listing");
+
+    // Gone again before the next run.
+    sender.sendSpread({textOf(createDeleteDeviceMessage(guids))}, 0);
+    OXTBench::requireWait(QTest::qWaitFor([&] { return widget->model()->rowCount() <= rowsBefore; }, kBoundMs),
+                          "every device deleted");
+    return figures;
+}
+
+void printSpread(const char *what, QVector<double> values, const char *goal)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("  %-44s %9.1f / %9.1f / %9.1f ms%s\n", what, values.first(), values.at(values.size() / 2),
+                values.last(), goal);
+}
+
+void printScenario(const char *title, const QVector<SRun> &runs, SFigures SRun::*scenario)
+{
+    auto column = [&](double SFigures::*field) {
+        QVector<double> values;
+        for (const SRun &run : runs)
+            values.append((run.*scenario).*field);
+        return values;
+    };
+    std::printf("%s\n", title);
+    printSpread("GUI thread's processor time:", column(&SFigures::guiMs), " (goal under 2 000 ms)");
+    printSpread("longest turn of the event loop:", column(&SFigures::longestTurnMs), " (goal at most 100 ms)");
+    printSpread("  the GUI thread's processor time in it:", column(&SFigures::longestTurnCpuMs), "");
+    printSpread("until the tab showed all of it:", column(&SFigures::wallMs), "");
+}
+
+int argument(const QStringList &arguments, const char *name, int fallback)
+{
+    const int at = arguments.indexOf(QLatin1String(name));
+    const int value = at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : 0;
+    return value > 0 ? value : fallback;
+}
+
+int benchMain(int argc, char **argv)
+{
+    QTemporaryDir appData;
+    OXTBench::prepareManagerEnvironment(appData);
+    QApplication app(argc, argv);
+    const int devices = argument(app.arguments(), "devices", 20000);
+    const int spanMs = argument(app.arguments(), "span", 20000);
+    const int runs = argument(app.arguments(), "runs", 3);
+
+    // OXT_SERVICE names another service program.
+    const QString program = qEnvironmentVariable("OXT_SERVICE");
+    CServiceProcess service(program.isEmpty() ? QStringLiteral(OXT_SERVICE_BINARY) : program);
+    CClientConnection *connection = OXTBench::connectToNewService(service);
+    if (!connection)
+        return 1;
+    OXTBench::CPacedSender sender;
+    OXTBench::requireWait(
+        sender.login(service.clientsPort(), CServiceProcess::adminLogin(), CServiceProcess::adminPassword(), 20000),
+        "the second client's login");
+
+    QVector<SRun> figures;
+    for (int run = 0; run < runs; ++run)
+        figures.append(runOnce(connection, sender, devices, spanMs, run));
+
+    std::printf("the devices tab on the %s platform, 1600 x 1000, %d devices of %d channels, %d runs; "
+                "min / median / max\n",
+                qPrintable(QGuiApplication::platformName()), devices, kChannels, runs);
+    const QByteArray spread = QByteArray::number(spanMs / 1000.0, 'g', 3);
+    printScenario(qPrintable(QStringLiteral("%1 devices added one at a time over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
+                  figures, &SRun::added);
+    printScenario(qPrintable(QStringLiteral("one change message renaming the %1:").arg(devices)), figures,
+                  &SRun::renamedAtOnce);
+    printScenario(qPrintable(QStringLiteral("%1 renames, one a message, over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
+                  figures, &SRun::renamedSpread);
+    printScenario(qPrintable(QStringLiteral("the tab opened on the %1 devices:").arg(devices)), figures, &SRun::listed);
+    OXTBench::printPeakResident();
+    std::fflush(stdout);
+    OXTClient::CClientConnectionHolder::destroyInstance();
+    service.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return OXTBench::runBench([&] { return benchMain(argc, argv); });
+}
