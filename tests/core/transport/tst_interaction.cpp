@@ -748,24 +748,57 @@ void tst_Interaction::acknowledgingPeerTakesMoreThanTheBound()
     farThread.wait();
 }
 
+namespace {
+
+// Two conversations over loopback: b hands over at most two packets it has
+// not handled, and a has ten packets of 512 KiB on their way to it.
+struct SBoundedReceiver
+{
+    static constexpr int kPacketBytes = 512 * 1024;
+    QScopedPointer<QTcpSocket> socketA, socketB;
+    QScopedPointer<CInteraction> a, b;
+    QList<QByteArray> atB;
+    QList<QByteArray> sent;
+
+    SBoundedReceiver()
+    {
+        const auto pair = connectedPair();
+        socketA.reset(pair.first);
+        socketB.reset(pair.second);
+        if (!isValid())
+            return;
+        a.reset(new CInteraction(socketA.data()));
+        b.reset(new CInteraction(socketB.data()));
+        b->setDeliveryBound(2 * kPacketBytes);
+        QObject::connect(b.data(), &CInteraction::signalCommandReceived,
+                         [this](const QUuid &, const QByteArray &data) { atB << data; });
+        for (int i = 0; i < 10; ++i) {
+            sent << QByteArray(kPacketBytes, char('a' + i));
+            a->sendCommand(sent.last());
+        }
+    }
+    ~SBoundedReceiver()
+    {
+        b.reset();
+        a.reset();
+    }
+    bool isValid() const { return socketA && socketB; }
+};
+
+} // namespace
+
 // A receiver that bounds what it was handed and has not handled stops
 // reading past the bound, and so acknowledging: the peer's next packets wait.
 // Once it has handled enough, reading goes on; nothing is lost or doubled.
 void tst_Interaction::deliveryBoundHoldsThePeerBack()
 {
-    const auto pair = connectedPair();
-    QScopedPointer<QTcpSocket> socketA(pair.first), socketB(pair.second);
-    QVERIFY(socketA && socketB);
-    CInteraction a(socketA.data()), b(socketB.data());
-    const int packetBytes = 512 * 1024;
-    b.setDeliveryBound(2 * packetBytes);
-    QList<QByteArray> atB;
-    connect(&b, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &data) { atB << data; });
-    QList<QByteArray> sent;
-    for (int i = 0; i < 10; ++i) {
-        sent << QByteArray(packetBytes, char('a' + i));
-        a.sendCommand(sent.last());
-    }
+    SBoundedReceiver pair;
+    QVERIFY(pair.isValid());
+    CInteraction &a = *pair.a;
+    CInteraction &b = *pair.b;
+    const QList<QByteArray> &atB = pair.atB;
+    const QList<QByteArray> &sent = pair.sent;
+    const qint64 packetBytes = SBoundedReceiver::kPacketBytes;
     int handled = 0;
     for (const int held : {3, 6, 9, 10}) {
         // Past the bound (three packets hold more than it) nothing more comes.
@@ -790,21 +823,14 @@ void tst_Interaction::deliveryBoundHoldsThePeerBack()
 // acknowledged, it handles the rest, and nothing is lost or doubled.
 void tst_Interaction::acknowledgementsAreReadPastTheDeliveryBound()
 {
-    const auto pair = connectedPair();
-    QScopedPointer<QTcpSocket> socketA(pair.first), socketB(pair.second);
-    QVERIFY(socketA && socketB);
-    CInteraction a(socketA.data()), b(socketB.data());
-    const int packetBytes = 512 * 1024;
-    b.setDeliveryBound(2 * packetBytes);
-    QList<QByteArray> atB;
-    connect(&b, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &data) { atB << data; });
+    SBoundedReceiver pair;
+    QVERIFY(pair.isValid());
+    CInteraction &a = *pair.a;
+    CInteraction &b = *pair.b;
+    const QList<QByteArray> &atB = pair.atB;
+    const QList<QByteArray> &sent = pair.sent;
     QList<QByteArray> atA;
     connect(&a, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &data) { atA << data; });
-    QList<QByteArray> sent;
-    for (int i = 0; i < 10; ++i) {
-        sent << QByteArray(packetBytes, char('a' + i));
-        a.sendCommand(sent.last());
-    }
     // Three packets pass the bound: the fourth is held back, unacknowledged.
     OXT_TRY_COMPARE_WITH_TIMEOUT(atB.size(), 3, kShortWait);
     OXT_TRY_VERIFY_WITH_TIMEOUT(a.hasPendingPacket() && a.queuedPacketCount() == 6, kShortWait);
