@@ -1206,6 +1206,10 @@ void tst_DeviceConnectionsWidget::droppedRowsGoAtOnceTheirCellsLater()
     QVERIFY(manyLeft.isNull());
 }
 
+// Each step comes in a turn of the event loop of its own, as the ticks and
+// the server's notices do: the first batch of a turn is applied whatever it
+// costs (a loaded machine may leave a second one of the same turn to the
+// next).
 void tst_DeviceConnectionsWidget::batchIsAppliedAtTheTickOrAt300()
 {
     W widget;
@@ -1215,10 +1219,12 @@ void tst_DeviceConnectionsWidget::batchIsAppliedAtTheTickOrAt300()
     QCOMPARE(widget.pendingChanges(), 299);
     widget.slotUpdateTimerTimeout();
     QCOMPARE(widget.pendingChanges(), 0);
+    QCoreApplication::processEvents();
     for (int i = 0; i < W::BatchLimit - 1; ++i)
         widget.slotConnectionChangedOXTObject(connection, m_model7, 41, 28, m_model7, QVariant());
     widget.slotConnectionChangedOXTObject(connection, m_model7, 41, 28, m_model7, QVariant());
     QCOMPARE(widget.pendingChanges(), 0);
+    QCoreApplication::processEvents();
     // A change of an unknown connection is dropped at the flush.
     widget.slotConnectionChangedOXTObject(QUuid::createUuid(), m_model7, 21, 104, QVariant(), QVariant());
     const int rows = widget.model()->rowCount();
