@@ -1786,6 +1786,8 @@ void tst_DeviceConnectionsWidget::sortFollowsABurstOfChangedKeys()
         }
         return order;
     };
+    // A listing's rows join the table once all are made, over turns.
+    QVERIFY(OXTTest::waitFor([&listing] { return listing.devicesToList() == 0; }, kWaitMs));
     QCOMPARE(shownOrder(listing.proxy()).size(), Devices);
     QCOMPARE(shownOrder(listing.proxy()).first(), guids.last());
     // (A polled instrument's changes may keep coming meanwhile.)
