@@ -35,13 +35,16 @@ struct SSimulatedDevice
 
     // Every kernel dials a connection of its own: the order in which the
     // connections speak shows whether two kernels of the device overlapped.
+    // A closed connection's socket goes, and a later one may be made at its
+    // address: it is forgotten as it goes, and ids are never given twice.
     void watchNewConnections()
     {
         for (QTcpSocket *socket : link.findChildren<QTcpSocket *>()) {
             if (connectionIds.contains(socket))
                 continue;
-            const int id = connectionIds.size();
+            const int id = nextConnectionId++;
             connectionIds.insert(socket, id);
+            QObject::connect(socket, &QObject::destroyed, &link, [this, socket] { connectionIds.remove(socket); });
             QObject::connect(socket, &QIODevice::readyRead, &link, [this, id] {
                 if (speakers.isEmpty() || speakers.last() != id)
                     speakers.append(id);
@@ -58,6 +61,7 @@ struct SSimulatedDevice
     // Each main interview begins by asking the instrument who it is.
     int interviews = 0;
     QHash<QObject *, int> connectionIds;
+    int nextConnectionId = 0;
     QList<int> speakers;
     std::function<void()> onRequest;
 };
