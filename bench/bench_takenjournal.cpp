@@ -11,9 +11,9 @@
 // resident memory, the journal's size on the disk and the blocks it names,
 // each just before a save and just after it.
 //
-//   bench_takenjournal [rows] [rows between saves] [saves between removals]
+//   bench_takenjournal [rows] [rows between saves] [saves between removals, 0: none]
 //
-// (bench_takenjournal 184000 184000 runs one save interval of 184 000 rows,
+// (bench_takenjournal 184000 184000 0 runs one save interval of 184 000 rows,
 // an instrument's whole archive read before the next save.)
 
 #include "benchmemory.h"
@@ -289,7 +289,7 @@ int main(int argc, char **argv)
                                  ? QStringLiteral("a device removed and another added between every two saves")
                                  : QStringLiteral("a device removed and another added every %1 saves").arg(savesPerChange);
     if (!runSite(QStringLiteral("the same four devices all along"), 0, rows, rowsPerSave)
-        || !runSite(changing, savesPerChange, rows, rowsPerSave)) {
+        || (savesPerChange > 0 && !runSite(changing, savesPerChange, rows, rowsPerSave))) {
         std::printf("the export stalled\n");
         return 1;
     }
