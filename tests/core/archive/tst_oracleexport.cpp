@@ -108,6 +108,16 @@ COXTKVT80ArchiveData *archiveOf(const QList<COXTKVT80ArchiveDataDayItem *> &days
     return archive;
 }
 
+// A save's read states of a project whose one device has zeros for its
+// serial number and has read nothing yet: no device names an instrument.
+CArchiveReadCoverage coverageOfUnidentified(const QUuid &device)
+{
+    COXTKVT80Model14ArchiveState neverRead;
+    CArchiveReadCoverage coverage;
+    coverage.addUnidentifiedDevice(device, &neverRead);
+    return coverage;
+}
+
 // A day of model 14 with channels A (0x0001), B (0x0102), C (0x0203).
 COXTKVT80ArchiveDataDayItem *threeChannelDay(const QList<SKVT80BlockCodes> &codeSets = {blockCodes()},
                                              const QList<COXTKVT80BaseArchiveDataBlock *> &blocks = {})
@@ -678,10 +688,7 @@ void tst_OracleExport::backlogSurvivesRestart()
     // save lets its block go, beside a device not yet identified.
     QCOMPARE(harness.exporter->takenBlockCount(), 1);
     QVERIFY(harness.exporter->saveBacklog(path, &lock, {}));
-    COXTKVT80Model14ArchiveState neverRead;
-    CArchiveReadCoverage coverage;
-    coverage.addUnidentifiedDevice(QUuid::createUuid(), &neverRead);
-    harness.exporter->forgetTakenCoveredBy(coverage);
+    harness.exporter->forgetTakenCoveredBy(coverageOfUnidentified(QUuid::createUuid()));
     QCOMPARE(harness.exporter->takenBlockCount(), 0);
 }
 
@@ -1124,10 +1131,7 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
             QCOMPARE(first.exporter->takenBlockCount(), 3);
         }
         if (takenCase == TakenByARemovedDevice || takenCase == TakenByADeviceNotYetIdentified) {
-            COXTKVT80Model14ArchiveState neverRead;
-            CArchiveReadCoverage unidentified;
-            unidentified.addUnidentifiedDevice(Device14, &neverRead);
-            save(first, folder.path(), unidentified);
+            save(first, folder.path(), coverageOfUnidentified(Device14));
             QCOMPARE(first.exporter->takenBlockCount(), takenCase == TakenByARemovedDevice ? 0 : 3);
         }
         if (takenCase == TakenAfterTheBacklogWasWritten) {
@@ -1171,10 +1175,7 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
     }
     if (takenCase == TakenByADeviceRemovedAfterARewrite) {
         // The device is gone; one not yet identified is in the project.
-        COXTKVT80Model14ArchiveState neverRead;
-        CArchiveReadCoverage unidentified;
-        unidentified.addUnidentifiedDevice(Device14, &neverRead);
-        save(again, folder.path(), unidentified);
+        save(again, folder.path(), coverageOfUnidentified(Device14));
         QCOMPARE(again.exporter->takenBlockCount(), 0);
     }
     again.send(day(4));
