@@ -43,7 +43,7 @@ COXTKVT80BaseArchiveState *passCopy(const COXTBaseArchiveState *state)
 
 } // namespace
 
-void CArchiveReadCoverage::addDevice(const QString &serialText, const COXTBaseArchiveState *state)
+CArchiveReadCoverage::SPosition CArchiveReadCoverage::positionOf(const COXTBaseArchiveState *state)
 {
     SPosition position;
     if (state && !objectCast<COXTKVT80BaseArchiveState>(state))
@@ -67,7 +67,17 @@ void CArchiveReadCoverage::addDevice(const QString &serialText, const COXTBaseAr
                                          COXTKVT80ArchiveDataStream::blockIndex(sector->index(), sector->currentOffset())});
         }
     }
-    m_positions[serialText].append(position);
+    return position;
+}
+
+void CArchiveReadCoverage::addDevice(const QString &serialText, const COXTBaseArchiveState *state)
+{
+    m_positions[serialText].append(positionOf(state));
+}
+
+void CArchiveReadCoverage::addUnidentifiedDevice(const QUuid &device, const COXTBaseArchiveState *state)
+{
+    m_unidentified.insert(device, positionOf(state));
 }
 
 bool CArchiveReadCoverage::positionCovers(const SPosition &position, quint32 pass, quint64 block)
@@ -91,17 +101,31 @@ bool CArchiveReadCoverage::positionCovers(const SPosition &position, quint32 pas
     return position.state->isSectorReaded(sector);
 }
 
-bool CArchiveReadCoverage::covers(const QString &serialText, qint32 stream, quint64 block) const
+// A device gone from the configuration, or one that knows another serial
+// number now, reads that instrument no more: what it read counts only by the
+// devices that may still read it.
+bool CArchiveReadCoverage::covers(const QString &serialText, const QSet<QUuid> &readBy, qint32 stream,
+                                  quint64 block) const
 {
     // Uploaded files are never read from the instrument.
     const quint32 pass = quint32(stream);
     if (isArcRangeStreamIndex(pass) || pass == ArchiveUploadStreamIndexJson)
         return true;
     const auto positions = m_positions.constFind(serialText);
-    if (positions == m_positions.constEnd())
-        return !m_unidentified;
-    for (const SPosition &position : *positions) {
-        if (!positionCovers(position, pass, block))
+    if (positions != m_positions.constEnd()) {
+        for (const SPosition &position : *positions) {
+            if (!positionCovers(position, pass, block))
+                return false;
+        }
+    }
+    for (const QUuid &reader : readBy) {
+        if (reader.isNull()) {
+            if (positions == m_positions.constEnd() && !m_unidentified.isEmpty())
+                return false;
+            continue;
+        }
+        const auto unidentified = m_unidentified.constFind(reader);
+        if (unidentified != m_unidentified.constEnd() && !positionCovers(*unidentified, pass, block))
             return false;
     }
     return true;

@@ -123,8 +123,8 @@ QStringList COXTDatabaseOracle::batchRowKeys(const TBatchBinds &binds)
 QHash<QString, int> COXTDatabaseOracle::rowsInTables(const QString &dayKey) const
 {
     QHash<QString, int> rows = m_foundRows.value(dayKey);
-    for (const QStringList &keys : m_tableRows.value(dayKey))
-        addKeys(rows, keys, 1);
+    for (const QByteArray &keys : m_tableRows.value(dayKey))
+        addKeys(rows, unpackRowKeys(keys), 1);
     return rows;
 }
 

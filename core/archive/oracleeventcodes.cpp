@@ -195,7 +195,7 @@ void COXTDatabaseOracle::giveCodes(COXTKVT80ArchiveDataDayItem *day, const SCode
 // the day has lone events and nothing is known yet: it waits for the
 // device's next hand-over.
 bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber,
-                                    EDeviceType deviceType, SCodesInForce &start)
+                                    EDeviceType deviceType, const QUuid &deviceGuid, SCodesInForce &start)
 {
     start = SCodesInForce();
     bool eventsFirst = false;
@@ -225,7 +225,7 @@ bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QStr
         if (start.isValid())
             giveCodes(day, start);
         else if (day->codesInfos().isEmpty() || day->channelInfos().isEmpty()) {
-            holdDay(day, serialNumber, deviceType);
+            holdDay(day, serialNumber, deviceType, deviceGuid);
             return false;
         }
     }
@@ -235,13 +235,13 @@ bool COXTDatabaseOracle::prepareDay(COXTKVT80ArchiveDataDayItem *day, const QStr
 }
 
 void COXTDatabaseOracle::holdDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber,
-                                 EDeviceType deviceType)
+                                 EDeviceType deviceType, const QUuid &deviceGuid)
 {
     QList<SHeldDay> &held = m_heldDays[serialNumber];
-    held.append({day, deviceType});
+    held.append({day, deviceType, deviceGuid});
     if (held.size() > MaxHeldDays) {
         const SHeldDay oldest = held.takeFirst();
-        queueDay(oldest.day, serialNumber, oldest.deviceType, SCodesInForce());
+        queueDay(oldest.day, serialNumber, oldest.deviceType, oldest.deviceGuid, SCodesInForce());
     }
 }
 
@@ -267,7 +267,7 @@ void COXTDatabaseOracle::releaseHeldDays(const COXTKVT80ArchiveData *archive, co
     const SCodesInForce inForce = SCodesInForce::of(source, first);
     for (const SHeldDay &held : m_heldDays.take(serialNumber)) {
         giveCodes(held.day, inForce);
-        queueDay(held.day, serialNumber, held.deviceType, SCodesInForce());
+        queueDay(held.day, serialNumber, held.deviceType, held.deviceGuid, SCodesInForce());
     }
 }
 

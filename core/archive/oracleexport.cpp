@@ -177,6 +177,15 @@ bool writeOwnerOnly(const QString &path, const QByteArray &bytes)
     return OXTPlatform::writeFileAtomically(path, bytes, nullptr, true);
 }
 
+// Of a day of the backlog: the device that read it, when it is known.
+const QString DeviceGuidKey = QStringLiteral("DeviceGuid");
+
+void insertDeviceGuid(QJsonObject &entry, const QUuid &deviceGuid)
+{
+    if (!deviceGuid.isNull())
+        entry.insert(DeviceGuidKey, deviceGuid.toString(QUuid::WithoutBraces));
+}
+
 } // namespace
 
 // -------------------------------------------------------------- channel info
@@ -382,11 +391,13 @@ void COXTDatabaseOracle::slotAddArchiveData(COXTBaseArchiveData *archiveData, QS
         return;
     }
     releaseHeldDays(archive, serialNumber);
+    const QUuid deviceGuid = archive->deviceGuid();
     for (const QDate &date : archive->dayItems().keys()) {
         COXTKVT80ArchiveDataDayItem *day = archive->takeDayItem(date);
         SCodesInForce start;
-        if (day && prepareDay(day, serialNumber, deviceType, start) && !mergeIntoQueued(day, serialNumber, deviceType))
-            queueDay(day, serialNumber, deviceType, start);
+        if (day && prepareDay(day, serialNumber, deviceType, deviceGuid, start)
+            && !mergeIntoQueued(day, serialNumber, deviceType, deviceGuid))
+            queueDay(day, serialNumber, deviceType, deviceGuid, start);
     }
     delete archive;
     startIfIdle();
@@ -396,13 +407,14 @@ void COXTDatabaseOracle::slotAddArchiveData(COXTBaseArchiveData *archiveData, QS
 // day that waits takes in the same device's later hand-overs of its date, so
 // that what waits is the data itself, one day item per device and date.
 bool COXTDatabaseOracle::mergeIntoQueued(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber,
-                                         EDeviceType deviceType)
+                                         EDeviceType deviceType, const QUuid &deviceGuid)
 {
     // The day in progress has its list codes asked for already.
     const int first = m_idle ? 0 : 1;
     for (int k = m_dayItemQueue.size() - 1; k >= first; --k) {
         COXTKVT80ArchiveDataDayItem *queued = m_dayItemQueue.at(k);
-        if (m_serialNumberQueue.at(k) != serialNumber || m_deviceTypeQueue.at(k) != deviceType)
+        if (m_serialNumberQueue.at(k) != serialNumber || m_deviceTypeQueue.at(k) != deviceType
+            || m_deviceGuidQueue.at(k) != deviceGuid)
             continue;
         if (queued->date() != day->date())
             continue;
@@ -461,11 +473,12 @@ int COXTDatabaseOracle::heldDayCount() const
 }
 
 void COXTDatabaseOracle::queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber,
-                                  EDeviceType deviceType, const SCodesInForce &start)
+                                  EDeviceType deviceType, const QUuid &deviceGuid, const SCodesInForce &start)
 {
     m_serialNumberQueue.append(serialNumber);
     m_dayItemQueue.append(day);
     m_deviceTypeQueue.append(deviceType);
+    m_deviceGuidQueue.append(deviceGuid);
     m_dayStartCodes.append(start);
 }
 
@@ -791,6 +804,7 @@ void COXTDatabaseOracle::finishDay()
         delete m_dayItemQueue.takeFirst();
         m_serialNumberQueue.removeFirst();
         m_deviceTypeQueue.removeFirst();
+        m_deviceGuidQueue.removeFirst();
         m_dayStartCodes.removeFirst();
     }
     clearDayState();
@@ -822,6 +836,7 @@ bool COXTDatabaseOracle::saveBacklog(const QString &path, QReadWriteLock *pendin
                           {QStringLiteral("DeviceType"), int(m_deviceTypeQueue.at(k))},
                           {QStringLiteral("Day"), day->toJson()},
                           {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day)}};
+        insertDeviceGuid(entry, m_deviceGuidQueue.at(k));
         if (m_dayStartCodes.at(k).isValid())
             entry.insert(QStringLiteral("StartCodes"), m_dayStartCodes.at(k).toJson());
         days.append(entry);
@@ -830,10 +845,12 @@ bool COXTDatabaseOracle::saveBacklog(const QString &path, QReadWriteLock *pendin
     for (auto it = m_heldDays.constBegin(); it != m_heldDays.constEnd(); ++it) {
         for (const SHeldDay &day : it.value()) {
             noteHeld(named, day.day, held);
-            heldDays.append(QJsonObject{{QStringLiteral("SerialNumber"), it.key()},
-                                        {QStringLiteral("DeviceType"), int(day.deviceType)},
-                                        {QStringLiteral("Day"), day.day->toJson()},
-                                        {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day.day)}});
+            QJsonObject entry{{QStringLiteral("SerialNumber"), it.key()},
+                              {QStringLiteral("DeviceType"), int(day.deviceType)},
+                              {QStringLiteral("Day"), day.day->toJson()},
+                              {QStringLiteral("DeviceChannelNumbers"), channelNumbersOf(day.day)}};
+            insertDeviceGuid(entry, day.deviceGuid);
+            heldDays.append(entry);
         }
     }
     QJsonArray archives;
@@ -889,10 +906,11 @@ bool COXTDatabaseOracle::loadBacklog(const QString &path, QReadWriteLock *pendin
             }
             const QString serialNumber = entry.value(QStringLiteral("SerialNumber")).toString();
             const EDeviceType deviceType = EDeviceType(entry.value(QStringLiteral("DeviceType")).toInt());
+            const QUuid deviceGuid(entry.value(DeviceGuidKey).toString());
             if (held)
-                holdDay(day, serialNumber, deviceType);
+                holdDay(day, serialNumber, deviceType, deviceGuid);
             else
-                queueDay(day, serialNumber, deviceType,
+                queueDay(day, serialNumber, deviceType, deviceGuid,
                          SCodesInForce::fromJson(entry.value(QStringLiteral("StartCodes")).toObject()));
         }
     };

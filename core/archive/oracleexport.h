@@ -259,6 +259,7 @@ private:
     {
         COXTKVT80ArchiveDataDayItem *day = nullptr;
         EDeviceType deviceType = DeviceTypeUnset;
+        QUuid deviceGuid;
     };
 
     int nextRequestId() { return ++m_requestCounter; }
@@ -274,15 +275,17 @@ private:
     void sendBatchFromJson(const QJsonObject &batch);
     void sendBatchesFromJson(const QJsonArray &batches);
     void queueDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
-                  const SCodesInForce &start);
+                  const QUuid &deviceGuid, const SCodesInForce &start);
 
     // Events under the codes in force.
     bool prepareDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
-                    SCodesInForce &start);
-    bool mergeIntoQueued(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType);
+                    const QUuid &deviceGuid, SCodesInForce &start);
+    bool mergeIntoQueued(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
+                         const QUuid &deviceGuid);
     static bool sameChannels(const COXTKVT80ArchiveDataDayItem *a, const COXTKVT80ArchiveDataDayItem *b);
     static void giveCodes(COXTKVT80ArchiveDataDayItem *day, const SCodesInForce &inForce);
-    void holdDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType);
+    void holdDay(COXTKVT80ArchiveDataDayItem *day, const QString &serialNumber, EDeviceType deviceType,
+                 const QUuid &deviceGuid);
     void releaseHeldDays(const COXTKVT80ArchiveData *archive, const QString &serialNumber);
     bool findListcodeInForce(quint64 &id) const;
     static bool isEventBlock(const COXTKVT80BaseArchiveDataBlock *block);
@@ -358,9 +361,15 @@ private:
     QJsonObject takenOf(QList<TTakenBlock> &blocks) const;
     // The keys of the rows the tables now hold of them go with the line.
     void recordTaken(const QJsonObject &taken, const QStringList &rowKeys);
+    // One line's row keys (numbers, a time and the separators) as UTF-8, a
+    // newline after each.
+    static QByteArray packRowKeys(const QStringList &keys);
+    static QStringList unpackRowKeys(const QByteArray &packed);
     // Before a batch leaves: after a crash its rows are in doubt.
     void recordSent(const QJsonObject &taken);
     void appendJournalLine(QJsonObject entry, bool sent);
+    // The devices an entry names as having read its blocks.
+    void noteReaders(const QJsonObject &entry);
     // Every block of the entry taken already (a batch of the backlog the
     // database answered after the backlog was written).
     bool allTaken(const QJsonObject &taken) const;
@@ -374,6 +383,7 @@ private:
     static void noteHeld(const TNamedBlocks &named, const QJsonObject &taken, TNamedBlocks &held);
     bool forgetCovered(TTakenMap &map, const CArchiveReadCoverage &coverage, const TTakenMap *keepDaysOf = nullptr);
     void forgetRowKeysOfGoneLines();
+    void forgetReadersOfGoneDays();
 
     // Rows in doubt: looked up in the central tables, and only those not
     // there are sent. A row is known there by its key (its values, times to
@@ -422,6 +432,9 @@ private:
     QList<QString> m_serialNumberQueue;
     QList<COXTKVT80ArchiveDataDayItem *> m_dayItemQueue;
     QList<EDeviceType> m_deviceTypeQueue;
+    // The device that read each queued day (null when not known: a day of a
+    // backlog an earlier build wrote).
+    QList<QUuid> m_deviceGuidQueue;
     // The codes in force at the start of each queued day.
     QList<SCodesInForce> m_dayStartCodes;
     // Per device, by the place of the record: the codes of the records
@@ -457,6 +470,9 @@ private:
     TTakenMap m_taken;
     // Blocks of the batches an earlier run sent and saw no answer to.
     TTakenMap m_doubt;
+    // Per day the journal names: the devices that read its blocks (a null
+    // GUID for lines that name none, as an earlier build wrote them).
+    QHash<QString, QSet<QUuid>> m_readers;
     QString m_takenPath;
     // The number of the next journal line: it only grows, whatever the clock does.
     qint64 m_journalLine = 1;
@@ -478,8 +494,10 @@ private:
     QList<bool> m_eventDoubtful;
     QMap<int, SRowLookup> m_lookups;
     // Per day, by the journal line that recorded them taken: the keys of the
-    // rows that batch stored (or found stored).
-    QHash<QString, QHash<qint64, QStringList>> m_tableRows;
+    // rows that batch stored (or found stored), in one text a line (see
+    // packRowKeys): kept until a save lets the line go, a few dozen bytes a
+    // row rather than a string each.
+    QHash<QString, QHash<qint64, QByteArray>> m_tableRows;
     // Per day: rows found in the tables by a look-up, until the line that
     // takes their blocks carries them.
     QHash<QString, QHash<QString, int>> m_foundRows;

@@ -34,6 +34,8 @@ const QString SentKey = QStringLiteral("Sent");
 const QString LineKey = QStringLiteral("Line");
 // Of a taken line: the keys of the rows the tables hold of its blocks.
 const QString RowsKey = QStringLiteral("Rows");
+// The devices that read the blocks of a line (none in lines of earlier builds).
+const QString DevicesKey = QStringLiteral("Devices");
 
 QStringList rowKeysOf(const QJsonObject &entry)
 {
@@ -137,9 +139,22 @@ QJsonObject COXTDatabaseOracle::takenOf(QList<TTakenBlock> &blocks) const
     for (const TTakenBlock &block : qAsConst(blocks))
         list.append(QJsonArray{QString::number(block.first), QString::number(block.second)});
     blocks.clear();
-    return QJsonObject{{QStringLiteral("SerialNumber"), m_serialNumberQueue.first()},
-                       {QStringLiteral("Date"), m_dayItemQueue.first()->date().toString(Qt::ISODate)},
-                       {QStringLiteral("Blocks"), list}};
+    QJsonObject taken{{QStringLiteral("SerialNumber"), m_serialNumberQueue.first()},
+                      {QStringLiteral("Date"), m_dayItemQueue.first()->date().toString(Qt::ISODate)},
+                      {QStringLiteral("Blocks"), list}};
+    if (!m_deviceGuidQueue.first().isNull())
+        taken.insert(DevicesKey, QJsonArray{m_deviceGuidQueue.first().toString(QUuid::WithoutBraces)});
+    return taken;
+}
+
+void COXTDatabaseOracle::noteReaders(const QJsonObject &entry)
+{
+    QSet<QUuid> &readers = m_readers[takenDayKey(entry)];
+    const QJsonArray devices = entry.value(DevicesKey).toArray();
+    for (const QJsonValue &device : devices)
+        readers.insert(QUuid(device.toString()));
+    if (devices.isEmpty())
+        readers.insert(QUuid());
 }
 
 // A taken line settles what a sent line left in doubt, whichever run wrote
@@ -152,11 +167,12 @@ void COXTDatabaseOracle::readJournalLine(const QJsonObject &entry)
         return;
     const qint64 line = qint64(entry.value(LineKey).toDouble());
     m_journalLine = qMax(m_journalLine, line + 1);
+    noteReaders(entry);
     const QString key = takenDayKey(entry.value(QStringLiteral("SerialNumber")).toString(), date);
     const bool sent = entry.value(SentKey).toBool();
     QHash<TTakenBlock, qint64> &taken = m_taken[key];
     if (!sent && entry.contains(RowsKey))
-        m_tableRows[key].insert(line, rowKeysOf(entry));
+        m_tableRows[key].insert(line, packRowKeys(rowKeysOf(entry)));
     for (const QJsonValue &value : blocks) {
         const TTakenBlock block = blockOf(value);
         if (!sent) {
@@ -223,6 +239,7 @@ void COXTDatabaseOracle::appendJournalLine(QJsonObject entry, bool sent)
     entry.insert(LineKey, double(m_journalLine++));
     if (sent)
         entry.insert(SentKey, true);
+    noteReaders(entry);
     if (m_takenPath.isEmpty())
         return;
     QString error;
@@ -256,10 +273,28 @@ void COXTDatabaseOracle::recordTaken(const QJsonObject &taken, const QStringList
         m_doubt.remove(key);
     QJsonObject entry = taken;
     if (!rowKeys.isEmpty()) {
-        m_tableRows[key].insert(m_journalLine, rowKeys);
+        m_tableRows[key].insert(m_journalLine, packRowKeys(rowKeys));
         entry.insert(RowsKey, QJsonArray::fromStringList(rowKeys));
     }
     appendJournalLine(entry, false);
+}
+
+QByteArray COXTDatabaseOracle::packRowKeys(const QStringList &keys)
+{
+    QByteArray packed;
+    for (const QString &key : keys)
+        packed += key.toUtf8() + '\n';
+    // Kept for long: without the room a growing text keeps.
+    packed.squeeze();
+    return packed;
+}
+
+QStringList COXTDatabaseOracle::unpackRowKeys(const QByteArray &packed)
+{
+    QStringList keys;
+    for (int from = 0, end = packed.indexOf('\n'); end >= 0; from = end + 1, end = packed.indexOf('\n', from))
+        keys.append(QString::fromUtf8(packed.constData() + from, end - from));
+    return keys;
 }
 
 bool COXTDatabaseOracle::openTakenJournal(const QString &path)
@@ -293,16 +328,25 @@ QByteArray COXTDatabaseOracle::journalLines() const
     QByteArray bytes;
     const auto write = [this, &bytes](const QString &dayKey, const QMap<qint64, QJsonArray> &byLine, bool sent) {
         const int split = dayKey.lastIndexOf(QLatin1Char('|'));
-        const QHash<qint64, QStringList> rows = sent ? QHash<qint64, QStringList>() : m_tableRows.value(dayKey);
+        const QHash<qint64, QByteArray> rows = sent ? QHash<qint64, QByteArray>() : m_tableRows.value(dayKey);
+        // Every line of the day names all its readers; one not known names none.
+        const QSet<QUuid> readers = m_readers.value(dayKey);
+        QJsonArray devices;
+        for (const QUuid &reader : readers)
+            devices.append(reader.toString(QUuid::WithoutBraces));
+        if (readers.contains(QUuid()))
+            devices = QJsonArray();
         for (auto it = byLine.constBegin(); it != byLine.constEnd(); ++it) {
             QJsonObject entry{{QStringLiteral("SerialNumber"), dayKey.left(split)},
                               {QStringLiteral("Date"), dayKey.mid(split + 1)},
                               {QStringLiteral("Blocks"), it.value()},
                               {LineKey, double(it.key())}};
+            if (!devices.isEmpty())
+                entry.insert(DevicesKey, devices);
             if (sent)
                 entry.insert(SentKey, true);
             else if (rows.contains(it.key()))
-                entry.insert(RowsKey, QJsonArray::fromStringList(rows.value(it.key())));
+                entry.insert(RowsKey, QJsonArray::fromStringList(unpackRowKeys(rows.value(it.key()))));
             bytes += QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
         }
     };
@@ -383,10 +427,13 @@ bool COXTDatabaseOracle::forgetCovered(TTakenMap &map, const CArchiveReadCoverag
         const int split = day.key().lastIndexOf(QLatin1Char('|'));
         const QString serialNumber = day.key().left(split);
         const QDate date = QDate::fromString(day.key().mid(split + 1), Qt::ISODate);
+        QSet<QUuid> readers = m_readers.value(day.key());
+        if (readers.isEmpty())
+            readers.insert(QUuid());
         for (auto block = day.value().begin(); block != day.value().end();) {
             const qint32 stream = qint32(block.key().first >> 1);
             if (block.value() < m_backlogLine && !m_heldInBacklog.contains({date, block.key()})
-                && coverage.covers(serialNumber, stream, block.key().second)) {
+                && coverage.covers(serialNumber, readers, stream, block.key().second)) {
                 block = day.value().erase(block);
                 forgot = true;
             } else {
@@ -411,6 +458,17 @@ void COXTDatabaseOracle::forgetRowKeysOfGoneLines()
     }
 }
 
+// The readers of a day are kept while the journal names any of its blocks.
+void COXTDatabaseOracle::forgetReadersOfGoneDays()
+{
+    for (auto day = m_readers.begin(); day != m_readers.end();) {
+        if (m_taken.contains(day.key()) || m_doubt.contains(day.key()) || m_inFlight.contains(day.key()))
+            ++day;
+        else
+            day = m_readers.erase(day);
+    }
+}
+
 // Only an entry whose block no start from the disk can bring back goes: not
 // read again from the saved read state, not in the backlog beside it. A day
 // with rows still in doubt keeps its taken entries, whose rows its look-ups
@@ -421,6 +479,7 @@ void COXTDatabaseOracle::forgetTakenCoveredBy(const CArchiveReadCoverage &covera
     const bool forgotTaken = forgetCovered(m_taken, coverage, &m_doubt);
     if (forgotTaken)
         forgetRowKeysOfGoneLines();
+    forgetReadersOfGoneDays();
     if ((!forgotTaken && !forgotDoubt) || m_takenPath.isEmpty())
         return;
     QString error;

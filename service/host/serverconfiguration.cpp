@@ -250,7 +250,7 @@ void takeReadCoverage(const CServerSharedDataStorage *storage, CArchiveReadCover
         // Zeros until the instrument has told its number.
         const QByteArray serial = state->serialNumber() ? state->serialNumber()->toByteArray() : QByteArray();
         if (serial.count('\0') == serial.size())
-            coverage.addUnidentifiedDevice();
+            coverage.addUnidentifiedDevice(device->objectGuid(), device->archiveState());
         else
             coverage.addDevice(QString::fromLatin1(serial.toHex()), device->archiveState());
     }

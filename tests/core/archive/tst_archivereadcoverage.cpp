@@ -69,6 +69,18 @@ COXTKVT80Model7ArchiveState *model7State()
 
 enum EStateKind { Model14, Model14Wrapped, Model7, NeverRead, NoState, VideoUnit, TwoDevices, Unidentified };
 
+// Who read a record, beside the project's device of Serial and a device not
+// yet identified (zeros for its serial number).
+enum EReader {
+    ReaderNotKnown,     // a line of an earlier build
+    ReaderGone,         // a device no longer in the project, or one that knows another serial now
+    ReaderUnidentified, // the device not yet identified
+    ReaderGoneAndUnidentified,
+};
+
+const QUuid UnidentifiedDevice(QStringLiteral("{0b7c1e44-91d2-4c3f-8a65-3e2f1d9a7c20}"));
+const QString OtherSerial = QStringLiteral("00000000000012a2");
+
 } // namespace
 
 class tst_ArchiveReadCoverage : public QObject
@@ -78,6 +90,8 @@ class tst_ArchiveReadCoverage : public QObject
 private slots:
     void covers_data();
     void covers();
+    void coversByReader_data();
+    void coversByReader();
 };
 
 void tst_ArchiveReadCoverage::covers_data()
@@ -160,7 +174,7 @@ void tst_ArchiveReadCoverage::covers()
     case Unidentified: {
         std::unique_ptr<COXTKVT80Model14ArchiveState> state(model14State());
         coverage.addDevice(Serial, state.get());
-        coverage.addUnidentifiedDevice();
+        coverage.addUnidentifiedDevice(QUuid::createUuid(), nullptr);
         break;
     }
     case TwoDevices: {
@@ -171,7 +185,74 @@ void tst_ArchiveReadCoverage::covers()
         break;
     }
     }
-    QCOMPARE(coverage.covers(serial, qint32(stream), block), covered);
+    // Read by a device not known, as lines of earlier builds name none.
+    QCOMPARE(coverage.covers(serial, {QUuid()}, qint32(stream), block), covered);
+}
+
+void tst_ArchiveReadCoverage::coversByReader_data()
+{
+    QTest::addColumn<int>("reader");
+    // The read state of the device not yet identified.
+    QTest::addColumn<int>("unidentifiedState");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<quint64>("block");
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("a gone device's instrument") << int(ReaderGone) << int(NeverRead) << OtherSerial << 3
+                                                << block(40, 12) << true;
+    QTest::newRow("read by the device not yet identified, its state never read")
+        << int(ReaderUnidentified) << int(NeverRead) << OtherSerial << 3 << block(40, 12) << false;
+    QTest::newRow("read by the device not yet identified, without a state")
+        << int(ReaderUnidentified) << int(NoState) << OtherSerial << 3 << block(40, 12) << false;
+    QTest::newRow("read by the device not yet identified, its state has it read")
+        << int(ReaderUnidentified) << int(Model14) << OtherSerial << 3 << block(40, 12) << true;
+    QTest::newRow("read by the device not yet identified, past its cluster's cursor")
+        << int(ReaderUnidentified) << int(Model14) << OtherSerial << 3 << block(67, 4) << false;
+    QTest::newRow("read by a gone device and the one not yet identified")
+        << int(ReaderGoneAndUnidentified) << int(NeverRead) << OtherSerial << 3 << block(40, 12) << false;
+    QTest::newRow("a reader not known, a device not yet identified")
+        << int(ReaderNotKnown) << int(NeverRead) << OtherSerial << 3 << block(40, 12) << false;
+    QTest::newRow("a gone device's record of the project's instrument, read there")
+        << int(ReaderGone) << int(NeverRead) << Serial << 3 << block(40, 12) << true;
+    QTest::newRow("a gone device's record of the project's instrument, not read there")
+        << int(ReaderGone) << int(NeverRead) << Serial << 3 << block(80, 0) << false;
+    QTest::newRow("the project's instrument, read by the device not yet identified, its state never read")
+        << int(ReaderUnidentified) << int(NeverRead) << Serial << 3 << block(40, 12) << false;
+    QTest::newRow("the project's instrument, a reader not known") << int(ReaderNotKnown) << int(NeverRead) << Serial
+                                                                  << 3 << block(40, 12) << true;
+    QTest::newRow("an uploaded file's stream, read by the device not yet identified")
+        << int(ReaderUnidentified) << int(NeverRead) << OtherSerial << int(ArchiveUploadStreamIndexJson)
+        << block(40, 12) << true;
+}
+
+// A device gone from the project reads its instrument no more; one that has
+// not told its serial number yet may learn it again after a crash and goes on
+// from its own read state.
+void tst_ArchiveReadCoverage::coversByReader()
+{
+    QFETCH(int, reader);
+    QFETCH(int, unidentifiedState);
+    QFETCH(QString, serial);
+    QFETCH(int, stream);
+    QFETCH(quint64, block);
+    QFETCH(bool, covered);
+    std::unique_ptr<COXTKVT80Model14ArchiveState> state(model14State());
+    CArchiveReadCoverage coverage;
+    coverage.addDevice(Serial, state.get());
+    std::unique_ptr<COXTKVT80Model14ArchiveState> unidentified;
+    if (unidentifiedState == Model14)
+        unidentified.reset(model14State());
+    else if (unidentifiedState == NeverRead)
+        unidentified = std::make_unique<COXTKVT80Model14ArchiveState>();
+    coverage.addUnidentifiedDevice(UnidentifiedDevice, unidentified.get());
+    QSet<QUuid> readers;
+    if (reader == ReaderNotKnown)
+        readers.insert(QUuid());
+    if (reader == ReaderGone || reader == ReaderGoneAndUnidentified)
+        readers.insert(QUuid::createUuid());
+    if (reader == ReaderUnidentified || reader == ReaderGoneAndUnidentified)
+        readers.insert(UnidentifiedDevice);
+    QCOMPARE(coverage.covers(serial, readers, qint32(stream), block), covered);
 }
 
 QTEST_GUILESS_MAIN(tst_ArchiveReadCoverage)

@@ -96,13 +96,26 @@ COXTKVT80ArchiveDataDayItem *dayOf(const QDate &date, const QList<COXTKVT80Archi
     return day;
 }
 
-COXTKVT80ArchiveData *archiveOf(const QList<COXTKVT80ArchiveDataDayItem *> &days)
+// The device that reads the test's instrument, whose hand-overs these are.
+const QUuid Device14(QStringLiteral("{6f0c3a52-2d1e-4b7a-9c41-0a8e5d2f7b13}"));
+
+COXTKVT80ArchiveData *archiveOf(const QList<COXTKVT80ArchiveDataDayItem *> &days, const QUuid &device = Device14)
 {
     auto *archive = new COXTKVT80ArchiveData;
-    archive->setDeviceGuid(QUuid::createUuid());
+    archive->setDeviceGuid(device);
     for (auto *day : days)
         archive->addArchiveDataDayItem(day);
     return archive;
+}
+
+// A save's read states of a project whose one device has zeros for its
+// serial number and has read nothing yet: no device names an instrument.
+CArchiveReadCoverage coverageOfUnidentified(const QUuid &device)
+{
+    COXTKVT80Model14ArchiveState neverRead;
+    CArchiveReadCoverage coverage;
+    coverage.addUnidentifiedDevice(device, &neverRead);
+    return coverage;
 }
 
 // A day of model 14 with channels A (0x0001), B (0x0102), C (0x0203).
@@ -219,6 +232,8 @@ private slots:
     void instanceIsCreatedOnce();
     void takenRowsAreNotSentAgain_data();
     void takenRowsAreNotSentAgain();
+    void takenJournalBoundedBySaves_data();
+    void takenJournalBoundedBySaves();
 };
 
 void tst_OracleExport::disabledWithoutConfiguration_data()
@@ -620,13 +635,16 @@ void tst_OracleExport::backlogSurvivesRestart()
     const QString path = folder.filePath(COXTDatabaseOracle::backlogFileName());
     QReadWriteLock lock(QReadWriteLock::Recursive);
     const QUuid device = QUuid::createUuid();
+    // The device that read the queued day.
+    const QUuid reader = QUuid::createUuid();
     {
         // The database does not answer yet: the day waits in the queue when
         // the service stops.
         Harness harness;
         harness.database.hold();
         QVERIFY(harness.start("{}", false));
-        harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{2, 7}})})}), QStringLiteral("aa"));
+        harness.send(archiveOf({threeChannelDay({blockCodes()}, {values14(1, 10, {{2, 7}})})}, reader),
+                     QStringLiteral("aa"));
         OXT_TRY_COMPARE_WITH_TIMEOUT(harness.exporter->queuedDayCount(), 1, OXTTest::kHangMs);
         TOracleBacklogMap pending;
         auto *waiting = archiveOf({dayOf(QDate(2024, 3, 8), {channel(0, 0x0203, "C")}, {blockCodes()}, {})});
@@ -643,6 +661,7 @@ void tst_OracleExport::backlogSurvivesRestart()
 
     Harness harness;
     QVERIFY(harness.start("{}"));
+    QVERIFY(!harness.exporter->openTakenJournal(folder.filePath(COXTDatabaseOracle::takenFileName())));
     TOracleBacklogMap pending;
     QVERIFY(harness.exporter->loadBacklog(path, &lock, pending));
     // Until the next backlog replaces it, so that a crash meanwhile finds it
@@ -665,6 +684,12 @@ void tst_OracleExport::backlogSurvivesRestart()
     QVERIFY(restored);
     QCOMPARE(restored->getDayItem(QDate(2024, 3, 8))->channelInfos().value(0)->deviceChannelNumber(), quint16(0x0203));
     qDeleteAll(pending);
+    // The day kept its reader: once that device is gone from the project, a
+    // save lets its block go, beside a device not yet identified.
+    QCOMPARE(harness.exporter->takenBlockCount(), 1);
+    QVERIFY(harness.exporter->saveBacklog(path, &lock, {}));
+    harness.exporter->forgetTakenCoveredBy(coverageOfUnidentified(QUuid::createUuid()));
+    QCOMPARE(harness.exporter->takenBlockCount(), 0);
 }
 
 namespace {
@@ -941,6 +966,9 @@ enum ETakenCase {
     TakenKeptBySaveBeforeReadAgain,
     TakenAfterTheBacklogWasWritten,
     TakenByAnEarlierBuild,
+    TakenByARemovedDevice,
+    TakenByADeviceNotYetIdentified,
+    TakenByADeviceRemovedAfterARewrite,
 };
 
 void tst_OracleExport::takenRowsAreNotSentAgain_data()
@@ -961,6 +989,15 @@ void tst_OracleExport::takenRowsAreNotSentAgain_data()
         << int(TakenAfterTheBacklogWasWritten) << 2;
     // Its taken lines name no rows.
     QTest::newRow("written by an earlier build") << int(TakenByAnEarlierBuild) << 2;
+    // At a save whose project has a device with zeros for its serial number
+    // and none of the instrument's: read by a device removed from the
+    // project, and by that device (it learnt the number after the save).
+    QTest::newRow("read by a removed device, forgotten beside a device not yet identified")
+        << int(TakenByARemovedDevice) << 8;
+    QTest::newRow("read by a device not yet identified at the save") << int(TakenByADeviceNotYetIdentified) << 2;
+    // The journal written anew at a save before names the readers too.
+    QTest::newRow("read by a device removed after the journal was rewritten, forgotten after a restart")
+        << int(TakenByADeviceRemovedAfterARewrite) << 8;
 }
 
 namespace {
@@ -1011,8 +1048,9 @@ void damageLastLine(const QString &path, const QByteArray &before)
     QVERIFY(file.write(lines.join('\n') + '\n') > 0);
 }
 
-// The journal as a build wrote it whose taken lines had no rows' keys: the
-// number of lines that had them.
+// The journal as a build wrote it whose taken lines had no rows' keys (nor
+// any line the devices that read its blocks): the number of lines that had
+// the keys.
 int removeRowKeys(const QString &path)
 {
     QFile file(path);
@@ -1026,6 +1064,7 @@ int removeRowKeys(const QString &path)
             continue;
         had += entry.contains(QStringLiteral("Rows")) ? 1 : 0;
         entry.remove(QStringLiteral("Rows"));
+        entry.remove(QStringLiteral("Devices"));
         bytes += QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
     }
     file.close();
@@ -1047,11 +1086,11 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString journal = folder.filePath(COXTDatabaseOracle::takenFileName());
-    const auto day = [](int blocks) {
+    const auto day = [](int blocks, const QUuid &device = Device14) {
         QList<COXTKVT80BaseArchiveDataBlock *> list;
         for (int i = 1; i <= blocks; ++i)
             list.append(values14(quint64(i) << 32, 10 * i, {{0, i}, {1, 10 + i}}));
-        return archiveOf({threeChannelDay({blockCodes()}, list)});
+        return archiveOf({threeChannelDay({blockCodes()}, list)}, device);
     };
     const auto valueRows = [](Harness &harness) {
         int rows = 0;
@@ -1067,10 +1106,34 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
         QVERIFY(!first.exporter->openTakenJournal(journal));
         if (takenCase == TakenAfterTheBacklogWasWritten)
             writeBacklog(first, folder.path());
-        first.send(day(3));
+        const bool removed = takenCase == TakenByARemovedDevice || takenCase == TakenByADeviceRemovedAfterARewrite;
+        first.send(day(3, removed ? QUuid::createUuid() : Device14));
         QVERIFY(first.settle());
         QCOMPARE(valueRows(first), 6);
         QCOMPARE(first.exporter->takenBlockCount(), 3);
+        if (takenCase == TakenByADeviceRemovedAfterARewrite) {
+            // Another instrument's block, read at the save, and the journal
+            // written anew without it.
+            first.send(day(1), QStringLiteral("00aa00bb00cc00dd"));
+            QVERIFY(first.settle());
+            QCOMPARE(first.exporter->takenBlockCount(), 4);
+            COXTKVT80Model14ArchiveState read;
+            read.setSectorsCount(1024);
+            read.setCurrentHeadSector(100);
+            read.setCurrentArchiveIndex(1);
+            read.setReadedSectorsMap({QPoint(1, 1)});
+            COXTKVT80Model14ArchiveState neverRead;
+            CArchiveReadCoverage coverage;
+            coverage.addDevice(QStringLiteral("00aa00bb00cc00dd"), &read);
+            coverage.addDevice(QStringLiteral("0011223344556677"), &neverRead);
+            coverage.addUnidentifiedDevice(QUuid::createUuid(), &neverRead);
+            save(first, folder.path(), coverage);
+            QCOMPARE(first.exporter->takenBlockCount(), 3);
+        }
+        if (takenCase == TakenByARemovedDevice || takenCase == TakenByADeviceNotYetIdentified) {
+            save(first, folder.path(), coverageOfUnidentified(Device14));
+            QCOMPARE(first.exporter->takenBlockCount(), takenCase == TakenByARemovedDevice ? 0 : 3);
+        }
         if (takenCase == TakenAfterTheBacklogWasWritten) {
             // The backlog the save wrote may hold their batches.
             first.exporter->forgetTakenCoveredBy(covering);
@@ -1110,6 +1173,11 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
         save(again, folder.path(), readCoverage(0, {}));
         QCOMPARE(again.exporter->takenBlockCount(), 3);
     }
+    if (takenCase == TakenByADeviceRemovedAfterARewrite) {
+        // The device is gone; one not yet identified is in the project.
+        save(again, folder.path(), coverageOfUnidentified(Device14));
+        QCOMPARE(again.exporter->takenBlockCount(), 0);
+    }
     again.send(day(4));
     QVERIFY(again.settle());
     QCOMPARE(valueRows(again), rowsAfterRestart);
@@ -1119,6 +1187,79 @@ void tst_OracleExport::takenRowsAreNotSentAgain()
         QVERIFY(third.start("{\"countPoints\": 1}"));
         QVERIFY(third.exporter->openTakenJournal(journal));
         QCOMPARE(third.exporter->takenBlockCount(), 4);
+    }
+}
+
+namespace {
+
+enum ESiteChange {
+    SameInstrument,             // one device reads its instrument all along
+    DeviceRemovedEachRound,     // a device added, read and removed before the save
+    InstrumentSwappedEachRound, // another instrument behind the device before the save (another serial number)
+};
+
+QString serialOfRound(int round)
+{
+    return QStringLiteral("00112233445566%1").arg(round, 2, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+void tst_OracleExport::takenJournalBoundedBySaves_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("one device reading its instrument") << int(SameInstrument);
+    QTest::newRow("a device added and removed each round") << int(DeviceRemovedEachRound);
+    QTest::newRow("another instrument behind the device each round") << int(InstrumentSwappedEachRound);
+}
+
+// A site's months in rounds: a hand-over of new records, then a save, while a
+// device of the project has never told its serial number. The journal holds,
+// in memory and on the disk, what came since the last save, not the rows
+// since the start.
+void tst_OracleExport::takenJournalBoundedBySaves()
+{
+    QFETCH(int, change);
+    constexpr int Rounds = 8;
+    constexpr int Blocks = 10;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString journal = folder.filePath(COXTDatabaseOracle::takenFileName());
+    Harness harness;
+    QVERIFY(harness.start("{\"countPoints\": 4}"));
+    QVERIFY(!harness.exporter->openTakenJournal(journal));
+    const QUuid unidentified = QUuid::createUuid();
+    COXTKVT80Model14ArchiveState neverRead;
+    for (int round = 0; round < Rounds; ++round) {
+        // Sectors of pass 1, each round the next ones.
+        const quint32 firstSector = quint32(round * Blocks + 1);
+        QList<COXTKVT80BaseArchiveDataBlock *> blocks;
+        for (quint32 sector = firstSector; sector < firstSector + Blocks; ++sector)
+            blocks.append(values14(quint64(sector) << 32, int(10 * sector), {{0, int(sector)}, {1, round}}));
+        const QString serial = serialOfRound(change == SameInstrument ? 0 : round);
+        const QUuid device = change == DeviceRemovedEachRound ? QUuid::createUuid() : Device14;
+        harness.send(archiveOf({threeChannelDay({blockCodes()}, blocks)}, device), serial);
+        QVERIFY(harness.settle());
+        QCOMPARE(harness.exporter->takenBlockCount(), Blocks);
+        // The device's read state has every sector so far read; a removed
+        // device is not in the project; a device that found another
+        // instrument reads it from the start.
+        COXTKVT80Model14ArchiveState state;
+        state.setSectorsCount(1024);
+        state.setSectorsPerCluster(8);
+        state.setCurrentHeadSector(1000);
+        state.setCurrentArchiveIndex(1);
+        state.setFirstRead(false);
+        state.setReadedSectorsMap({QPoint(1, int(firstSector) + Blocks - 1)});
+        CArchiveReadCoverage coverage;
+        if (change == SameInstrument)
+            coverage.addDevice(serial, &state);
+        if (change == InstrumentSwappedEachRound)
+            coverage.addDevice(serialOfRound(round + 1), &neverRead);
+        coverage.addUnidentifiedDevice(unidentified, &neverRead);
+        save(harness, folder.path(), coverage);
+        QCOMPARE(harness.exporter->takenBlockCount(), 0);
+        QCOMPARE(QFileInfo(journal).size(), qint64(0));
     }
 }
 

@@ -4,6 +4,10 @@
 #include "devicefixture.h"
 
 #include "accounts/builtinaccounts.h"
+#include "archive/archivereadcoverage.h"
+#include "model/archivestate.h"
+#include "model/kvt80serialnumber.h"
+#include "model/states.h"
 #include "model/accountholder.h"
 #include "model/archivestateholder.h"
 #include "model/devicecandidate.h"
@@ -86,6 +90,8 @@ private slots:
     void saveWritesUnavailableDevicesWithoutCandidates();
     void saveIsOwnerOnly();
     void saveAndLoadRoundTrip();
+    void saveTakesTheReadStates_data();
+    void saveTakesTheReadStates();
     void changesDuringSaveAreKept();
     void textIsBuiltWithoutTheLock();
     void refusedSaveKeepsFileAndLock();
@@ -206,6 +212,67 @@ void tst_ServerConfiguration::saveAndLoadRoundTrip()
         if (device->kernelInfo() && device->deviceState())
             QCOMPARE(device->kernelInfo()->versionDevice(), device->deviceState()->version());
     }
+}
+
+namespace {
+
+enum EReadBy { ReadByTheDevice, ReadByAGoneDevice };
+
+// Of pass 1 of the model 14 device's instrument: a sector its state has read,
+// and one it has not.
+const quint64 ReadBlock = quint64(100) << 32;
+const quint64 UnreadBlock = quint64(101) << 32;
+
+} // namespace
+
+void tst_ServerConfiguration::saveTakesTheReadStates_data()
+{
+    QTest::addColumn<bool>("identified");
+    QTest::addColumn<int>("readBy");
+    QTest::addColumn<quint64>("block");
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("its instrument, read") << true << int(ReadByTheDevice) << ReadBlock << true;
+    QTest::newRow("its instrument, not read") << true << int(ReadByTheDevice) << UnreadBlock << false;
+    QTest::newRow("not identified: what it read, read") << false << int(ReadByTheDevice) << ReadBlock << true;
+    QTest::newRow("not identified: what it read, not read") << false << int(ReadByTheDevice) << UnreadBlock << false;
+    QTest::newRow("not identified: what a removed device read") << false << int(ReadByAGoneDevice) << UnreadBlock
+                                                                << true;
+}
+
+// The read states a save takes for the export's journal, under its lock: a
+// device by its instrument's serial number, or, while that is zeros, by its
+// GUID, each with its full state.
+void tst_ServerConfiguration::saveTakesTheReadStates()
+{
+    QFETCH(bool, identified);
+    QFETCH(int, readBy);
+    QFETCH(quint64, block);
+    QFETCH(bool, covered);
+    installProject();
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    COXTDevice *device = nullptr;
+    for (COXTDevice *each : storage->system()->deviceHolder()->devices()) {
+        if (each->deviceType() == DeviceTypeKvt80Model14)
+            device = each;
+    }
+    QVERIFY(device);
+    auto *state = objectCast<COXTKVT80Model14ArchiveState>(
+        storage->archiveStateHolder()->archiveState(device->archiveStateGuid()));
+    QVERIFY(state);
+    state->setCurrentArchiveIndex(1);
+    state->addReadedSector(100);
+    COXTKVT80SerialNumber *serial = objectCast<COXTKVT80DeviceState>(device->deviceState())->serialNumber();
+    const QString serialText = QString::fromLatin1(serial->toByteArray().toHex());
+    if (!identified) {
+        serial->setModel(0);
+        serial->setNumber(0);
+        serial->setRelease(0);
+        serial->setSerial(0);
+    }
+    CArchiveReadCoverage coverage;
+    QVERIFY(saveConfiguration(path(QStringLiteral("Covered")), nullptr, &coverage));
+    const QUuid reader = readBy == ReadByTheDevice ? device->objectGuid() : QUuid::createUuid();
+    QCOMPARE(coverage.covers(serialText, {reader}, 1, block), covered);
 }
 
 // Another thread changes the project while a save is under way: a candidate
