@@ -484,6 +484,8 @@ void CChangeJournal::open(const QString &path)
         } else if (line.startsWith(kSaveStart)) {
             SSaveNote note;
             if (readSaveNote(line, note)) {
+                // Numbers go on past every line a save held, cut or not.
+                m_lastSequence = qMax(m_lastSequence, note.through);
                 m_saves.insert(note.identity, qMakePair(note.project, note.through));
                 if (first)
                     m_firstSave = note.identity;
