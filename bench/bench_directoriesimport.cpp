@@ -95,8 +95,10 @@ SImport importWells(CClientConnection *connection, CServiceProcess &service, int
     sample.start(200);
     clock.start();
     OXTGui::sendDirectoriesImport(connection, import);
-    while (told < int(import.messages.size()) && result.linkHeld && clock.elapsed() < boundS * 1000LL)
+    while (told < int(import.messages.size()) && result.linkHeld && clock.elapsed() < boundS * 1000LL) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        result.linkHeld = result.linkHeld && connection->state() == CClientConnection::Connected;
+    }
     result.seconds = clock.nsecsElapsed() / 1e9;
     result.told = told;
     result.peakMb = OXTTest::statusBytes(service.processId(), "VmHWM:") / 1e6;
@@ -130,6 +132,12 @@ int benchMain(int argc, char **argv)
         return 1;
     const SImport empty = importWells(connection, service, wells, 0, boundS);
     printImport("into an empty project", wells, empty);
+    if (!empty.linkHeld || empty.told < wells) {
+        std::printf("the import into the project of %d wells is not run: the first did not end\n", empty.told);
+        OXTClient::CClientConnectionHolder::destroyInstance();
+        service.stop();
+        return 1;
+    }
     const SImport full = importWells(connection, service, wells, wells, boundS);
     printImport(qPrintable(QStringLiteral("into a project of %1 wells").arg(empty.told)), wells, full);
     std::printf("a well among the first %d into %d against the first %d into none: %.2f (goal at most 1.5)\n",

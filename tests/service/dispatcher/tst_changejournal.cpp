@@ -598,6 +598,12 @@ void tst_ChangeJournal::saveCutsTheLinesItHolds()
     QVERIFY(journal->recordTold(told));
     delete told;
     QCOMPARE(journal->lastSequence(), third + 1);
+    // Nor after a start, when the cut left no line but the save's.
+    QVERIFY(journal->forgetThrough(SJournalSave{projectGuid(), QByteArrayLiteral("4567"), third + 1, 0}));
+    journal->close();
+    journal->open(journalPath());
+    QCOMPARE(journal->count(), 0);
+    QCOMPARE(journal->lastSequence(), third + 1);
 }
 
 void tst_ChangeJournal::tornAppendLeavesNoPartOfIt_data()
