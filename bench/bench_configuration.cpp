@@ -6,9 +6,10 @@
 // that many devices, for a setting changed, a device added and a device
 // deleted; and a well added to a directory of 250 and of 20 000 wells, as the
 // handler adds it: its checks and insert, its line, the line's bytes, against
-// the whole directory's text (which a line held before).
+// the whole directory's text (which a line held before); and a journal of
+// 300 MB opened and applied: its time and the memory it takes.
 //
-//   bench_configuration [devices] [journal lines of each kind] [read sectors of each device]
+//   bench_configuration [devices] [journal lines of each kind] [read sectors of each device] [MB of a journal opened]
 //
 // (20 000 devices of 4 096 read sectors make a text larger than Qt's 2 GiB:
 // `bench_configuration 20000 20 256` is the large site.)
@@ -60,6 +61,7 @@ namespace {
 
 constexpr int kDefaultDevices = 1000;
 constexpr int kDefaultJournalLines = 50;
+constexpr int kDefaultJournalMegabytes = 300;
 constexpr int kChannels = 16;
 constexpr int kDefaultReadSectors = 4096;
 // Set from the command line before the project is made.
@@ -262,6 +264,53 @@ SWellFigures benchWells(const QString &folder, int wells, int lines)
     return figures;
 }
 
+// A journal of well-formed lines, as a long stretch without a save leaves
+// it, opened and applied as at a start: the time and what the process's
+// memory grew by meanwhile. Its lines switch the polling of a device the
+// project does not hold, so that applying them changes nothing.
+void benchLargeJournal(const QString &folder, int megabytes)
+{
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    followSavedProject(folder);
+    const QString path = QDir(folder).filePath(CChangeJournal::fileName());
+    const QString file = QDir(folder).filePath(QStringLiteral("ServerConfiguration"));
+    const QByteArray project = storage->system()->objectGuid().toString().toLatin1();
+    quint64 sequence = CChangeJournal::instance()->lastSequence();
+    CChangeJournal::instance()->close();
+    {
+        QFile journal(path);
+        journal.open(QIODevice::WriteOnly | QIODevice::Append);
+        const QByteArray tail = ",\"project\":\"" + project + "\",\"interview\":{\"active\":true,\"device\":\""
+                              + QUuid::createUuid().toString().toLatin1() + "\"}}\n";
+        QByteArray chunk;
+        while (journal.size() < qint64(megabytes) * 1000 * 1000) {
+            chunk.clear();
+            for (int i = 0; i < 10000; ++i)
+                chunk += "{\"seq\":" + QByteArray::number(++sequence) + tail;
+            journal.write(chunk);
+        }
+    }
+    const double sizeMb = QFileInfo(path).size() / 1e6;
+    OXTBench::resetPeakResident();
+    const double before = OXTBench::residentMb();
+    QElapsedTimer timer;
+    timer.start();
+    CChangeJournal *journal = CChangeJournal::instance();
+    journal->open(path);
+    const double opened = ms(timer.nsecsElapsed());
+    int applied = 0;
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        applied = journal->replay(storage->system()->objectGuid(), CChangeJournal::savedIdentity(file));
+    }
+    std::printf("change journal of %.1f MB (%d lines): opened in %.0f ms, applied in %.0f ms more (%d changed the "
+                "project); the process grew by %.1f MB at most\n",
+                sizeMb, journal->count(), opened, ms(timer.nsecsElapsed()) - opened, applied,
+                OXTBench::peakResidentSinceResetMb() - before);
+    journal->close();
+    QFile::remove(path);
+}
+
 void printWells(const QString &folder, int lines)
 {
     std::printf("change journal, a well added %d times to a directory of 250 and of 20 000 wells\n", lines);
@@ -297,6 +346,7 @@ int main(int argc, char **argv)
     const int journalLines = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : kDefaultJournalLines;
     if (argc > 3)
         s_readSectors = qMax(kSectorsPerCluster, QString::fromLocal8Bit(argv[3]).toInt());
+    const int journalMegabytes = argc > 4 ? qMax(1, QString::fromLocal8Bit(argv[4]).toInt()) : kDefaultJournalMegabytes;
     installProject(deviceCount);
     const QString file = QDir(dir.path()).filePath(QStringLiteral("ServerConfiguration"));
 
@@ -369,6 +419,7 @@ int main(int argc, char **argv)
                 states);
     benchJournal(dir.path(), journalLines);
     printWells(dir.path(), journalLines);
+    benchLargeJournal(dir.path(), journalMegabytes);
     OXTBench::printPeakResident();
     CServerSharedDataStorage::destroyInstance();
     uninstallBuiltInAccounts();

@@ -385,7 +385,8 @@ public:
     {
         if (!m_open || m_file.pos() >= m_end)
             return false;
-        line = m_file.readLine(m_end - m_file.pos() + 1);
+        // The end lies at a line's end: no line read here passes it.
+        line = m_file.readLine();
         whole = line.endsWith('\n');
         return !line.isEmpty();
     }
