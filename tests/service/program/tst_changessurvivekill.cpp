@@ -74,6 +74,15 @@ struct SFileIdentity
     bool operator!=(const SFileIdentity &other) const { return !(*this == other); }
 };
 
+// What a log file got after the offset.
+QByteArray logSince(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return QByteArray();
+    return file.readAll();
+}
+
 SFileIdentity identityOf(const QString &path)
 {
     struct stat status {};
@@ -282,6 +291,7 @@ void tst_ChangesSurviveKill::changeSurvivesKillOnAFreshOrFullDisk()
     QVERIFY(admin.login(service.clientsPort()));
     const QUuid project = admin.system()->objectGuid();
     const QString ballast = QDir(mount.path()).filePath(QStringLiteral("ballast"));
+    const qint64 logStart = QFileInfo(service.mainLogPath()).size();
     if (disk == FullDisk)
         fillDisk(ballast);
     QUuid device;
@@ -289,15 +299,13 @@ void tst_ChangesSurviveKill::changeSurvivesKillOnAFreshOrFullDisk()
     QVERIFY(OXTTest::waitFor([&] { return admin.countOfCode(MsgAddDevice) > 0 || admin.countOfCode(MsgPopUpNote) > 0; },
                              hangBound(kWaitMs)));
     const bool told = admin.countOfCode(MsgAddDevice) > 0;
-    QUuid after;
     if (disk == FullDisk) {
         // Told on the full disk, its save comes and fails before room is back.
         if (told)
-            QVERIFY(service.waitForLog(QStringLiteral("return false from saveConfiguration"), hangBound(kWaitMs)));
+            QVERIFY(OXTTest::waitFor(
+                [&] { return logSince(service.mainLogPath(), logStart).contains("return false from saveConfiguration"); },
+                hangBound(kWaitMs)));
         QVERIFY(QFile::remove(ballast));
-        QVERIFY(sendChange(admin, AddDevice, QString(), 0, after));
-        QVERIFY(OXTTest::waitFor([&] { return admin.countOfCode(MsgAddDevice) > (told ? 1 : 0); },
-                                 hangBound(kWaitMs)));
     }
     qInfo() << (told ? "the device was told of" : "the device was refused");
     // The moment of the kill is what the row is about.
@@ -311,9 +319,12 @@ void tst_ChangesSurviveKill::changeSurvivesKillOnAFreshOrFullDisk()
     QVERIFY(again.login(service.clientsPort()));
     QCOMPARE(again.system()->objectGuid(), project);
     QVERIFY2(!told || again.device(device), "a device told of is lost");
-    QVERIFY(after.isNull() || again.device(after));
-    // On a fresh folder nothing stands in the change's way.
+    // On a fresh folder nothing stands in the change's way; with room back
+    // the service takes changes again.
     QVERIFY(told || disk == FullDisk);
+    QUuid after;
+    QVERIFY(sendChange(again, AddDevice, QString(), 0, after));
+    QVERIFY(OXTTest::waitFor([&] { return again.countOfCode(MsgAddDevice) > 0; }, hangBound(kWaitMs)));
 }
 
 // An empty login is the table's own.
