@@ -272,6 +272,33 @@ bool replayEntry(const QJsonObject &entry)
     return false;
 }
 
+// The edits whose told message is their line: it holds all they did.
+bool isToldEdit(int code)
+{
+    switch (code) {
+    case MsgAddSubdivision:
+    case MsgRemoveSubdivision:
+    case MsgMoveSubdivision:
+    case MsgAddBrigade:
+    case MsgRemoveBrigade:
+    case MsgAddWork:
+    case MsgRemoveWork:
+    case MsgAddField:
+    case MsgRemoveField:
+    case MsgAddCluster:
+    case MsgRemoveCluster:
+    case MsgAddWell:
+    case MsgRemoveWell:
+    case MsgSetGeoObjectCoordinates:
+    case MsgSetCodesIndicatingAbsence:
+    case MsgRemoveUser:
+    case MsgChangeUser:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // What a told message changed, as one value of its kind; an empty kind when
 // it changed nothing of the configuration.
 struct STold
@@ -344,25 +371,9 @@ STold toldChange(const COXTMessage *told, const QByteArray &toldBytes)
         return interviewOf(told, system);
     case MsgAddUser:
         return addedAccountOf(told, data->accountHolder());
-    case MsgAddSubdivision:
-    case MsgRemoveSubdivision:
-    case MsgMoveSubdivision:
-    case MsgAddBrigade:
-    case MsgRemoveBrigade:
-    case MsgAddWork:
-    case MsgRemoveWork:
-    case MsgAddField:
-    case MsgRemoveField:
-    case MsgAddCluster:
-    case MsgRemoveCluster:
-    case MsgAddWell:
-    case MsgRemoveWell:
-    case MsgSetGeoObjectCoordinates:
-    case MsgSetCodesIndicatingAbsence:
-    case MsgRemoveUser:
-    case MsgChangeUser:
-        return {kTold, jsonString(toldBytes.isEmpty() ? objectToJson(told) : toldBytes)};
     default:
+        if (isToldEdit(told->code()))
+            return {kTold, jsonString(toldBytes.isEmpty() ? objectToJson(told) : toldBytes)};
         // 4 is recorded where it is applied; 48 and 49 change the archive database.
         return {};
     }
@@ -429,33 +440,8 @@ QByteArray CChangeJournal::savedIdentity(const QString &configurationPath)
 
 bool CChangeJournal::records(int code)
 {
-    switch (code) {
-    case MsgChange:
-    case MsgAddDevice:
-    case MsgSetDeviceInterview:
-    case MsgDeleteDevice:
-    case MsgAddSubdivision:
-    case MsgRemoveSubdivision:
-    case MsgMoveSubdivision:
-    case MsgAddBrigade:
-    case MsgRemoveBrigade:
-    case MsgAddWork:
-    case MsgRemoveWork:
-    case MsgAddField:
-    case MsgRemoveField:
-    case MsgAddCluster:
-    case MsgRemoveCluster:
-    case MsgAddWell:
-    case MsgRemoveWell:
-    case MsgSetGeoObjectCoordinates:
-    case MsgSetCodesIndicatingAbsence:
-    case MsgAddUser:
-    case MsgRemoveUser:
-    case MsgChangeUser:
-        return true;
-    default:
-        return false;
-    }
+    return code == MsgChange || code == MsgAddDevice || code == MsgSetDeviceInterview || code == MsgDeleteDevice
+        || code == MsgAddUser || isToldEdit(code);
 }
 
 void CChangeJournal::open(const QString &path)

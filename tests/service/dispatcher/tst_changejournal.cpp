@@ -727,16 +727,21 @@ void tst_ChangeJournal::linesOfAnotherSaveAreSetAside()
 
 void tst_ChangeJournal::bytesPerChangeDoNotGrowWithTheProject_data()
 {
+    QTest::addColumn<int>("change");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
     const struct
     {
         const char *name;
+        EChange change;
         EKind kind;
-    } kinds[] = {{"well", KindWell}, {"subdivision", KindSubdivision}, {"brigade", KindBrigade}, {"user", KindUser}};
+    } kinds[] = {{"well", AddWell, KindWell},
+                 {"subdivision", AddSubdivision, KindSubdivision},
+                 {"brigade", AddBrigade, KindBrigade},
+                 {"user", AddUser, KindUser}};
     for (const auto &kind : kinds) {
         for (int count : {100, 20000})
-            QTest::addRow("a %s added to %d of them", kind.name, count) << int(kind.kind) << count;
+            QTest::addRow("a %s added to %d of them", kind.name, count) << int(kind.change) << int(kind.kind) << count;
     }
 }
 
@@ -744,6 +749,7 @@ void tst_ChangeJournal::bytesPerChangeDoNotGrowWithTheProject_data()
 // about its own size, far below a page, whatever the project holds.
 void tst_ChangeJournal::bytesPerChangeDoNotGrowWithTheProject()
 {
+    QFETCH(int, change);
     QFETCH(int, kind);
     QFETCH(int, count);
     constexpr qint64 kBound = 4096;
@@ -751,36 +757,8 @@ void tst_ChangeJournal::bytesPerChangeDoNotGrowWithTheProject()
     QVERIFY(editor);
     populate(kind, count);
     const qint64 before = fileSize(journalPath());
-    const QUuid top = CDeviceTestBed::topSubdivision()->objectGuid();
-    int code = 0;
-    switch (kind) {
-    case KindWell:
-        editor->send(createAddWellMessage(named<COXTWell>(QStringLiteral("added")), QUuid(), 0));
-        code = MsgAddWell;
-        break;
-    case KindSubdivision: {
-        auto *subdivision = new COXTSubdivision;
-        subdivision->setName(QStringLiteral("added"));
-        editor->send(createAddSubdivisionMessage(subdivision, top));
-        code = MsgAddSubdivision;
-        break;
-    }
-    case KindBrigade:
-        editor->send(createAddBrigadeMessage(named<COXTBrigade>(QStringLiteral("added")), top));
-        code = MsgAddBrigade;
-        break;
-    case KindUser: {
-        auto *account = new COXTAccount;
-        account->setLogin(kAddedLogin);
-        account->setPassword(QStringLiteral("night-password"));
-        editor->send(createAddUserMessage(account));
-        code = MsgAddUser;
-        break;
-    }
-    default:
-        QFAIL("unknown kind");
-    }
-    QVERIFY(OXTTest::waitFor([&] { return editor->countOf(code) > 0; }, hangBound(kWaitMs)));
+    send(editor, change);
+    QVERIFY(OXTTest::waitFor([&] { return editor->countOf(broadcastCode(change)) > 0; }, hangBound(kWaitMs)));
     const qint64 appended = fileSize(journalPath()) - before;
     qInfo() << "bytes appended:" << appended;
     QVERIFY(appended > 0);
