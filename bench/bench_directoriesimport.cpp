@@ -6,7 +6,8 @@
 // each), the time a well took in its first 250, the service's peak resident
 // memory and its change journal's largest size, and whether the link held.
 // Then the time a well took among the first 250 added to the full project,
-// against the first 250 added to the empty one.
+// against the first 250 added to the empty one, and the same of the two
+// imports whole.
 //
 //   [OXT_SERVICE=program] taskset -c 0,1 build/bench/bench_directoriesimport [wells] [bound in s]
 //
@@ -140,8 +141,10 @@ int benchMain(int argc, char **argv)
     }
     const SImport full = importWells(connection, service, wells, wells, boundS);
     printImport(qPrintable(QStringLiteral("into a project of %1 wells").arg(empty.told)), wells, full);
-    std::printf("a well among the first %d into %d against the first %d into none: %.2f (goal at most 1.5)\n",
-                kFirst, empty.told, kFirst, full.firstMsPerWell / qMax(1e-9, empty.firstMsPerWell));
+    std::printf("a well among the first %d into %d against the first %d into none: %.2f (goal at most 1.5); "
+                "a well of the second import against one of the first: %.2f\n",
+                kFirst, empty.told, kFirst, full.firstMsPerWell / qMax(1e-9, empty.firstMsPerWell),
+                full.seconds / qMax(1, full.told) / qMax(1e-9, empty.seconds / qMax(1, empty.told)));
     OXTBench::printPeakResident("the bench, the manager's side");
     OXTClient::CClientConnectionHolder::destroyInstance();
     service.stop();
