@@ -186,8 +186,6 @@ bool CServerDispatcher::hasAccess(const QUuid &interactionGuid, const COXTMessag
     return registry->hasAccess(interactionGuid, right);
 }
 
-// Only what a handler applied goes on to other clients, by the outcome the
-// handler returned.
 namespace {
 // A change that no line of the journal could keep now is refused before
 // anything of it is applied.
@@ -209,6 +207,8 @@ bool refusedForJournal(CServerDispatcher &dispatcher, const QUuid &interactionGu
 }
 } // namespace
 
+// Only what a handler applied goes on to other clients, by the outcome the
+// handler returned.
 SHandlerOutcome CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
     if (refusedForLongText(*this, interactionGuid, message) || refusedForJournal(*this, interactionGuid, message))
