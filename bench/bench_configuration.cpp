@@ -4,9 +4,12 @@
 // holds the project lock. Then the change journal: how long a change holds
 // the project's write lock for its line (built and synced to the disk) with
 // that many devices, for a setting changed, a device added and a device
-// deleted.
+// deleted; and a well added to a directory of 250 and of 20 000 wells, as the
+// handler adds it: its checks and insert, its line, the line's bytes, against
+// the whole directory's text (which a line held before); and a journal of
+// 300 MB opened and applied: its time and the memory it takes.
 //
-//   bench_configuration [devices] [journal lines of each kind] [read sectors of each device]
+//   bench_configuration [devices] [journal lines of each kind] [read sectors of each device] [MB of a journal opened]
 //
 // (20 000 devices of 4 096 read sectors make a text larger than Qt's 2 GiB:
 // `bench_configuration 20000 20 256` is the large site.)
@@ -17,6 +20,7 @@
 #include "model/archivestate.h"
 #include "accounts/builtinaccounts.h"
 #include "dispatcher/changejournal.h"
+#include "dispatcher/directoryhandler.h"
 #include "dispatcher/projectdevices.h"
 #include "host/serverconfiguration.h"
 #include "model/archivestateholder.h"
@@ -27,6 +31,8 @@
 #include "model/serversettings.h"
 #include "model/channel.h"
 #include "model/connectioninfo.h"
+#include "model/geoobject.h"
+#include "model/geoobjectsholder.h"
 #include "model/device.h"
 #include "model/kernelinfo.h"
 #include "model/kvt80serialnumber.h"
@@ -46,6 +52,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace OXTCore;
 using namespace OXTServer;
@@ -54,6 +61,7 @@ namespace {
 
 constexpr int kDefaultDevices = 1000;
 constexpr int kDefaultJournalLines = 50;
+constexpr int kDefaultJournalMegabytes = 300;
 constexpr int kChannels = 16;
 constexpr int kDefaultReadSectors = 4096;
 // Set from the command line before the project is made.
@@ -133,10 +141,26 @@ QVector<double> timeJournalLines(int lines, const std::function<void(int)> &chan
     return held;
 }
 
+// The journal at the folder follows the project saved there, as after a
+// start.
+void followSavedProject(const QString &folder)
+{
+    CChangeJournal *journal = CChangeJournal::instance();
+    journal->close();
+    journal->open(QDir(folder).filePath(CChangeJournal::fileName()));
+    const QString file = QDir(folder).filePath(QStringLiteral("ServerConfiguration"));
+    SJournalSave save = journal->mark();
+    saveConfiguration(file);
+    save.project = CServerSharedDataStorage::instance()->system()->objectGuid();
+    save.identity = CChangeJournal::savedIdentity(file);
+    journal->noteSaving(save);
+    journal->forgetThrough(save);
+}
+
 void benchJournal(const QString &folder, int lines)
 {
     CChangeJournal *journal = CChangeJournal::instance();
-    journal->open(QDir(folder).filePath(CChangeJournal::fileName()));
+    followSavedProject(folder);
     CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
     COXTServerSettings *settings = storage->serverSettings();
     QList<COXTChangeInfo *> changes;
@@ -180,9 +204,132 @@ void benchJournal(const QString &folder, int lines)
     printSpread("a device deleted", deletion);
     QElapsedTimer timer;
     timer.start();
-    journal->forgetThrough(journal->lastSequence());
+    SJournalSave save = journal->mark();
+    save.project = storage->system()->objectGuid();
+    save.identity = QByteArrayLiteral("bench");
+    journal->forgetThrough(save);
     std::printf("  the lines cut by a save   %8.2f ms (no lock)\n", ms(timer.nsecsElapsed()));
     journal->close();
+}
+
+struct SWellFigures
+{
+    QVector<double> applied;
+    QVector<double> line;
+    qint64 lineBytes = 0;
+    qint64 directoryBytes = 0;
+};
+
+// Wells added one at a time to a directory of `wells`, each as the handler
+// adds it from its message and then journals the message as told.
+SWellFigures benchWells(const QString &folder, int wells, int lines)
+{
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        auto *holder = new COXTGeoObjectsHolder;
+        for (int i = 0; i < wells; ++i) {
+            auto *well = new COXTWell;
+            well->setCode(QStringLiteral("W%1").arg(i));
+            well->setName(QStringLiteral("Well %1").arg(i));
+            holder->insertWell(well);
+        }
+        storage->system()->setGeoObjectsHolder(holder);
+    }
+    followSavedProject(folder);
+    CChangeJournal *journal = CChangeJournal::instance();
+    const QString path = QDir(folder).filePath(CChangeJournal::fileName());
+    SWellFigures figures;
+    const qint64 before = QFileInfo(path).size();
+    for (int i = 0; i < lines; ++i) {
+        auto *well = new COXTWell;
+        well->setCode(QStringLiteral("A%1").arg(i));
+        well->setName(QStringLiteral("Added well %1").arg(i));
+        // As it arrives: decoded from the bytes the manager sent.
+        const std::unique_ptr<COXTMessage> sent(createAddWellMessage(well, QUuid(), 0));
+        const QByteArray command = objectToJson(sent.get());
+        std::unique_ptr<COXTMessage> told(COXTMessage::decode(command));
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        QElapsedTimer timer;
+        timer.start();
+        replayDirectoryEdit(told.get());
+        figures.applied.append(ms(timer.nsecsElapsed()));
+        timer.restart();
+        journal->recordTold(told.get(), command);
+        figures.line.append(ms(timer.nsecsElapsed()));
+    }
+    figures.lineBytes = (QFileInfo(path).size() - before) / qMax(1, lines);
+    figures.directoryBytes = objectToJson(storage->system()->geoObjectsHolder()).size();
+    journal->close();
+    return figures;
+}
+
+// A journal of well-formed lines, as a long stretch without a save leaves
+// it, opened and applied as at a start: the time and what the process's
+// memory grew by meanwhile. Its lines switch the polling of a device the
+// project does not hold, so that applying them changes nothing.
+void benchLargeJournal(const QString &folder, int megabytes)
+{
+    CServerSharedDataStorage *storage = CServerSharedDataStorage::instance();
+    followSavedProject(folder);
+    const QString path = QDir(folder).filePath(CChangeJournal::fileName());
+    const QString file = QDir(folder).filePath(QStringLiteral("ServerConfiguration"));
+    const QByteArray project = storage->system()->objectGuid().toString().toLatin1();
+    quint64 sequence = CChangeJournal::instance()->lastSequence();
+    CChangeJournal::instance()->close();
+    {
+        QFile journal(path);
+        journal.open(QIODevice::WriteOnly | QIODevice::Append);
+        const QByteArray tail = ",\"project\":\"" + project + "\",\"interview\":{\"active\":true,\"device\":\""
+                              + QUuid::createUuid().toString().toLatin1() + "\"}}\n";
+        QByteArray chunk;
+        while (journal.size() < qint64(megabytes) * 1000 * 1000) {
+            chunk.clear();
+            for (int i = 0; i < 10000; ++i)
+                chunk += "{\"seq\":" + QByteArray::number(++sequence) + tail;
+            journal.write(chunk);
+        }
+    }
+    const double sizeMb = QFileInfo(path).size() / 1e6;
+    OXTBench::resetPeakResident();
+    const double before = OXTBench::residentMb();
+    QElapsedTimer timer;
+    timer.start();
+    CChangeJournal *journal = CChangeJournal::instance();
+    journal->open(path);
+    const double opened = ms(timer.nsecsElapsed());
+    int applied = 0;
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        applied = journal->replay(storage->system()->objectGuid(), CChangeJournal::savedIdentity(file));
+    }
+    std::printf("change journal of %.1f MB (%d lines): opened in %.0f ms, applied in %.0f ms more (%d changed the "
+                "project); the process grew by %.1f MB at most\n",
+                sizeMb, journal->count(), opened, ms(timer.nsecsElapsed()) - opened, applied,
+                OXTBench::peakResidentSinceResetMb() - before);
+    journal->close();
+    QFile::remove(path);
+}
+
+void printWells(const QString &folder, int lines)
+{
+    std::printf("change journal, a well added %d times to a directory of 250 and of 20 000 wells\n", lines);
+    double medians[2] = {0, 0};
+    int at = 0;
+    for (int wells : {250, 20000}) {
+        SWellFigures figures = benchWells(folder, wells, lines);
+        std::printf("  %5d wells: applied (the handler's checks and insert)\n", wells);
+        printSpread("    per well", figures.applied);
+        std::printf("  %5d wells: its line, built and synced\n", wells);
+        printSpread("    per well", figures.line);
+        std::sort(figures.applied.begin(), figures.applied.end());
+        std::sort(figures.line.begin(), figures.line.end());
+        medians[at++] = figures.applied.at(figures.applied.size() / 2) + figures.line.at(figures.line.size() / 2);
+        std::printf("  %5d wells: %lld bytes a line, against %lld bytes of the whole directory\n", wells,
+                    static_cast<long long>(figures.lineBytes), static_cast<long long>(figures.directoryBytes));
+    }
+    std::printf("  the median change at 20 000 wells against 250: %.2f (goal at most 1.5)\n",
+                medians[1] / qMax(1e-9, medians[0]));
 }
 
 } // namespace
@@ -199,6 +346,7 @@ int main(int argc, char **argv)
     const int journalLines = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : kDefaultJournalLines;
     if (argc > 3)
         s_readSectors = qMax(kSectorsPerCluster, QString::fromLocal8Bit(argv[3]).toInt());
+    const int journalMegabytes = argc > 4 ? qMax(1, QString::fromLocal8Bit(argv[4]).toInt()) : kDefaultJournalMegabytes;
     installProject(deviceCount);
     const QString file = QDir(dir.path()).filePath(QStringLiteral("ServerConfiguration"));
 
@@ -270,6 +418,8 @@ int main(int argc, char **argv)
     std::printf("load                      %12.1f ms; %d devices, %d full states read back\n", bestLoad, devices,
                 states);
     benchJournal(dir.path(), journalLines);
+    printWells(dir.path(), journalLines);
+    benchLargeJournal(dir.path(), journalMegabytes);
     OXTBench::printPeakResident();
     CServerSharedDataStorage::destroyInstance();
     uninstallBuiltInAccounts();

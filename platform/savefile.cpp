@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -78,32 +80,69 @@ bool syncFolderOf(const QString &path)
     return synced;
 }
 
+namespace {
+
+bool appendFailure(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool writeWhole(int descriptor, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0)
+            errno = EIO;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
 bool appendDurably(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QFile file(path);
-    const bool created = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    const QByteArray name = QFile::encodeName(path);
+    const bool created = !QFileInfo::exists(path);
+    const int descriptor = ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return appendFailure(error, qt_error_string(errno));
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const QString reason = qt_error_string(errno);
+        ::close(descriptor);
+        return appendFailure(error, reason);
     }
-    if (created)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    const off_t before = status.st_size;
+    // An earlier append that could not be cut back left part of its line:
+    // this one starts on a line of its own all the same.
+    char last = '\n';
+    QByteArray whole = bytes;
+    if (before > 0 && !bytes.startsWith('\n') && ::pread(descriptor, &last, 1, before - 1) == 1 && last != '\n')
+        whole.prepend('\n');
+    QString reason;
+    if (!writeWhole(descriptor, whole))
+        reason = qt_error_string(errno);
+    else if (::fdatasync(descriptor) != 0)
+        reason = QStringLiteral("The file could not be synced to the disk (%1)").arg(qt_error_string(errno));
+    if (!reason.isEmpty()) {
+        // Cutting a file back needs no room on the disk: what reached it of
+        // this append is gone again, and the next starts where it began.
+        if (::ftruncate(descriptor, before) == 0)
+            ::fdatasync(descriptor);
+        ::close(descriptor);
+        return appendFailure(error, reason);
     }
-    if (::fdatasync(file.handle()) != 0) {
-        if (error)
-            *error = QStringLiteral("The file could not be synced to the disk");
-        return false;
-    }
-    if (created && !syncFolderOf(path)) {
-        if (error)
-            *error = QStringLiteral("The folder of the new file could not be synced to the disk");
-        return false;
-    }
+    ::close(descriptor);
+    if (created && !syncFolderOf(path))
+        return appendFailure(error, QStringLiteral("The folder of the new file could not be synced to the disk"));
     return true;
 }
 

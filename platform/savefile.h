@@ -43,7 +43,9 @@ bool syncFolderOf(const QString &path);
 // Appends bytes at the end of path (created owner-only when missing, and its
 // folder synced then) and waits until they are on the disk, so that neither
 // a crash nor a power cut takes them back. False when they could not be
-// written whole and synced.
+// written whole and synced: the file is cut back to its length before, so
+// that a full disk leaves no part of them. A file whose last byte is not a
+// line end (the part of a line an earlier append left) gets one first.
 bool appendDurably(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace OXTPlatform

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>ChangeJournal</name>
+    <message>
+        <source>the project is not on the disk yet</source>
+        <translation>проект ещё не записан на диск</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>The device</source>
@@ -398,6 +405,14 @@
     <message>
         <source>The service refused the request: one of its texts is longer than %1 characters.</source>
         <translation>Служба отклонила запрос: один из его текстов длиннее %1 символов.</translation>
+    </message>
+    <message>
+        <source>The change was made but could not be written to the disk (%1): the service keeps it once it has saved the project, and the other managers see it when they log in again.</source>
+        <translation>Изменение внесено, но его не удалось записать на диск (%1): служба сохранит его вместе с проектом, а другие менеджеры увидят его, когда снова войдут в систему.</translation>
+    </message>
+    <message>
+        <source>The service refused the change: it cannot keep it on its disk (%1).</source>
+        <translation>Служба отклонила изменение: она не может сохранить его на своём диске (%1).</translation>
     </message>
 </context>
 </TS>

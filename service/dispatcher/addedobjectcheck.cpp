@@ -15,20 +15,21 @@ using namespace OXTCore;
 
 namespace {
 
-// The GUIDs of an added tree as they are met, against those of the directory.
+// The GUIDs of an added tree as they are met, against those of the
+// directory. An object that holds its GUID in the object registry shares it
+// with no live object, so none of the directory's: only for one that does
+// not is the directory walked, so that an add costs what it adds, not what
+// the directory holds.
 class CAddedGuids
 {
 public:
-    explicit CAddedGuids(const COXTObject *directory)
-    {
-        visitObjectGraph(directory, [this](const COXTObject *object) { m_directory.insert(object->objectGuid()); });
-    }
+    explicit CAddedGuids(const COXTObject *directory) : m_root(directory) {}
 
     // False for a null GUID, one met before, or one of the directory.
     bool take(const COXTObject *object)
     {
         const QUuid guid = object->objectGuid();
-        if (guid.isNull() || m_directory.contains(guid) || m_added.contains(guid))
+        if (guid.isNull() || m_added.contains(guid) || (!object->isRegistered() && directoryHolds(guid)))
             return false;
         m_added.insert(guid);
         return true;
@@ -46,6 +47,17 @@ public:
     }
 
 private:
+    bool directoryHolds(const QUuid &guid)
+    {
+        if (!m_walked) {
+            visitObjectGraph(m_root, [this](const COXTObject *object) { m_directory.insert(object->objectGuid()); });
+            m_walked = true;
+        }
+        return m_directory.contains(guid);
+    }
+
+    const COXTObject *m_root;
+    bool m_walked = false;
     QSet<QUuid> m_directory;
     QSet<QUuid> m_added;
 };

@@ -12,6 +12,7 @@
 #include "dispatcher/devicehandler.h"
 #include "dispatcher/kernelcontrol.h"
 #include "dispatcher/loginhandler.h"
+#include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/trendwatchtable.h"
 #include "model/account.h"
 #include "model/accountholder.h"
@@ -148,7 +149,7 @@ void CChangeHandler::applyChange(const QUuid &interactionGuid, COXTMessage *mess
     dropUnpermittedChanges(message, permissions, hashedPasswords);
     QList<QVariant> oldValues;
     applyChangeInfos(interactionGuid, message, oldValues);
-    journalAppliedChanges(message, oldValues);
+    const bool kept = journalAppliedChanges(message, oldValues);
     TSerialChanges serialChanges;
     const int count = qMin(oldValues.size(), message->objectCount());
     for (int i = 0; i < count; ++i) {
@@ -156,12 +157,16 @@ void CChangeHandler::applyChange(const QUuid &interactionGuid, COXTMessage *mess
             followUpChange(change, oldValues.at(i), permissions, serialChanges);
     }
     followUpSerialChanges(serialChanges);
-    broadcastAppliedChanges(message, oldValues, permissions);
+    if (kept) {
+        broadcastAppliedChanges(message, oldValues, permissions);
+        return;
+    }
+    sendToOne(createChangeNotKeptNote(CChangeJournal::instance()->refusal(), true), interactionGuid);
 }
 
 // Every record applied, an account password among them (as its hash), is on
 // the disk before anyone is told of the change.
-void CChangeHandler::journalAppliedChanges(const COXTMessage *message, const QList<QVariant> &oldValues)
+bool CChangeHandler::journalAppliedChanges(const COXTMessage *message, const QList<QVariant> &oldValues)
 {
     QList<const COXTChangeInfo *> applied;
     const int count = qMin(oldValues.size(), message->objectCount());
@@ -170,7 +175,7 @@ void CChangeHandler::journalAppliedChanges(const COXTMessage *message, const QLi
         if (change && oldValues.at(i).isValid())
             applied.append(change);
     }
-    CChangeJournal::instance()->recordChanges(applied);
+    return CChangeJournal::instance()->recordChanges(applied);
 }
 
 // A code that only means "no such object" never becomes an object's code.

@@ -37,7 +37,8 @@ private:
     void applyChange(const QUuid &interactionGuid, OXTCore::COXTMessage *message,
                      const QSet<const OXTCore::COXTObject *> &hashedPasswords);
     void processMakeBackup(const OXTCore::COXTMessage *message);
-    static void journalAppliedChanges(const OXTCore::COXTMessage *message, const QList<QVariant> &oldValues);
+    // False when the records could not be made durable.
+    static bool journalAppliedChanges(const OXTCore::COXTMessage *message, const QList<QVariant> &oldValues);
     void dropForbiddenGeoCodes(OXTCore::COXTMessage *message, const OXTCore::COXTGeoObjectsHolder *holder);
     void dropUnpermittedChanges(OXTCore::COXTMessage *message, const CChangePermissions &permissions,
                                 const QSet<const OXTCore::COXTObject *> &hashedPasswords);

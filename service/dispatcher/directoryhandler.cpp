@@ -416,6 +416,105 @@ bool wouldCreateCycle(const COXTSubdivision *subdivision, const QUuid &newParent
         && (newParentGuid == subdivision->objectGuid() || subdivision->findSubdivision(newParentGuid));
 }
 
+enum ESubdivisionRemoval { SubdivisionNotRemoved, SubdivisionInUse, SubdivisionRemoved };
+
+// The subdivision (its GUID, then its parent's) taken out of the tree and
+// deleted, unless a device, an account or a session is bound to it or to
+// one below it. The caller holds the storage's write lock.
+ESubdivisionRemoval removeSubdivision(const QUuid &scopeGuid, const COXTMessage *message)
+{
+    if (!hasExactCounts(message, 2))
+        return SubdivisionNotRemoved;
+    const QUuid guid = message->parameter<QUuid>(0);
+    const QUuid parentGuid = message->parameter<QUuid>(1);
+    COXTSystem *system = lockedSystem();
+    COXTStuffHolder *holder = system ? system->stuffHolder() : nullptr;
+    COXTDeviceHolder *devices = system ? system->deviceHolder() : nullptr;
+    const COXTAccountHolder *accounts = CServerSharedDataStorage::instance()->accountHolder();
+    COXTSubdivision *subdivision = findSubdivision(holder, guid);
+    if (!subdivision || !devices || !accounts || !scopeReaches(scopeGuid, SDirectoryPlace::inSubdivision(guid)))
+        return SubdivisionNotRemoved;
+    for (const COXTSubdivision *checked : removalCheckList(subdivision)) {
+        if (isSubdivisionInUse(checked->objectGuid(), devices, accounts))
+            return SubdivisionInUse;
+    }
+    COXTSubdivision *parent = findSubdivision(holder, parentGuid);
+    if (!parentGuid.isNull() && !parent)
+        return SubdivisionNotRemoved;
+    COXTSubdivision *taken = parent ? parent->takeSubdivision(guid) : holder->takeSubdivision(guid);
+    if (!taken)
+        return SubdivisionNotRemoved;
+    delete taken;
+    return SubdivisionRemoved;
+}
+
+// The subdivision (its GUID, its parent's, its new parent's) moved; the
+// caller holds the storage's write lock.
+bool moveSubdivision(const QUuid &scopeGuid, const COXTMessage *message)
+{
+    if (message->parameterCount() != 3)
+        return false;
+    const QUuid guid = message->parameter<QUuid>(0);
+    const QUuid oldParentGuid = message->parameter<QUuid>(1);
+    const QUuid newParentGuid = message->parameter<QUuid>(2);
+    COXTStuffHolder *holder = stuffHolder();
+    if (!holder)
+        return false;
+    COXTSubdivision *subdivision = holder->findSubdivision(guid);
+    COXTSubdivision *oldParent = oldParentGuid.isNull() ? nullptr : holder->findSubdivision(oldParentGuid);
+    COXTSubdivision *newParent = newParentGuid.isNull() ? nullptr : holder->findSubdivision(newParentGuid);
+    if (!subdivision || (!oldParentGuid.isNull() && !oldParent) || (!newParentGuid.isNull() && !newParent))
+        return false;
+    const bool underOldParent = oldParent ? oldParent->subdivisions().contains(guid)
+                                          : holder->subdivisions().contains(guid);
+    if (!underOldParent || wouldCreateCycle(subdivision, newParentGuid)
+        || !scopeReachesMove(scopeGuid, guid, newParentGuid))
+        return false;
+    subdivision = oldParent ? oldParent->takeSubdivision(guid) : holder->takeSubdivision(guid);
+    if (newParent)
+        newParent->insertSubdivision(subdivision);
+    else
+        holder->insertSubdivision(subdivision);
+    return true;
+}
+
+// The codes of a kind set to those of the message that name no object of
+// that kind (kept, as stored). The caller holds the storage's write lock.
+bool setCodesIndicatingAbsence(const COXTMessage *message, int &kind, QStringList &kept)
+{
+    if (message->parameterCount() != 2 || message->objectCount() != 0)
+        return false;
+    kind = message->parameter<quint8>(0);
+    const QStringList texts = message->parameter<QStringList>(1);
+    COXTGeoObjectsHolder *holder = geoHolder();
+    if ((kind != KVT80CodeField && kind != KVT80CodeCluster && kind != KVT80CodeWell) || !holder)
+        return false;
+    for (const QString &text : texts) {
+        if (!namesExistingObject(holder, kind, text))
+            kept.append(text);
+    }
+    if (kept != codesOfKind(holder, kind))
+        setCodesOfKind(holder, kind, kept);
+    return true;
+}
+
+bool setGeoObjectCoordinates(const COXTMessage *message)
+{
+    if (message->parameterCount() < 2 || message->objectCount() != 0)
+        return false;
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    COXTGeoObjectsHolder *holder = geoHolder();
+    COXTGeoObject *object = holder ? findGeoObject(holder, message->parameter<QUuid>(0), message->parameter<quint8>(1))
+                                   : nullptr;
+    if (!object)
+        return false;
+    QList<QPointF> points;
+    for (int i = 2; i < message->parameterCount(); ++i)
+        points.append(message->parameter<QPointF>(i));
+    object->setCoordinates(points);
+    return true;
+}
+
 } // namespace
 
 CDispatcherHandler::THandler CDirectoryHandler::handlerFor(int code)
@@ -467,37 +566,23 @@ SHandlerOutcome CDirectoryHandler::processAddSubdivision(const QUuid &interactio
 
 void CDirectoryHandler::processRemoveSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (!hasExactCounts(message, 2))
-        return;
     const QUuid guid = message->parameter<QUuid>(0);
     const QUuid parentGuid = message->parameter<QUuid>(1);
     QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTSystem *system = lockedSystem();
-    COXTStuffHolder *holder = system ? system->stuffHolder() : nullptr;
-    COXTDeviceHolder *devices = system ? system->deviceHolder() : nullptr;
-    const COXTAccountHolder *accounts = CServerSharedDataStorage::instance()->accountHolder();
-    COXTSubdivision *subdivision = findSubdivision(holder, guid);
-    if (!subdivision || !devices || !accounts
-        || !scopeReaches(sessionScope(interactionGuid), SDirectoryPlace::inSubdivision(guid)))
+    switch (removeSubdivision(sessionScope(interactionGuid), message)) {
+    case SubdivisionInUse:
+        sendToOne(createSubdivisionNotRemovedMessage(guid), interactionGuid);
         return;
-    for (const COXTSubdivision *checked : removalCheckList(subdivision)) {
-        if (isSubdivisionInUse(checked->objectGuid(), devices, accounts)) {
-            COXTMessage *refused = createSubdivisionNotRemovedMessage(guid);
-            sendToOne(refused, interactionGuid);
-            return;
-        }
+    case SubdivisionRemoved: {
+        // Nobody is logged in below it: those who saw it see its parent.
+        COXTMessage *removed = createRemoveSubdivisionMessage(guid, parentGuid);
+        sendWithinScope(removed, parentGuid);
+        delete removed;
+        return;
     }
-    COXTSubdivision *parent = findSubdivision(holder, parentGuid);
-    if (!parentGuid.isNull() && !parent)
+    case SubdivisionNotRemoved:
         return;
-    COXTSubdivision *taken = parent ? parent->takeSubdivision(guid) : holder->takeSubdivision(guid);
-    if (!taken)
-        return;
-    delete taken;
-    // Nobody is logged in below it: those who saw it see its parent.
-    COXTMessage *removed = createRemoveSubdivisionMessage(guid, parentGuid);
-    sendWithinScope(removed, parentGuid);
-    delete removed;
+    }
 }
 
 SHandlerOutcome CDirectoryHandler::processAddBrigade(const QUuid &interactionGuid, COXTMessage *message)
@@ -532,24 +617,11 @@ SHandlerOutcome CDirectoryHandler::processRemoveWork(const QUuid &interactionGui
 
 void CDirectoryHandler::processSetCodesIndicatingAbsence(const COXTMessage *message)
 {
-    if (message->parameterCount() != 2 || message->objectCount() != 0)
-        return;
-    const int kind = message->parameter<quint8>(0);
-    const QStringList texts = message->parameter<QStringList>(1);
-    if (kind != KVT80CodeField && kind != KVT80CodeCluster && kind != KVT80CodeWell)
-        return;
     QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTSystem *system = CServerSharedDataStorage::instance()->system();
-    COXTGeoObjectsHolder *holder = system ? system->geoObjectsHolder() : nullptr;
-    if (!holder)
-        return;
+    int kind = 0;
     QStringList kept;
-    for (const QString &text : texts) {
-        if (!namesExistingObject(holder, kind, text))
-            kept.append(text);
-    }
-    if (kept != codesOfKind(holder, kind))
-        setCodesOfKind(holder, kind, kept);
+    if (!setCodesIndicatingAbsence(message, kind, kept))
+        return;
     // The clients mirror the list as stored, not the one received.
     COXTMessage *stored = createSetCodesIndicatingAbsenceMessage(quint8(kind), kept);
     stored->setMessageType(stored->code());
@@ -559,31 +631,12 @@ void CDirectoryHandler::processSetCodesIndicatingAbsence(const COXTMessage *mess
 
 void CDirectoryHandler::processMoveSubdivision(const QUuid &interactionGuid, const COXTMessage *message)
 {
-    if (message->parameterCount() != 3)
+    QWriteLocker locker(CServerSharedDataStorage::lock());
+    if (!moveSubdivision(sessionScope(interactionGuid), message))
         return;
     const QUuid guid = message->parameter<QUuid>(0);
     const QUuid oldParentGuid = message->parameter<QUuid>(1);
     const QUuid newParentGuid = message->parameter<QUuid>(2);
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTSystem *system = CServerSharedDataStorage::instance()->system();
-    COXTStuffHolder *holder = system ? system->stuffHolder() : nullptr;
-    if (!holder)
-        return;
-    COXTSubdivision *subdivision = holder->findSubdivision(guid);
-    COXTSubdivision *oldParent = oldParentGuid.isNull() ? nullptr : holder->findSubdivision(oldParentGuid);
-    COXTSubdivision *newParent = newParentGuid.isNull() ? nullptr : holder->findSubdivision(newParentGuid);
-    if (!subdivision || (!oldParentGuid.isNull() && !oldParent) || (!newParentGuid.isNull() && !newParent))
-        return;
-    const bool underOldParent = oldParent ? oldParent->subdivisions().contains(guid)
-                                          : holder->subdivisions().contains(guid);
-    if (!underOldParent || wouldCreateCycle(subdivision, newParentGuid)
-        || !scopeReachesMove(sessionScope(interactionGuid), guid, newParentGuid))
-        return;
-    subdivision = oldParent ? oldParent->takeSubdivision(guid) : holder->takeSubdivision(guid);
-    if (newParent)
-        newParent->insertSubdivision(subdivision);
-    else
-        holder->insertSubdivision(subdivision);
     // Those who saw it where it was, and those who see it where it goes.
     COXTMessage *moved = createMoveSubdivisionMessage(guid, oldParentGuid, newParentGuid);
     sendWithinScopes(moved, {oldParentGuid, newParentGuid});
@@ -639,20 +692,34 @@ SHandlerOutcome CDirectoryHandler::processRemoveWell(const QUuid &interactionGui
 
 SHandlerOutcome CDirectoryHandler::processSetGeoObjectCoordinates(const COXTMessage *message)
 {
-    if (message->parameterCount() < 2 || message->objectCount() != 0)
-        return SHandlerOutcome::notApplied();
-    QWriteLocker locker(CServerSharedDataStorage::lock());
-    COXTGeoObjectsHolder *holder = geoHolder();
-    if (!holder)
-        return SHandlerOutcome::notApplied();
-    COXTGeoObject *object = findGeoObject(holder, message->parameter<QUuid>(0), message->parameter<quint8>(1));
-    if (!object)
-        return SHandlerOutcome::notApplied();
-    QList<QPointF> points;
-    for (int i = 2; i < message->parameterCount(); ++i)
-        points.append(message->parameter<QPointF>(i));
-    object->setCoordinates(points);
-    return SHandlerOutcome::applied();
+    return setGeoObjectCoordinates(message) ? SHandlerOutcome::applied() : SHandlerOutcome::notApplied();
+}
+
+// Within no subdivision's scope: the sender's was checked when it was told.
+bool replayDirectoryEdit(COXTMessage *told)
+{
+    const QUuid everywhere;
+    SDirectoryPlace where;
+    int kind = 0;
+    QStringList kept;
+    switch (told->code()) {
+    case MsgAddSubdivision: return addToPlace<SSubdivisionPlace>(everywhere, told, where).isEmpty();
+    case MsgRemoveSubdivision: return removeSubdivision(everywhere, told) == SubdivisionRemoved;
+    case MsgMoveSubdivision: return moveSubdivision(everywhere, told);
+    case MsgAddBrigade: return addToPlace<SBrigadePlace>(everywhere, told, where).isEmpty();
+    case MsgRemoveBrigade: return removeFromPlace<SBrigadePlace>(everywhere, told, where);
+    case MsgAddWork: return addToPlace<SWorkPlace>(everywhere, told, where).isEmpty();
+    case MsgRemoveWork: return removeFromPlace<SWorkPlace>(everywhere, told, where);
+    case MsgAddField: return addToPlace<SFieldPlace>(everywhere, told, where).isEmpty();
+    case MsgRemoveField: return removeFromPlace<SFieldPlace>(everywhere, told, where);
+    case MsgAddCluster: return addToPlace<SClusterPlace>(everywhere, told, where).isEmpty();
+    case MsgRemoveCluster: return removeFromPlace<SClusterPlace>(everywhere, told, where);
+    case MsgAddWell: return addToPlace<SWellPlace>(everywhere, told, where).isEmpty();
+    case MsgRemoveWell: return removeFromPlace<SWellPlace>(everywhere, told, where);
+    case MsgSetGeoObjectCoordinates: return setGeoObjectCoordinates(told);
+    case MsgSetCodesIndicatingAbsence: return setCodesIndicatingAbsence(told, kind, kept);
+    default: return false;
+    }
 }
 
 } // namespace OXTServer

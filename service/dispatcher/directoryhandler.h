@@ -37,4 +37,10 @@ private:
                               const QString &what) const;
 };
 
+// A directory edit the sessions were told of, applied once more through the
+// checks its handler made: the change journal's replay. The caller holds the
+// storage's write lock. False when it changed nothing (refused, or applied
+// before).
+bool replayDirectoryEdit(OXTCore::COXTMessage *told);
+
 } // namespace OXTServer

@@ -18,6 +18,7 @@
 #include "dispatcher/loginhandler.h"
 #include "dispatcher/mediahandler.h"
 #include "dispatcher/serverinteractionmanager.h"
+#include "dispatcher/serverreplyfactory.h"
 #include "dispatcher/serversharedata.h"
 #include "dispatcher/textbound.h"
 #include "dispatcher/trendhandler.h"
@@ -28,6 +29,7 @@
 #include "model/accountoperations.h"
 #include "model/interactionaccountregistry.h"
 #include "model/jsongraph.h"
+#include "model/logger.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"
 #include "model/serversettings.h"
@@ -184,11 +186,32 @@ bool CServerDispatcher::hasAccess(const QUuid &interactionGuid, const COXTMessag
     return registry->hasAccess(interactionGuid, right);
 }
 
+namespace {
+// A change that no line of the journal could keep now is refused before
+// anything of it is applied.
+bool refusedForJournal(CServerDispatcher &dispatcher, const QUuid &interactionGuid, const COXTMessage *message)
+{
+    if (!CChangeJournal::records(message->code()))
+        return false;
+    const QString reason = CChangeJournal::instance()->refusal();
+    if (reason.isEmpty())
+        return false;
+    CLogger::instance()->writeLog(QStringLiteral("CServerDispatcher::processMessage() message %1 refused: the change "
+                                                 "journal cannot keep it (%2)")
+                                      .arg(message->code())
+                                      .arg(reason),
+                                  CLogger::Main);
+    QScopedPointer<COXTMessage> note(createChangeNotKeptNote(reason, false));
+    dispatcher.sendMessage(note.data(), interactionGuid, false);
+    return true;
+}
+} // namespace
+
 // Only what a handler applied goes on to other clients, by the outcome the
 // handler returned.
 SHandlerOutcome CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
-    if (refusedForLongText(*this, interactionGuid, message))
+    if (refusedForLongText(*this, interactionGuid, message) || refusedForJournal(*this, interactionGuid, message))
         return SHandlerOutcome::notApplied();
     const auto handler = m_handlers.constFind(message->code());
     if (handler == m_handlers.constEnd())
@@ -203,16 +226,13 @@ SHandlerOutcome CServerDispatcher::processMessage(const QUuid &interactionGuid, 
 void CServerDispatcher::forwardProcessed(const QUuid &interactionGuid, const COXTMessage *message,
                                          const QByteArray &command, const SHandlerOutcome &outcome)
 {
-    if (outcome.isApplied()) {
-        QReadLocker locker(CServerSharedDataStorage::lock());
-        CChangeJournal::instance()->recordTold(message);
-        emit signalProjectChanged();
-    }
+    const QByteArray bytes = outcome.forward == SHandlerOutcome::WithinScopes ? objectToJson(message) : command;
+    if (outcome.isApplied() && !noteForwarded(interactionGuid, message, bytes))
+        return;
     if (!outcome.keptWithinScopes() || message->routing() != RouteToAllClients) {
         CBaseDispatcher::forwardProcessed(interactionGuid, message, command, outcome);
         return;
     }
-    const QByteArray bytes = outcome.forward == SHandlerOutcome::WithinScopes ? objectToJson(message) : command;
     QScopedPointer<COXTMessage> copy(COXTMessage::decode(bytes));
     if (!copy)
         return;
@@ -371,14 +391,13 @@ void CServerDispatcher::sendTo(const COXTMessage *message, const QUuid &interact
 
 void CServerDispatcher::sendToAll(const COXTMessage *message)
 {
-    noteAudienceMessage(message);
-    sendMessageToAll(message);
+    if (noteAudienceMessage(message))
+        sendMessageToAll(message);
 }
 
 void CServerDispatcher::sendWithinScopes(const COXTMessage *message, const QList<QUuid> &subdivisionGuids)
 {
-    noteAudienceMessage(message);
-    if (message)
+    if (message && noteAudienceMessage(message))
         sendBytesWithinScopes(objectToJson(message), subdivisionGuids);
 }
 
@@ -390,13 +409,32 @@ void CServerDispatcher::sendWithinScopes(const COXTMessage *message, const QList
 // candidates coming and going, pop-up notes) have codes of their own and save
 // nothing; a candidate's flags change by code 4 and save, needlessly but
 // harmlessly.
-void CServerDispatcher::noteAudienceMessage(const COXTMessage *message)
+bool CServerDispatcher::noteAudienceMessage(const COXTMessage *message)
 {
     const SMessageCodeInfo *info = message ? findMessageCodeInfo(message->code()) : nullptr;
     if (!info || !info->sentToService())
-        return;
-    CChangeJournal::instance()->recordTold(message);
+        return true;
+    const bool kept = CChangeJournal::instance()->recordTold(message);
+    // Kept or not, the change is in the project: a save holds it.
     emit signalProjectChanged();
+    return kept;
+}
+
+// The frame's forwarding holds no lock of its own.
+bool CServerDispatcher::noteForwarded(const QUuid &interactionGuid, const COXTMessage *message,
+                                      const QByteArray &toldBytes)
+{
+    bool kept = false;
+    {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        kept = CChangeJournal::instance()->recordTold(message, toldBytes);
+    }
+    emit signalProjectChanged();
+    if (!kept) {
+        QScopedPointer<COXTMessage> note(createChangeNotKeptNote(CChangeJournal::instance()->refusal(), true));
+        sendMessage(note.data(), interactionGuid, false);
+    }
+    return kept;
 }
 
 void CServerDispatcher::sendBytesWithinScope(const QByteArray &bytes, const QUuid &subdivisionGuid)
@@ -436,8 +474,8 @@ void CServerDispatcher::sendPerAudience(const TAudienceBuilder &build)
     const QPair<QUuid, bool> whole(QUuid(), true);
     {
         QScopedPointer<COXTMessage> message(build(whole.first, whole.second));
-        if (message)
-            noteAudienceMessage(message.data());
+        if (message && !noteAudienceMessage(message.data()))
+            return;
         made.insert(whole, message ? objectToJson(message.data()) : QByteArray());
     }
     for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {

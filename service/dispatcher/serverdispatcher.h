@@ -146,8 +146,13 @@ private:
     void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids) override;
     void sendPerAudience(const TAudienceBuilder &build) override;
     // A message that tells the sessions of an applied change; every such
-    // message leaves through the sending above or the forwarding.
-    void noteAudienceMessage(const OXTCore::COXTMessage *message);
+    // message leaves through the sending above or the forwarding. False when
+    // the change could not be made durable: nobody is told of it.
+    bool noteAudienceMessage(const OXTCore::COXTMessage *message);
+    // The same for a message the frame forwards, as told (toldBytes); the
+    // sender hears when it could not be kept.
+    bool noteForwarded(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
+                       const QByteArray &toldBytes);
     QHash<QUuid, QUuid> &sessionAccounts() override { return m_sessionAccounts; }
     bool interactionAlive(const QUuid &interactionGuid) const override;
     QString peerAddress(const QUuid &interactionGuid) const override;

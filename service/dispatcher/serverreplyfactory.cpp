@@ -1,5 +1,7 @@
 #include "serverreplyfactory.h"
 
+#include <QCoreApplication>
+
 #include "model/devicecandidate.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"
@@ -140,6 +142,19 @@ COXTMessage *createPopUpNoteMessage(const QString &text)
     COXTMessage *message = reply(MsgPopUpNote);
     message->appendParameter(text);
     return message;
+}
+
+COXTMessage *createChangeNotKeptNote(const QString &reason, bool applied)
+{
+    const QString text = applied ? QCoreApplication::translate("ServerDispatcher",
+                                                               "The change was made but could not be written to the "
+                                                               "disk (%1): the service keeps it once it has saved the "
+                                                               "project, and the other managers see it when they log "
+                                                               "in again.")
+                                 : QCoreApplication::translate("ServerDispatcher",
+                                                               "The service refused the change: it cannot keep it on "
+                                                               "its disk (%1).");
+    return createPopUpNoteMessage(text.arg(reason));
 }
 
 COXTMessage *createArchiveChannelsForExportMessage(uint clientDbRequestId, COXTObject *channelsInfo)

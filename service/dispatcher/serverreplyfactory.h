@@ -39,6 +39,10 @@ OXTCore::COXTMessage *createMediaFileBeginMessage(uint requestId, uint chunkCoun
 OXTCore::COXTMessage *createUploadProcessedMessage(const QString &fileName);
 // A text the manager shows as a pop-up note (code 64).
 OXTCore::COXTMessage *createPopUpNoteMessage(const QString &text);
+// The sender's note of a change the service cannot keep on its disk, for
+// the reason given: refused before anything was applied, or applied but
+// told to nobody.
+OXTCore::COXTMessage *createChangeNotKeptNote(const QString &reason, bool applied);
 OXTCore::COXTMessage *createArchiveChannelsForExportMessage(uint clientDbRequestId, OXTCore::COXTObject *channelsInfo);
 OXTCore::COXTMessage *createIdentificationRequestMessage();
 OXTCore::COXTMessage *createArchiveChannelsForSelectEventsMessage(uint clientDbRequestId,

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QReadLocker>
 #include <QReadWriteLock>
 #include <QThread>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "model/logger.h"
 #include "model/serversettings.h"
 #include "model/shareddatastorage.h"
+#include "model/system.h"
 #include "platform/folders.h"
 #include "platform/savefile.h"
 
@@ -163,7 +165,8 @@ void CServerManager::saveProject(bool longBackup)
 {
     QMutexLocker locker(&m_fileMutex);
     makeBackup(longBackup);
-    saveConfigurationAndArchiveData();
+    if (!saveConfigurationAndArchiveData())
+        saveAgainLater();
     appendJournal();
 }
 
@@ -184,40 +187,70 @@ bool CServerManager::saveConfigurationWithRetries(const QString &path, CArchiveR
 // data, taken after it, is written next; only then does the staged project
 // replace the configuration. The configuration on disk is thus never newer
 // than the unsaved archive data beside it.
-void CServerManager::saveConfigurationAndArchiveData()
+bool CServerManager::saveConfigurationAndArchiveData()
 {
     QDir().mkpath(m_configurationsFolder);
     if (!QFileInfo(m_configurationsFolder).isDir())
-        return;
+        return false;
     const QString staged = m_configurationFile + QStringLiteral(".saving");
+    CChangeJournal *journal = CChangeJournal::instance();
     // Every change journaled before this is in the copy.
-    const quint64 journaled = CChangeJournal::instance()->lastSequence();
+    SJournalSave save = journal->mark();
     // The read states the copy holds: what of the export's journal a start
     // from it no longer needs.
     CArchiveReadCoverage coverage;
-    if (!saveConfigurationWithRetries(staged, COXTDatabaseOracle::wantsReadCoverage() ? &coverage : nullptr)) {
+    const auto failed = [this, &staged](const QString &why) {
+        if (!why.isEmpty())
+            log(why);
         QFile::remove(staged);
-        return;
-    }
+        if (m_failedSaves++ == 0)
+            log(QStringLiteral("CServerManager: the configuration could not be saved; it is tried again every %1 ms "
+                               "until it is in place")
+                    .arg(kChangeSaveDelayMs));
+        return false;
+    };
+    if (!saveConfigurationWithRetries(staged, COXTDatabaseOracle::wantsReadCoverage() ? &coverage : nullptr))
+        return failed(QString());
     if (!m_unsavedArchiveFile.isEmpty() && !saveUnsavedArchiveData()) {
         // Keeping the older configuration keeps its older read positions, so
         // the instrument is read again rather than data lost.
-        log(QStringLiteral("CServerManager: unsaved archive data not written, configuration kept as it was"));
-        QFile::remove(staged);
-        return;
+        return failed(QStringLiteral("CServerManager: unsaved archive data not written, configuration kept as it "
+                                     "was"));
     }
-    if (!saveOracleBacklogWhileWorking()) {
-        log(QStringLiteral("CServerManager: the Oracle export backlog not written, configuration kept as it was"));
-        QFile::remove(staged);
-        return;
-    }
-    if (!OXTPlatform::renameIntoPlace(staged, m_configurationFile)) {
-        log(QStringLiteral("CServerManager: the saved configuration could not be put in place"));
-        QFile::remove(staged);
-        return;
-    }
+    if (!saveOracleBacklogWhileWorking())
+        return failed(QStringLiteral("CServerManager: the Oracle export backlog not written, configuration kept as it "
+                                     "was"));
+    save.project = savedProjectGuid();
+    save.identity = CChangeJournal::savedIdentity(staged);
+    // A start from the file must know which journaled changes it holds.
+    if (save.identity.isEmpty() || !journal->noteSaving(save))
+        return failed(QStringLiteral("CServerManager: the save could not be noted in the change journal, "
+                                     "configuration kept as it was"));
+    if (!OXTPlatform::renameIntoPlace(staged, m_configurationFile))
+        return failed(QStringLiteral("CServerManager: the saved configuration could not be put in place"));
     COXTDatabaseOracle::configurationSaved(coverage);
-    CChangeJournal::instance()->forgetThrough(journaled);
+    journal->forgetThrough(save);
+    if (m_failedSaves > 0)
+        log(QStringLiteral("CServerManager: the configuration is in place again after %1 failed saves")
+                .arg(m_failedSaves));
+    m_failedSaves = 0;
+    return true;
+}
+
+void CServerManager::saveAgainLater()
+{
+    QTimer *timer = m_changeSaveTimer;
+    QMetaObject::invokeMethod(timer, [timer] {
+        if (!timer->isActive())
+            timer->start();
+    });
+}
+
+QUuid CServerManager::savedProjectGuid()
+{
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+    return system ? system->objectGuid() : QUuid();
 }
 
 bool CServerManager::saveUnsavedArchiveData()
@@ -408,7 +441,8 @@ void CServerManager::slotChangeSaveTimerTimeout()
     if (state() != StateWorking)
         return;
     QMutexLocker locker(&m_fileMutex);
-    saveConfigurationAndArchiveData();
+    if (!saveConfigurationAndArchiveData())
+        m_changeSaveTimer->start();
 }
 
 void CServerManager::slotCheckMediaDataTimerTimeout()

@@ -177,8 +177,9 @@ private:
     void loadChannelsDescription();
     void registerMetaTypes();
     void loadProject();
-    bool loadNewestLoadable();
-    void replayChangeJournal();
+    QString loadNewestLoadable();
+    void replayChangeJournal(const QString &loadedPath);
+    void saveDefaultProject();
     void applyProjectSettings();
     void loadArchiveUnsavedData();
     void startServerDispatcher();
@@ -210,7 +211,11 @@ private:
     QString newBackupPath(bool longBackup, const QDateTime &time) const;
     int copyToBackup(const QString &backupPath) const;
     bool saveConfigurationWithRetries(const QString &path, OXTCore::CArchiveReadCoverage *coverage = nullptr);
-    void saveConfigurationAndArchiveData();
+    // True once the configuration is in place.
+    bool saveConfigurationAndArchiveData();
+    // A failed save is tried again after the change save's delay.
+    void saveAgainLater();
+    static QUuid savedProjectGuid();
     bool saveOracleBacklogWhileWorking();
     void appendJournal();
     static void changeTimerInterval(QTimer *timer, uint timeout);
@@ -239,6 +244,8 @@ private:
     QTimer *m_changeSaveTimer = nullptr;
     bool m_oracleBacklogLoaded = false;
     bool m_changesReplayed = false;
+    // Saves failed since the last one put in place; logged at the first.
+    int m_failedSaves = 0;
     QAtomicInt m_state{StateStopped};
     QDateTime m_stopStartTime;
     // The stop's state changes wait here for the service's thread, which

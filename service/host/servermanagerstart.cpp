@@ -268,51 +268,67 @@ void CServerManager::loadProject()
                          QSettings::IniFormat);
     CUnitLoginSettings::load(unitLogins);
     setConfigurationLoadedHook([] { COXTDBOracleTimer::instance()->collectDevicesForExport(); });
-    CChangeJournal *journal = CChangeJournal::instance();
-    journal->open(OXTPlatform::joinPath(m_configurationsFolder, CChangeJournal::fileName()));
-    if (loadNewestLoadable()) {
-        replayChangeJournal();
+    CChangeJournal::instance()->open(OXTPlatform::joinPath(m_configurationsFolder, CChangeJournal::fileName()));
+    const QString loaded = loadNewestLoadable();
+    if (!loaded.isEmpty()) {
+        replayChangeJournal(loaded);
     } else {
-        if (journal->count() > 0)
-            log(QStringLiteral("CServerManager: the %1 changes journaled since the last save are not applied to a "
-                               "default project")
-                    .arg(journal->count()));
         log(QStringLiteral("CServerManager: no configuration loads, a default project is created"));
         createDefaults();
-        QReadLocker locker(CServerSharedDataStorage::lock());
-        if (const COXTSystem *system = storage()->system())
-            m_projectGuid = system->objectGuid();
+        {
+            QReadLocker locker(CServerSharedDataStorage::lock());
+            if (const COXTSystem *system = storage()->system())
+                m_projectGuid = system->objectGuid();
+        }
+        // No line of the journal follows a project made now.
+        replayChangeJournal(QString());
         // A project made here has its export rounds as a loaded one does.
         COXTDBOracleTimer::instance()->collectDevicesForExport();
     }
     applyProjectSettings();
+    if (loaded.isEmpty())
+        saveDefaultProject();
 }
 
-// What managers were told of after the project loaded was saved.
-void CServerManager::replayChangeJournal()
+// What managers were told of after the project loaded was saved: the
+// journal's lines of that project that follow that file.
+void CServerManager::replayChangeJournal(const QString &loadedPath)
 {
+    const QByteArray identity = loadedPath.isEmpty() ? QByteArray() : CChangeJournal::savedIdentity(loadedPath);
     QWriteLocker locker(CServerSharedDataStorage::lock());
-    const int applied = CChangeJournal::instance()->replay();
+    const COXTSystem *system = storage()->system();
+    const int applied = CChangeJournal::instance()->replay(system ? system->objectGuid() : QUuid(), identity);
     m_changesReplayed = applied > 0;
     if (applied > 0)
         log(QStringLiteral("CServerManager: %1 changes journaled since the last save applied to the project")
                 .arg(applied));
 }
 
+// Before any listener opens, so that what a manager is told of the first
+// project is told of a project on the disk, and a start after a crash finds
+// the same project again. One that cannot be written is tried again once
+// the timers run; until it is in place the service refuses changes.
+void CServerManager::saveDefaultProject()
+{
+    QMutexLocker locker(&m_fileMutex);
+    if (saveConfigurationAndArchiveData())
+        log(QStringLiteral("CServerManager: the default project is saved"));
+}
+
 // The configuration file, else its backups from the newest on.
-bool CServerManager::loadNewestLoadable()
+QString CServerManager::loadNewestLoadable()
 {
     const QMap<QDateTime, QString> all = backups(BackupModeAny);
     if (loadConfiguration(m_configurationFile))
-        return true;
+        return m_configurationFile;
     for (auto it = all.end(); it != all.begin();) {
         --it;
         if (loadConfiguration(it.value())) {
             log(QStringLiteral("CServerManager: the project is loaded from the backup ") + it.value());
-            return true;
+            return it.value();
         }
     }
-    return false;
+    return QString();
 }
 
 // The repair changes the project, so the lock is taken for writing.
@@ -578,9 +594,12 @@ void CServerManager::startAutoSaveTimers()
     // save, so that a steady stream of changes is still saved every period.
     // A backlog read at start is in memory alone from then on (its file is
     // gone, the read positions are past its days): the first save comes as
-    // after a change, and so it does after journaled changes were applied.
+    // after a change, and so it does after journaled changes were applied,
+    // and when the journal cannot take changes yet (a save failed, or the
+    // loaded file could not be named in it).
     startTimerThread(m_changeSaveTimer, &CServerManager::slotChangeSaveTimerTimeout,
-                     m_oracleBacklogLoaded || m_changesReplayed);
+                     m_oracleBacklogLoaded || m_changesReplayed || m_failedSaves > 0
+                         || !CChangeJournal::instance()->refusal().isEmpty());
     QTimer *timer = m_changeSaveTimer;
     connect(CServerDispatcher::instance(), &CServerDispatcher::signalProjectChanged, timer, [timer] {
         if (!timer->isActive())

@@ -21,9 +21,13 @@ inline bool mountSmallDisk(const QTemporaryDir &folder, const char *size)
         && ::mount("tmpfs", QFile::encodeName(folder.path()).constData(), "tmpfs", 0, options.constData()) == 0;
 }
 
+// A program killed just before may still hold files there for a moment: the
+// disk is then detached at once and goes when they are closed.
 inline void unmountSmallDisk(const QTemporaryDir &folder)
 {
-    ::umount(QFile::encodeName(folder.path()).constData());
+    const QByteArray path = QFile::encodeName(folder.path());
+    if (::umount(path.constData()) != 0)
+        ::umount2(path.constData(), MNT_DETACH);
 }
 
 // Writes until the filesystem refuses another byte.

@@ -7,6 +7,7 @@
 
 #include "eventwait.h"
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -29,6 +30,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "serviceprocess.h"
+#include "smalldisk.h"
 
 using namespace OXTCore;
 using namespace OXTTest;
@@ -57,6 +59,7 @@ struct SAdministrator : SAdministratorSession
 };
 
 enum EChange { AddDevice, RenameDevice, DeleteDevice, AddAccount, ChangeSettings };
+enum EDisk { FreshFolder, FullDisk };
 
 // The configuration file as a save leaves it: each save puts a new file in
 // place (a new inode), so a replaced file shows a save that came after.
@@ -70,6 +73,15 @@ struct SFileIdentity
     }
     bool operator!=(const SFileIdentity &other) const { return !(*this == other); }
 };
+
+// What a log file got after the offset.
+QByteArray logSince(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return QByteArray();
+    return file.readAll();
+}
 
 SFileIdentity identityOf(const QString &path)
 {
@@ -102,6 +114,8 @@ private slots:
     void changeSurvivesKillAfterSave();
     void changeSurvivesKillAfterBroadcast_data();
     void changeSurvivesKillAfterBroadcast();
+    void changeSurvivesKillOnAFreshOrFullDisk_data();
+    void changeSurvivesKillOnAFreshOrFullDisk();
 
 private:
     QString configurationPath() const
@@ -236,6 +250,81 @@ void tst_ChangesSurviveKill::changeSurvivesKillAfterBroadcast()
     SAdministrator again;
     QVERIFY(again.login(m_service->clientsPort()));
     QVERIFY(holdsChange(again, change, login, backups, device));
+}
+
+void tst_ChangesSurviveKill::changeSurvivesKillOnAFreshOrFullDisk_data()
+{
+    QTest::addColumn<int>("disk");
+    QTest::newRow("a first start on a fresh data folder: a device added, killed 100 ms after its broadcast")
+        << int(FreshFolder);
+    QTest::newRow("a full disk: a device added, room back, killed 5 s after") << int(FullDisk);
+}
+
+// A service of its own: on a fresh data folder, whose first start has saved
+// nothing before, or on a small disk that is full when the change comes.
+// After the restart every device a manager was told of is there, in the
+// project it was told of.
+void tst_ChangesSurviveKill::changeSurvivesKillOnAFreshOrFullDisk()
+{
+    QFETCH(int, disk);
+    CServiceProcess service;
+    QTemporaryDir mount;
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (service.process().state() != QProcess::NotRunning)
+            service.process().kill();
+        service.process().waitForFinished(hangBound(kWaitMs));
+        if (mounted)
+            unmountSmallDisk(mount);
+    });
+    if (disk == FullDisk) {
+        if (!mountSmallDisk(mount, "16m"))
+            QSKIP("mounting a small tmpfs needs root");
+        mounted = true;
+        service.setDataRoot(mount.path());
+        // A saved project to start from, as a site has.
+        QVERIFY2(service.start(), qPrintable(service.log()));
+        QCOMPARE(service.stop(), 0);
+    }
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    SAdministrator admin;
+    QVERIFY(admin.login(service.clientsPort()));
+    const QUuid project = admin.system()->objectGuid();
+    const QString ballast = QDir(mount.path()).filePath(QStringLiteral("ballast"));
+    const qint64 logStart = QFileInfo(service.mainLogPath()).size();
+    if (disk == FullDisk)
+        fillDisk(ballast);
+    QUuid device;
+    QVERIFY(sendChange(admin, AddDevice, QString(), 0, device));
+    QVERIFY(OXTTest::waitFor([&] { return admin.countOfCode(MsgAddDevice) > 0 || admin.countOfCode(MsgPopUpNote) > 0; },
+                             hangBound(kWaitMs)));
+    const bool told = admin.countOfCode(MsgAddDevice) > 0;
+    if (disk == FullDisk) {
+        // Told on the full disk, its save comes and fails before room is back.
+        if (told)
+            QVERIFY(OXTTest::waitFor(
+                [&] { return logSince(service.mainLogPath(), logStart).contains("return false from saveConfiguration"); },
+                hangBound(kWaitMs)));
+        QVERIFY(QFile::remove(ballast));
+    }
+    qInfo() << (told ? "the device was told of" : "the device was refused");
+    // The moment of the kill is what the row is about.
+    QTest::qWait(disk == FullDisk ? 5000 : 100);
+    service.process().kill();
+    QVERIFY(service.process().waitForFinished(hangBound(kWaitMs)));
+    admin.conversation.reset();
+
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    SAdministrator again;
+    QVERIFY(again.login(service.clientsPort()));
+    QCOMPARE(again.system()->objectGuid(), project);
+    QVERIFY2(!told || again.device(device), "a device told of is lost");
+    // On a fresh folder nothing stands in the change's way; with room back
+    // the service takes changes again.
+    QVERIFY(told || disk == FullDisk);
+    QUuid after;
+    QVERIFY(sendChange(again, AddDevice, QString(), 0, after));
+    QVERIFY(OXTTest::waitFor([&] { return again.countOfCode(MsgAddDevice) > 0; }, hangBound(kWaitMs)));
 }
 
 // An empty login is the table's own.
