@@ -995,6 +995,11 @@
         <translation>Отключение</translation>
     </message>
     <message>
+        <source>closed by the service, next try in %1 s</source>
+        <comment>ClientConnection</comment>
+        <translation>закрыто сервисом, следующая попытка через %1 с</translation>
+    </message>
+    <message>
         <source>Yes</source>
         <comment>Bool</comment>
         <translation>Да</translation>

@@ -190,7 +190,7 @@ private slots:
     void countdownWhileInError_data();
     void countdownWhileInError();
     void serverDropReconnectsOnlyTheConnectionThatAsks();
-    void loginClosedByTheServiceShowsConnecting();
+    void loginClosedByTheServiceSaysWhenItTriesAgain();
     void exitWritesConnectionsAndFrontSystems();
     void checkUpdateWritesThemFirst();
     void doubleClickConnectsAndDisconnects();
@@ -733,9 +733,10 @@ void tst_MainForm::serverDropReconnectsOnlyTheConnectionThatAsks()
 // The service's slots for connections without a login are held by peers
 // that never log in: it closes the manager's connection during its login,
 // again and again. Without automatic reconnection the row says
-// "Connecting" meanwhile, no box tells of a drop, and the connection is
-// connected once the slots are free.
-void tst_MainForm::loginClosedByTheServiceShowsConnecting()
+// "Connecting" meanwhile, why, and in how many seconds it tries again; no
+// box tells of a drop, and the connection is connected once the slots are
+// free.
+void tst_MainForm::loginClosedByTheServiceSaysWhenItTriesAgain()
 {
     OXTTest::CTalkingPeers peers(m_service->clientsPort(), 64);
     QVERIFY(peers.holding() >= 16);
@@ -752,8 +753,23 @@ void tst_MainForm::loginClosedByTheServiceShowsConnecting()
         });
     };
     window->autoConnect();
-    OXT_TRY_VERIFY_WITH_TIMEOUT(closes() >= 1 && stateCell(QStringLiteral("Busy")) == QStringLiteral("Connecting"),
+    // The fifth pause is 4 to 8 s: the cell counts it down by itself, with
+    // no new state told.
+    const QString waiting = QStringLiteral("Connecting: closed by the service, next try in ");
+    OXT_TRY_VERIFY_WITH_TIMEOUT(closes() >= 5 && connection->waitingToTryAgain(), kWaitMs);
+    const QString first = stateCell(QStringLiteral("Busy"));
+    QVERIFY2(first.startsWith(waiting) && first.endsWith(QStringLiteral(" s")), qPrintable(first));
+    const auto secondsIn = [&waiting](const QString &text) {
+        return text.startsWith(waiting) ? text.mid(waiting.size()).section(QLatin1Char(' '), 0, 0).toInt() : 0;
+    };
+    const int seconds = secondsIn(first);
+    QVERIFY2(seconds >= 2, qPrintable(first));
+    QVERIFY(window->rowsUpdateTimerActive());
+    const int told = states.size();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(secondsIn(stateCell(QStringLiteral("Busy"))) > 0
+                                    && secondsIn(stateCell(QStringLiteral("Busy"))) < seconds,
                                 kWaitMs);
+    QCOMPARE(states.size(), told);
     QVERIFY2(messageBoxTexts().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
     peers.close();
     OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
