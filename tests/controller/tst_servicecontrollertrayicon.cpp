@@ -67,7 +67,7 @@ private slots:
     void cleanup();
 
     void menuAndTexts();
-    void notInstalledOffersStartThatDoesNothing();
+    void notInstalledSaysWhyItCannotStart();
     void foregroundServiceIsSeenAndItsStopAnnounced();
     void foregroundServiceIsStoppedFromTheMenu();
     void installedServiceIsStartedAndStopped();
@@ -157,17 +157,22 @@ void tst_ServiceControllerTrayIcon::menuAndTexts()
     QCOMPARE(items.at(2)->text(), QStringLiteral("About..."));
     QCOMPARE(items.at(3)->text(), QStringLiteral("Exit"));
     const QList<QAction *> service = tray.serviceMenu()->actions();
-    QCOMPARE(service.size(), 3);
+    QCOMPARE(service.size(), 4);
     QCOMPARE(service.at(0)->text(), QStringLiteral("Start"));
     QCOMPARE(service.at(1)->text(), QStringLiteral("Stop"));
-    QVERIFY(service.at(2)->isSeparator());
+    QCOMPARE(service.at(2), tray.cannotStartNote());
+    QVERIFY(!service.at(2)->isEnabled());
+    QVERIFY(service.at(3)->isSeparator());
     QCOMPARE(tray.action(CServiceControllerTrayIcon::ActionInformation)->text(), QStringLiteral("Information..."));
     QCOMPARE(tray.action(CServiceControllerTrayIcon::ActionStop)->toolTip(), QStringLiteral("Stop"));
     QCOMPARE(tray.stateTimer()->interval(), 5000);
     QVERIFY(tray.stateTimer()->isActive());
 }
 
-void tst_ServiceControllerTrayIcon::notInstalledOffersStartThatDoesNothing()
+// Stopped, and no unit installed (a service that ran in the foreground and
+// stopped): nothing here can start it. Start is there but disabled, and the
+// line under it says why; a trigger that still came would do nothing.
+void tst_ServiceControllerTrayIcon::notInstalledSaysWhyItCannotStart()
 {
     CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
     QSignalSpy announced(&tray, &CServiceControllerTrayIcon::signalAnnounced);
@@ -176,9 +181,36 @@ void tst_ServiceControllerTrayIcon::notInstalledOffersStartThatDoesNothing()
     QVERIFY(!tray.lastKnownRunning());
     QCOMPARE(shown(tray.icon()), image(QStringLiteral(":/OXTServerControllerForm/Images/hepmet_fail.png")));
     emit tray.activated(QSystemTrayIcon::Context);
-    QVERIFY(tray.action(CServiceControllerTrayIcon::ActionStart)->isVisible());
+    QAction *start = tray.action(CServiceControllerTrayIcon::ActionStart);
+    QVERIFY(start->isVisible());
+    QVERIFY(!start->isEnabled());
     QVERIFY(!tray.action(CServiceControllerTrayIcon::ActionStop)->isVisible());
-    tray.action(CServiceControllerTrayIcon::ActionStart)->trigger();
+    const QString why = QStringLiteral("Cannot start: no service unit is installed (OXTService -i installs one)");
+    QAction *note = tray.cannotStartNote();
+    QVERIFY(note && note->isVisible() && !note->isEnabled());
+    QCOMPARE(note->text(), why);
+    QCOMPARE(start->toolTip(), why);
+    QVERIFY(tray.serviceMenu()->actions().contains(note));
+    // Installed: Start is offered again, and the note goes.
+    install(true);
+    QVERIFY(OXTTest::waitFor(
+        [&]() {
+            tray.slotTimerCheckStateTimeout();
+            return tray.lastKnownInstalled();
+        },
+        kWaitMs));
+    emit tray.activated(QSystemTrayIcon::Context);
+    QVERIFY(start->isVisible() && start->isEnabled());
+    QCOMPARE(start->toolTip(), QStringLiteral("Start"));
+    QVERIFY(!note->isVisible());
+    install(false);
+    QVERIFY(OXTTest::waitFor(
+        [&]() {
+            tray.slotTimerCheckStateTimeout();
+            return !tray.lastKnownInstalled();
+        },
+        kWaitMs));
+    tray.slotActionServiceStart();
     QTest::qWait(1000);
     QVERIFY(!waitForState(tray, true, 1000));
     QVERIFY(!systemctlCalls().contains(QStringLiteral("start")));
@@ -238,6 +270,9 @@ void tst_ServiceControllerTrayIcon::foregroundServiceIsStoppedFromTheMenu()
     emit tray.activated(QSystemTrayIcon::Context);
     QVERIFY(start->isVisible());
     QVERIFY(!stop->isVisible());
+    // Stopped and without a unit: Start cannot start it again, and says so.
+    QVERIFY(!start->isEnabled());
+    QVERIFY(tray.cannotStartNote()->isVisible());
 }
 
 void tst_ServiceControllerTrayIcon::installedServiceIsStartedAndStopped()
