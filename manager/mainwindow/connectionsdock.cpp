@@ -267,8 +267,16 @@ void CMainFormConnectionsDock::setStateCell(int row, const CClientConnection *co
     QStandardItem *item = m_model->item(row, COXTManagerMainForm::ColumnState);
     if (!item)
         return;
-    item->setText(connectionStateText(connection, countdownEntry(connection->guid()), countdownClock()));
+    const QString text = connectionStateText(connection, countdownEntry(connection->guid()), countdownClock());
+    item->setText(text);
+    item->setToolTip(text);
     item->setData(int(connection->state()), Qt::UserRole);
+    // A longer state (an error's text, a wait to try again with its seconds)
+    // widens its column, whatever was sized before: its end is what tells.
+    const int column = COXTManagerMainForm::ColumnState;
+    const int wanted = static_cast<const QAbstractItemView *>(m_tree)->sizeHintForColumn(column);
+    if (wanted > m_tree->columnWidth(column))
+        m_tree->setColumnWidth(column, wanted);
 }
 
 void CMainFormConnectionsDock::changeState(const QUuid &connectionGuid, EConnectionState newState,

@@ -12,9 +12,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include "hangbound.h"
+#include "builtfolders.h"
 #include "standinsystemctl.h"
 #include "formabout.h"
 #include "servicecontrollertrayicon.h"
@@ -74,6 +76,7 @@ private slots:
     void timerPollsByItself();
     void exitStopsARunningService();
     void aboutOpensOnce();
+    void look();
 
 private:
     // Polls until the tray knows the state (a poll may be under way).
@@ -352,6 +355,33 @@ void tst_ServiceControllerTrayIcon::aboutOpensOnce()
     // The program goes on: a new About opens.
     tray.action(CServiceControllerTrayIcon::ActionAbout)->trigger();
     QVERIFY(tray.aboutDialog());
+}
+
+// Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the service's
+// submenu of a service stopped without a unit, as the tray opens it
+// (OXT_BINARY_DIR=build: in Russian).
+void tst_ServiceControllerTrayIcon::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_SCREENSHOT_DIR is not set");
+    QTranslator russian;
+    if (!qEnvironmentVariableIsEmpty("OXT_BINARY_DIR")) {
+        QVERIFY(russian.load(QStringLiteral("oxtservercontroller_ru"), OXTTest::builtTranslationsFolder()));
+        QCoreApplication::installTranslator(&russian);
+    }
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    emit tray.activated(QSystemTrayIcon::Context);
+    tray.menu()->popup(QPoint(40, 40));
+    QVERIFY(QTest::qWaitForWindowExposed(tray.menu(), kWaitMs));
+    tray.serviceMenu()->popup(tray.menu()->geometry().topRight());
+    QVERIFY(QTest::qWaitForWindowExposed(tray.serviceMenu(), kWaitMs));
+    QVERIFY(tray.menu()->grab().save(folder + QStringLiteral("/tray-menu.png")));
+    QVERIFY(tray.serviceMenu()->grab().save(folder + QStringLiteral("/tray-service-menu.png")));
+    tray.serviceMenu()->hide();
+    tray.menu()->hide();
+    QCoreApplication::removeTranslator(&russian);
 }
 
 QTEST_MAIN(tst_ServiceControllerTrayIcon)
