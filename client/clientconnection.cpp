@@ -29,6 +29,9 @@ namespace {
 // not all come back together.
 constexpr int kFirstLoginRetryMs = 500;
 constexpr int kMostLoginRetryMs = 30000;
+// A session that lasted this long ends the pauses: the service that ended
+// it is taken as one that works, not as one that drops every login.
+constexpr qint64 kLastingSessionMs = 60000;
 
 void registerStateType()
 {
@@ -77,6 +80,16 @@ QString CClientConnection::stateText(int state)
     case Disconnecting: return tr("Disconnecting", "ClientConnection");
     default: return QString();
     }
+}
+
+QString CClientConnection::stateText() const
+{
+    const QString text = stateText(m_state);
+    if (!waitingToTryAgain())
+        return text;
+    const int seconds = (qMax(0, m_loginRetryTimer->remainingTime()) + 999) / 1000;
+    return text + QStringLiteral(": ")
+        + tr("closed by the service, next try in %1 s", "ClientConnection").arg(seconds);
 }
 
 // ------------------------------------------------------------ settings
@@ -172,7 +185,7 @@ void CClientConnection::setState(EConnectionState state, EConnectionState report
 
 void CClientConnection::connectToServer()
 {
-    if (m_dispatcher || m_thread || loginRetryPending())
+    if (m_dispatcher || m_thread || waitingToTryAgain())
         return;
     if (CClientConnectionHolder::instance()->findActiveConnection(host(), port())) {
         emit signalConnectionError(tr("You can not make the connection. Connection with such host and port are "
@@ -180,14 +193,20 @@ void CClientConnection::connectToServer()
                                       "ClientConnection"));
         return;
     }
+    // The shell's reconnect after a session the service ended at once waits
+    // its pause.
+    const bool waits = m_loginRetries > 0;
+    if (waits)
+        waitBeforeTrying();
     setState(Connecting, Disconnected);
-    m_loginRetries = 0;
-    startWorker();
+    if (!waits)
+        startWorker();
 }
 
 void CClientConnection::startWorker()
 {
     m_loginRefused = false;
+    m_sessionClock.invalidate();
     m_thread = new QThread;
     m_dispatcher = new CClientDispatcher;
     m_transportStarted = false;
@@ -317,7 +336,7 @@ void CClientConnection::scheduleHostLookupRetry(const QString &error)
 
 void CClientConnection::disconnectFromServer()
 {
-    if (loginRetryPending()) {
+    if (waitingToTryAgain()) {
         endLoginRetries();
         return;
     }
@@ -422,7 +441,7 @@ void CClientConnection::slotDispatcherInteractionStuckConnection(const QUuid &in
 void CClientConnection::slotDispatcherAutorizationResult(bool flag)
 {
     if (flag) {
-        m_loginRetries = 0;
+        m_sessionClock.start();
         setState(Connected, Autorization);
         loadFrontSystem();
         emit signalSystemInitialized();
@@ -471,6 +490,11 @@ void CClientConnection::slotDispatcherStopped()
         retryLoginLater(previous);
         return;
     }
+    // The operator's stop and a session that lasted start afresh; any other
+    // end (the service's, or a silent service dropped) makes the next
+    // connect wait longer.
+    const bool lasted = m_sessionClock.isValid() && m_sessionClock.elapsed() >= kLastingSessionMs;
+    m_loginRetries = previous == Disconnecting || lasted ? 0 : m_loginRetries + 1;
     setState(Disconnected, previous);
     if (previous == Autorization || previous == Connected || previous == NoConnection) {
         const QString drop = tr("Server disconnects.", "ClientConnection");
@@ -515,8 +539,14 @@ void CClientConnection::retryLoginLater(EConnectionState previous)
     if (m_thread && m_dispatcher)
         emit signalSystemDeinitialized();
     releaseWorker();
-    setState(Connecting, previous);
     ++m_loginRetries;
+    waitBeforeTrying();
+    setState(Connecting, previous);
+}
+
+// Started before the state is told, so that the state's text names the try.
+void CClientConnection::waitBeforeTrying()
+{
     if (!m_loginRetryTimer) {
         m_loginRetryTimer = new QTimer(this);
         m_loginRetryTimer->setSingleShot(true);
@@ -532,7 +562,7 @@ int CClientConnection::loginRetryDelayMs() const
     return pause - int(QRandomGenerator::global()->bounded(pause / 2 + 1));
 }
 
-bool CClientConnection::loginRetryPending() const
+bool CClientConnection::waitingToTryAgain() const
 {
     return m_loginRetryTimer && m_loginRetryTimer->isActive();
 }

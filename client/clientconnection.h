@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -57,7 +58,10 @@ public:
     // tried again by itself, after a pause that grows with each such close
     // and varies a little, whatever the reconnection setting (which is
     // about a link lost after a login): the state shows "Connecting" while
-    // it waits, and no error is told.
+    // it waits, and no error is told. A session the service ends soon after
+    // its login counts as such a close too: the next connect (the shell's
+    // reconnect) waits the pause. Only a session that lasted, or the
+    // operator's disconnect, starts the pauses afresh.
     void connectToServer();
     void disconnectFromServer();
     // Serialised at once; the caller keeps and deletes the message.
@@ -79,7 +83,12 @@ public:
     // before the "Autorization failed" report, kept until the next connect.
     bool loginRefused() const { return m_loginRefused; }
     static QString stateText(int state);
-    QString stateText() const { return stateText(m_state); }
+    // The state's text; while the connection waits to try again, why and
+    // the seconds left.
+    QString stateText() const;
+    // Waiting, in "Connecting", for the pause after a conversation the
+    // service closed; no worker runs meanwhile.
+    bool waitingToTryAgain() const;
 
     QString name() const;
     QString host() const;
@@ -209,8 +218,8 @@ private:
     // The service closed the conversation before its login was answered.
     bool closedBeforeLogin(EConnectionState previous, const QString &silence) const;
     void retryLoginLater(EConnectionState previous);
+    void waitBeforeTrying();
     int loginRetryDelayMs() const;
-    bool loginRetryPending() const;
     void slotRetryLogin();
     void endLoginRetries();
 
@@ -231,8 +240,12 @@ private:
     QTimer *m_lookupRetryTimer = nullptr;
     int m_lookupAttempts = 0;
     QTimer *m_loginRetryTimer = nullptr;
-    // The closes before a login answer since the last login or connect.
+    // The conversations the service ended, before their login or soon
+    // after it, since the last session that lasted or the operator's
+    // disconnect.
     int m_loginRetries = 0;
+    // Runs from the login's acceptance to the end of that session.
+    QElapsedTimer m_sessionClock;
 };
 
 } // namespace OXTClient

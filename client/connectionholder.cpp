@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include "connectionsettings.h"
+#include "model/accountoperations.h"
+#include "model/interactionaccountregistry.h"
 #include "model/jsongraph.h"
 #include "platform/savefile.h"
 
@@ -124,6 +126,24 @@ CClientConnection *CClientConnectionHolder::findActiveConnection(const QString &
             return connection;
     }
     return nullptr;
+}
+
+QString CClientConnectionHolder::refusedOnEveryConnection(int operation) const
+{
+    bool connected = false;
+    const OXTCore::CInteractionAccountRegistry *rights = OXTCore::CInteractionAccountRegistry::instance();
+    for (const CClientConnection *connection : m_connections) {
+        if (!connection || connection->state() != CClientConnection::Connected)
+            continue;
+        connected = true;
+        if (rights->hasAccess(connection->interactionGuid(), operation))
+            return QString();
+    }
+    if (!connected)
+        return QString();
+    const OXTCore::SOperationInfo *right = OXTCore::COperationHolder::instance()->operation(operation);
+    return tr("Your account lacks the right \"%1\" on every connected server.", "ConnectionHolder")
+        .arg(right ? right->displayName : QString());
 }
 
 // ------------------------------------------------------------ relaying

@@ -41,6 +41,12 @@ public:
     // port in any state but Disconnected; null when none.
     CClientConnection *findActiveConnection(const QString &host, quint16 port) const;
     const QMap<QUuid, CClientConnection *> &connections() const { return m_connections; }
+    // Why the manager cannot do the operation (an OXTCore::EOperation) on
+    // any server: some connection is connected and none of their accounts
+    // holds the right. Empty when one does, or when none is connected. The
+    // menus that lead to a choice among the connections that may do it
+    // disable their entries with this text as the reason.
+    QString refusedOnEveryConnection(int operation) const;
     const OXTClient::COXTConnectionHolderCore *holderCore() const { return m_holderCore; }
 
     // The archive answers (codes infos, channels infos, media info) reach

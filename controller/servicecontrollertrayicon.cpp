@@ -104,6 +104,9 @@ void CServiceControllerTrayIcon::createActions()
         connect(action, &QAction::triggered, this, kActions[i].slot);
         m_actions[i] = action;
     }
+    m_cannotStart = new QAction(cannotStartText(), this);
+    m_cannotStart->setEnabled(false);
+    m_cannotStart->setVisible(false);
 }
 
 void CServiceControllerTrayIcon::buildMenu()
@@ -112,6 +115,7 @@ void CServiceControllerTrayIcon::buildMenu()
     m_subMenu = new QMenu(tr("OXT Server"));
     m_subMenu->addAction(m_actions[ActionStart]);
     m_subMenu->addAction(m_actions[ActionStop]);
+    m_subMenu->addAction(m_cannotStart);
     m_subMenu->addSeparator();
     m_menu->addMenu(m_subMenu);
     m_menu->addSeparator();
@@ -128,6 +132,12 @@ QString CServiceControllerTrayIcon::runningText()
 QString CServiceControllerTrayIcon::stoppedText()
 {
     return tr("OXT Server is stopped.", "CServiceControllerTrayIcon");
+}
+
+QString CServiceControllerTrayIcon::cannotStartText()
+{
+    return tr("Cannot start: no service unit is installed (OXTService -i installs one)",
+              "CServiceControllerTrayIcon");
 }
 
 void CServiceControllerTrayIcon::setRunningIcon(bool running)
@@ -171,11 +181,20 @@ void CServiceControllerTrayIcon::slotStateRead(bool installed, bool running)
 
 // Exactly one of Start and Stop is offered: Stop for a running service,
 // installed or run in the foreground (its pid file names the process to
-// stop, as Exit does), Start for one that is not running.
+// stop, as Exit does), Start for one that is not running. A service without
+// a unit (one that ran in the foreground and stopped) cannot be started from
+// here: Start is disabled and the note says why, rather than a Start that
+// does nothing.
 void CServiceControllerTrayIcon::updateServiceActions()
 {
     m_actions[ActionStop]->setVisible(m_running);
     m_actions[ActionStart]->setVisible(!m_running);
+    if (m_exiting)
+        return;
+    const bool cannotStart = m_known && !m_running && !m_installed;
+    m_actions[ActionStart]->setEnabled(!cannotStart);
+    m_actions[ActionStart]->setToolTip(cannotStart ? cannotStartText() : actionToolTip(ActionStart));
+    m_cannotStart->setVisible(cannotStart);
 }
 
 void CServiceControllerTrayIcon::slotActivated(QSystemTrayIcon::ActivationReason reason)

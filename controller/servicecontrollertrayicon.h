@@ -17,7 +17,8 @@ class CServiceStateWorker;
 // The tray icon of the machine that runs the service: whether it runs, a
 // balloon on every change, and a menu to start and stop it. The state is
 // polled every 5 000 ms in a worker thread; the menu offers what the last
-// poll allows.
+// poll allows. Only an installed unit can be started from here: without
+// one, Start is disabled and a line under it says why.
 class CServiceControllerTrayIcon : public QSystemTrayIcon
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     QAction *action(EAction which) const { return m_actions[which]; }
     QMenu *menu() const { return m_menu; }
     QMenu *serviceMenu() const { return m_subMenu; }
+    // The disabled line that tells why Start cannot start the service.
+    QAction *cannotStartNote() const { return m_cannotStart; }
     QTimer *stateTimer() const { return m_timer; }
     CFormAbout *aboutDialog() const { return m_about; }
     bool lastKnownRunning() const { return m_running; }
@@ -44,6 +47,7 @@ public:
     static QString actionToolTip(EAction which);
     static QString runningText();
     static QString stoppedText();
+    static QString cannotStartText();
 
 public slots:
     void slotActionAbout();
@@ -75,6 +79,7 @@ private:
     void requestState();
 
     QAction *m_actions[ActionCount] = {};
+    QAction *m_cannotStart = nullptr;
     QMenu *m_menu = nullptr;
     QMenu *m_subMenu = nullptr;
     QTimer *m_timer = nullptr;

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "platform/allocator.h"
+#include "platform/windowsystemmessages.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/managerstartup.h"
 #include "widgets/dialogtitleroom.h"
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
 {
     OXTPlatform::tuneAllocator();
     auto *application = new QApplication(argc, argv);
+    OXTPlatform::dropHarmlessWindowSystemMessages();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/OXTManager/Images/foreman.png")));
     OXTGui::CDialogTitleRoom::install();
     const QList<QTranslator *> translators = OXTGui::installTranslators(OXTGui::translationsFolder());

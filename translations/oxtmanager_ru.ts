@@ -953,6 +953,14 @@
     </message>
 </context>
 <context>
+    <name>OXTClient::CClientConnectionHolder</name>
+    <message>
+        <source>Your account lacks the right &quot;%1&quot; on every connected server.</source>
+        <comment>ConnectionHolder</comment>
+        <translation>У вашей учётной записи нет права &quot;%1&quot; ни на одном подключённом сервере.</translation>
+    </message>
+</context>
+<context>
     <name>OXTClient::CClientConnection</name>
     <message>
         <source>Disconnected</source>
@@ -993,6 +1001,11 @@
         <source>Disconnecting</source>
         <comment>ClientConnection</comment>
         <translation>Отключение</translation>
+    </message>
+    <message>
+        <source>closed by the service, next try in %1 s</source>
+        <comment>ClientConnection</comment>
+        <translation>закрыто сервисом, следующая попытка через %1 с</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -5470,11 +5483,6 @@ Necessary information isn&apos;t collected.</source>
         <source>No sound device is available here: alarms cannot sound, they show by their colour.</source>
         <comment>mainformoxtmanager</comment>
         <translation>Здесь нет звукового устройства: тревоги не звучат, они видны по цвету.</translation>
-    </message>
-    <message>
-        <source>Your account lacks the right &quot;%1&quot; on every connected server.</source>
-        <comment>mainformoxtmanager</comment>
-        <translation>У вашей учётной записи нет права &quot;%1&quot; ни на одном подключённом сервере.</translation>
     </message>
     <message>
         <source>No program to open the file was found. The file was saved:</source>

@@ -77,6 +77,11 @@
         <translation>OXT Сервер остановлен.</translation>
     </message>
     <message>
+        <source>Cannot start: no service unit is installed (OXTService -i installs one)</source>
+        <comment>CServiceControllerTrayIcon</comment>
+        <translation>Запустить нельзя: служба не установлена (её устанавливает OXTService -i)</translation>
+    </message>
+    <message>
         <source>Information</source>
         <comment>MessageBox</comment>
         <translation>Информация</translation>

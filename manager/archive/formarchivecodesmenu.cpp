@@ -160,6 +160,17 @@ void CFormArchive::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
         actionChangeCodes->setVisible(false);
     if (!rights->hasAccess(interaction, OXTCore::OperationLoadData))
         actionReloadData->setVisible(false);
+    // The loads are the main window's commands, which offer the servers
+    // whose account may load data: as in its menu, with none the entries are
+    // disabled and say which right is missing.
+    const QString refused =
+        OXTClient::CClientConnectionHolder::instance()->refusedOnEveryConnection(OXTCore::OperationLoadData);
+    for (QAction *load : {actionLoadArc, actionLoadOxt3, actionLoadArchiveReg, actionLoadVideoReg, actionLoadDirectoryReg}) {
+        load->setEnabled(refused.isEmpty());
+        load->setToolTip(refused);
+    }
+    loadDataMenu->setToolTipsVisible(true);
+    loadFromRegistratorMenu->setToolTipsVisible(true);
 
     codesTreeMenu->exec(ui->treeViewInfo->viewport()->mapToGlobal(pos));
 }

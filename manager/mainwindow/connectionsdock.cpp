@@ -267,8 +267,16 @@ void CMainFormConnectionsDock::setStateCell(int row, const CClientConnection *co
     QStandardItem *item = m_model->item(row, COXTManagerMainForm::ColumnState);
     if (!item)
         return;
-    item->setText(connectionStateText(connection, countdownEntry(connection->guid()), countdownClock()));
+    const QString text = connectionStateText(connection, countdownEntry(connection->guid()), countdownClock());
+    item->setText(text);
+    item->setToolTip(text);
     item->setData(int(connection->state()), Qt::UserRole);
+    // A longer state (an error's text, a wait to try again with its seconds)
+    // widens its column, whatever was sized before: its end is what tells.
+    const int column = COXTManagerMainForm::ColumnState;
+    const int wanted = static_cast<const QAbstractItemView *>(m_tree)->sizeHintForColumn(column);
+    if (wanted > m_tree->columnWidth(column))
+        m_tree->setColumnWidth(column, wanted);
 }
 
 void CMainFormConnectionsDock::changeState(const QUuid &connectionGuid, EConnectionState newState,
@@ -282,7 +290,9 @@ void CMainFormConnectionsDock::changeState(const QUuid &connectionGuid, EConnect
             continue;
         const uint countdown =
             connection->state() == CClientConnection::ConnectionError ? connection->reconnectTimeout() / 1000 : 0;
-        if (countdown != 0) {
+        // A connection waiting to try a closed login again counts its own
+        // seconds down in its state text: the entry only keeps the rows ticking.
+        if (countdown != 0 || connection->waitingToTryAgain()) {
             SReconnectCountdown *entry = countdownEntry(connectionGuid);
             if (!entry) {
                 m_countdowns.append(SReconnectCountdown());
@@ -347,17 +357,20 @@ void CMainFormConnectionsDock::updateCountdownRows()
 {
     CClientConnectionHolder *holder = CClientConnectionHolder::instance();
     for (int i = m_countdowns.size() - 1; i >= 0; --i) {
-        if (!holder->getConnection(m_countdowns.at(i).connectionGuid))
+        const QUuid guid = m_countdowns.at(i).connectionGuid;
+        const CClientConnection *connection = holder->getConnection(guid);
+        if (!connection) {
+            m_countdowns.removeAt(i);
+            continue;
+        }
+        for (int row : connectionRows(guid))
+            setStateCell(row, connection);
+        // A wait to try again ends once its cell has said so.
+        if (m_countdowns.at(i).countdown == 0 && !connection->waitingToTryAgain())
             m_countdowns.removeAt(i);
     }
     if (m_countdowns.isEmpty())
         m_rowsUpdateTimer->stop();
-    const QList<SReconnectCountdown> entries = m_countdowns;
-    for (const SReconnectCountdown &entry : entries) {
-        const CClientConnection *connection = holder->getConnection(entry.connectionGuid);
-        for (int row : connectionRows(entry.connectionGuid))
-            setStateCell(row, connection);
-    }
 }
 
 // ------------------------------------------------------------ errors and reconnect

@@ -29,7 +29,9 @@ class CMainFormConnectionsDock : public QObject
 public:
     using EConnectionState = OXTClient::CClientConnection::EConnectionState;
 
-    // The countdown of one connection waiting to reconnect after an error.
+    // The countdown of one connection waiting to reconnect after an error,
+    // or (countdown 0) of one waiting to try a closed login again, whose
+    // own state text counts.
     struct SReconnectCountdown
     {
         QUuid connectionGuid;

@@ -13,7 +13,6 @@
 #include "mainformui.h"
 #include "connectionholder.h"
 #include "model/accountoperations.h"
-#include "model/interactionaccountregistry.h"
 
 namespace OXTGui {
 
@@ -180,35 +179,18 @@ namespace {
 constexpr int kLoadActions[] = {C::ActionLoadArc,        C::ActionLoadOxt3Archive, C::ActionLoadDirectories,
                                 C::ActionLoadArchiveReg, C::ActionLoadVideoReg,    C::ActionLoadDirectoryReg};
 
-// True when some server is connected and none lets its account load data.
-bool loadRefusedEverywhere()
-{
-    bool connected = false;
-    const auto *rights = OXTCore::CInteractionAccountRegistry::instance();
-    for (const OXTClient::CClientConnection *connection : OXTClient::CClientConnectionHolder::instance()->connections()) {
-        if (!connection || connection->state() != OXTClient::CClientConnection::Connected)
-            continue;
-        connected = true;
-        if (rights->hasAccess(connection->interactionGuid(), OXTCore::OperationLoadData))
-            return false;
-    }
-    return connected;
-}
-
 } // namespace
 
 void CMainFormActions::updateLoadActions()
 {
-    const bool refused = loadRefusedEverywhere();
-    const OXTCore::SOperationInfo *right = OXTCore::COperationHolder::instance()->operation(OXTCore::OperationLoadData);
     const QString missing =
-        QObject::tr("Your account lacks the right \"%1\" on every connected server.", "mainformoxtmanager")
-            .arg(right ? right->displayName : QString());
+        OXTClient::CClientConnectionHolder::instance()->refusedOnEveryConnection(OXTCore::OperationLoadData);
     for (int index : kLoadActions) {
         QAction *action = m_actions[index];
-        action->setEnabled(!refused);
-        action->setToolTip(refused ? missing
-                                   : QObject::tr(kActions[index].toolTip.source, kActions[index].toolTip.comment));
+        action->setEnabled(missing.isEmpty());
+        action->setToolTip(missing.isEmpty()
+                               ? QObject::tr(kActions[index].toolTip.source, kActions[index].toolTip.comment)
+                               : missing);
     }
 }
 

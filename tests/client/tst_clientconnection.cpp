@@ -1,9 +1,11 @@
 #include "eventwait.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +13,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 
 #include "hangbound.h"
@@ -196,6 +199,8 @@ private slots:
     void unknownHostIsAFailedConnect();
     void loginClosedByTheServiceIsTriedAgain();
     void disconnectWhileWaitingToTryAgain();
+    void aClosedLoginsStateNamesTheNextTry();
+    void sessionsDroppedAfterTheirLoginAreTriedLaterEachTime();
 
 private:
     CClientConnection *makeConnection(const QString &password = CServiceProcess::adminPassword(),
@@ -1288,6 +1293,104 @@ void tst_ClientConnection::disconnectWhileWaitingToTryAgain()
     QVERIFY(errors.isEmpty());
     peers.close();
     QVERIFY(connectAndWait(connection));
+}
+
+// Each login the service closes makes the connection wait: its state text
+// says why and in how many seconds the next try comes, the seconds of the
+// pause it is in.
+void tst_ClientConnection::aClosedLoginsStateNamesTheNextTry()
+{
+    CScriptedService service;
+    service.setClosesLoginsAfter(0);
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    // The text as the state is told, before anything else could change it.
+    QStringList told;
+    connect(connection, &CClientConnection::signalChangedConnectionState, this,
+            [&told, connection]() { told.append(connection->stateText()); });
+    connection->connectToServer();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(closesDuringLogin(states) >= 3, kWaitMs);
+    const QRegularExpression shape(QStringLiteral("^Connecting: closed by the service, next try in (\\d+) s$"));
+    // The pauses of the first three closes: at most 0.5, 1 and 2 s.
+    const QList<int> mostSeconds{1, 1, 2};
+    int close = 0;
+    for (int i = 0; i < states.size() && close < mostSeconds.size(); ++i) {
+        if (states.at(i).at(0).value<State>() != CClientConnection::Connecting
+            || states.at(i).at(1).value<State>() != CClientConnection::Autorization)
+            continue;
+        const QRegularExpressionMatch match = shape.match(told.at(i));
+        QVERIFY2(match.hasMatch(), qPrintable(told.at(i)));
+        const int seconds = match.captured(1).toInt();
+        QVERIFY2(seconds >= 1 && seconds <= mostSeconds.at(close), qPrintable(told.at(i)));
+        ++close;
+    }
+    QCOMPARE(close, mostSeconds.size());
+    // Not while a try runs, nor once the operator has stopped the tries.
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->stateText(), QStringLiteral("Connecting"), kWaitMs);
+    QVERIFY(!connection->waitingToTryAgain());
+    QVERIFY(disconnectAndWait(connection));
+    QCOMPARE(connection->stateText(), QStringLiteral("Disconnected"));
+}
+
+// A service that accepts each login and drops the session at once: the
+// shell reconnects on each "Server disconnects.", and each reconnect waits
+// longer than the one before, at least half of 0.5, 1, 2 and 4 s, as a
+// closed login does (besides the transport's own second before it
+// connects); the connection says so while it waits. The operator's
+// disconnect starts afresh: the next connect goes at once.
+void tst_ClientConnection::sessionsDroppedAfterTheirLoginAreTriedLaterEachTime()
+{
+    CScriptedService service;
+    service.setLoginAnswer(acceptedLoginText());
+    service.setClosesLoginsAfter(100);
+    CClientConnection *connection = makeConnection();
+    connection->setPort(service.port());
+    connection->setAutoReconnection(true);
+    // The shell's reconnect: a connect on the reconnect request that follows
+    // the server's drop.
+    bool dropped = false;
+    connect(connection, &CClientConnection::signalConnectionError, this,
+            [&dropped](const QString &text) { dropped = text == QLatin1String("Server disconnects."); });
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> drops;
+    QList<qint64> opens;
+    QStringList waiting;
+    connect(connection, &CClientConnection::signalAutoReconnectToServer, this, [&]() {
+        if (!std::exchange(dropped, false))
+            return;
+        drops.append(clock.elapsed());
+        connection->connectToServer();
+        waiting.append(connection->stateText());
+    });
+    connect(connection, &CClientConnection::signalChangedConnectionState, this,
+            [&](State newState) {
+                if (newState == CClientConnection::Autorization)
+                    opens.append(clock.elapsed());
+            });
+    connection->connectToServer();
+    constexpr qint64 kPauseBeforeConnectMs = 1000;
+    const QList<qint64> leastPauseMs{250, 500, 1000, 2000};
+    OXT_TRY_VERIFY_WITH_TIMEOUT(opens.size() > leastPauseMs.size(), kWaitMs);
+    for (int i = 0; i < leastPauseMs.size(); ++i) {
+        const qint64 pause = opens.at(i + 1) - drops.at(i);
+        // The transport's own second before each connect, and a timer that
+        // may come a little early.
+        QVERIFY2(pause >= kPauseBeforeConnectMs + leastPauseMs.at(i) * 9 / 10,
+                 qPrintable(QStringLiteral("pause %1: %2 ms").arg(i + 1).arg(pause)));
+        QVERIFY2(waiting.at(i).startsWith(QStringLiteral("Connecting: closed by the service, next try in ")),
+                 qPrintable(waiting.at(i)));
+    }
+    OXT_TRY_VERIFY_WITH_TIMEOUT(connection->waitingToTryAgain(), kWaitMs);
+    QVERIFY(disconnectAndWait(connection));
+    const int before = opens.size();
+    connection->setAutoReconnection(false);
+    service.setClosesLoginsAfter(-1);
+    connection->connectToServer();
+    QVERIFY(!connection->waitingToTryAgain());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kWaitMs);
+    QCOMPARE(opens.size(), before + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ClientConnection)

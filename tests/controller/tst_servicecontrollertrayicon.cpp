@@ -12,9 +12,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include "hangbound.h"
+#include "builtfolders.h"
 #include "standinsystemctl.h"
 #include "formabout.h"
 #include "servicecontrollertrayicon.h"
@@ -67,13 +69,14 @@ private slots:
     void cleanup();
 
     void menuAndTexts();
-    void notInstalledOffersStartThatDoesNothing();
+    void notInstalledSaysWhyItCannotStart();
     void foregroundServiceIsSeenAndItsStopAnnounced();
     void foregroundServiceIsStoppedFromTheMenu();
     void installedServiceIsStartedAndStopped();
     void timerPollsByItself();
     void exitStopsARunningService();
     void aboutOpensOnce();
+    void look();
 
 private:
     // Polls until the tray knows the state (a poll may be under way).
@@ -157,17 +160,22 @@ void tst_ServiceControllerTrayIcon::menuAndTexts()
     QCOMPARE(items.at(2)->text(), QStringLiteral("About..."));
     QCOMPARE(items.at(3)->text(), QStringLiteral("Exit"));
     const QList<QAction *> service = tray.serviceMenu()->actions();
-    QCOMPARE(service.size(), 3);
+    QCOMPARE(service.size(), 4);
     QCOMPARE(service.at(0)->text(), QStringLiteral("Start"));
     QCOMPARE(service.at(1)->text(), QStringLiteral("Stop"));
-    QVERIFY(service.at(2)->isSeparator());
+    QCOMPARE(service.at(2), tray.cannotStartNote());
+    QVERIFY(!service.at(2)->isEnabled());
+    QVERIFY(service.at(3)->isSeparator());
     QCOMPARE(tray.action(CServiceControllerTrayIcon::ActionInformation)->text(), QStringLiteral("Information..."));
     QCOMPARE(tray.action(CServiceControllerTrayIcon::ActionStop)->toolTip(), QStringLiteral("Stop"));
     QCOMPARE(tray.stateTimer()->interval(), 5000);
     QVERIFY(tray.stateTimer()->isActive());
 }
 
-void tst_ServiceControllerTrayIcon::notInstalledOffersStartThatDoesNothing()
+// Stopped, and no unit installed (a service that ran in the foreground and
+// stopped): nothing here can start it. Start is there but disabled, and the
+// line under it says why; a trigger that still came would do nothing.
+void tst_ServiceControllerTrayIcon::notInstalledSaysWhyItCannotStart()
 {
     CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
     QSignalSpy announced(&tray, &CServiceControllerTrayIcon::signalAnnounced);
@@ -176,9 +184,36 @@ void tst_ServiceControllerTrayIcon::notInstalledOffersStartThatDoesNothing()
     QVERIFY(!tray.lastKnownRunning());
     QCOMPARE(shown(tray.icon()), image(QStringLiteral(":/OXTServerControllerForm/Images/hepmet_fail.png")));
     emit tray.activated(QSystemTrayIcon::Context);
-    QVERIFY(tray.action(CServiceControllerTrayIcon::ActionStart)->isVisible());
+    QAction *start = tray.action(CServiceControllerTrayIcon::ActionStart);
+    QVERIFY(start->isVisible());
+    QVERIFY(!start->isEnabled());
     QVERIFY(!tray.action(CServiceControllerTrayIcon::ActionStop)->isVisible());
-    tray.action(CServiceControllerTrayIcon::ActionStart)->trigger();
+    const QString why = QStringLiteral("Cannot start: no service unit is installed (OXTService -i installs one)");
+    QAction *note = tray.cannotStartNote();
+    QVERIFY(note && note->isVisible() && !note->isEnabled());
+    QCOMPARE(note->text(), why);
+    QCOMPARE(start->toolTip(), why);
+    QVERIFY(tray.serviceMenu()->actions().contains(note));
+    // Installed: Start is offered again, and the note goes.
+    install(true);
+    QVERIFY(OXTTest::waitFor(
+        [&]() {
+            tray.slotTimerCheckStateTimeout();
+            return tray.lastKnownInstalled();
+        },
+        kWaitMs));
+    emit tray.activated(QSystemTrayIcon::Context);
+    QVERIFY(start->isVisible() && start->isEnabled());
+    QCOMPARE(start->toolTip(), QStringLiteral("Start"));
+    QVERIFY(!note->isVisible());
+    install(false);
+    QVERIFY(OXTTest::waitFor(
+        [&]() {
+            tray.slotTimerCheckStateTimeout();
+            return !tray.lastKnownInstalled();
+        },
+        kWaitMs));
+    tray.slotActionServiceStart();
     QTest::qWait(1000);
     QVERIFY(!waitForState(tray, true, 1000));
     QVERIFY(!systemctlCalls().contains(QStringLiteral("start")));
@@ -238,6 +273,9 @@ void tst_ServiceControllerTrayIcon::foregroundServiceIsStoppedFromTheMenu()
     emit tray.activated(QSystemTrayIcon::Context);
     QVERIFY(start->isVisible());
     QVERIFY(!stop->isVisible());
+    // Stopped and without a unit: Start cannot start it again, and says so.
+    QVERIFY(!start->isEnabled());
+    QVERIFY(tray.cannotStartNote()->isVisible());
 }
 
 void tst_ServiceControllerTrayIcon::installedServiceIsStartedAndStopped()
@@ -317,6 +355,33 @@ void tst_ServiceControllerTrayIcon::aboutOpensOnce()
     // The program goes on: a new About opens.
     tray.action(CServiceControllerTrayIcon::ActionAbout)->trigger();
     QVERIFY(tray.aboutDialog());
+}
+
+// Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the service's
+// submenu of a service stopped without a unit, as the tray opens it
+// (OXT_BINARY_DIR=build: in Russian).
+void tst_ServiceControllerTrayIcon::look()
+{
+    const QString folder = qEnvironmentVariable("OXT_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("OXT_SCREENSHOT_DIR is not set");
+    QTranslator russian;
+    if (!qEnvironmentVariableIsEmpty("OXT_BINARY_DIR")) {
+        QVERIFY(russian.load(QStringLiteral("oxtservercontroller_ru"), OXTTest::builtTranslationsFolder()));
+        QCoreApplication::installTranslator(&russian);
+    }
+    CServiceControllerTrayIcon tray(nullptr, QStringLiteral(OXT_SERVICE_BINARY));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(tray.stateKnown(), kWaitMs);
+    emit tray.activated(QSystemTrayIcon::Context);
+    tray.menu()->popup(QPoint(40, 40));
+    QVERIFY(QTest::qWaitForWindowExposed(tray.menu(), kWaitMs));
+    tray.serviceMenu()->popup(tray.menu()->geometry().topRight());
+    QVERIFY(QTest::qWaitForWindowExposed(tray.serviceMenu(), kWaitMs));
+    QVERIFY(tray.menu()->grab().save(folder + QStringLiteral("/tray-menu.png")));
+    QVERIFY(tray.serviceMenu()->grab().save(folder + QStringLiteral("/tray-service-menu.png")));
+    tray.serviceMenu()->hide();
+    tray.menu()->hide();
+    QCoreApplication::removeTranslator(&russian);
 }
 
 QTEST_MAIN(tst_ServiceControllerTrayIcon)

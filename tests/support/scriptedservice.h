@@ -43,6 +43,9 @@ public:
         m_pauseMs = pauseMs;
         m_piecesSent = piecesSent;
     }
+    // Each conversation is closed this many ms after its login came (and
+    // its answer, if any, went); -1: never.
+    void setClosesLoginsAfter(int ms) { m_closeAfterMs = ms; }
     // Each link check (56) is answered with the service's 57, as the
     // service does, but never while a paced text is being written.
     void setAnswersChecks(bool answers) { m_answersChecks = answers; }
@@ -103,6 +106,9 @@ private:
                             writePaced(socket, interaction, m_loginAnswer, m_pieces, m_pauseMs, m_piecesSent);
                         else if (!m_loginAnswer.isEmpty())
                             interaction->sendCommand(m_loginAnswer);
+                        // What was written still goes before the close.
+                        if (m_closeAfterMs >= 0)
+                            QTimer::singleShot(m_closeAfterMs, socket, [socket] { socket->disconnectFromHost(); });
                     }
                 });
     }
@@ -148,6 +154,7 @@ private:
     int m_pieces = 0;
     int m_pauseMs = 0;
     int m_piecesSent = 0;
+    int m_closeAfterMs = -1;
     bool m_answersChecks = false;
     bool m_pacing = false;
     int m_pacedTexts = 0;

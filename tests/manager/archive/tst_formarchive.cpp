@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <algorithm>
+#include <tuple>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -61,6 +63,8 @@ constexpr int kConnectMs = OXTTest::kHangMs;
 
 const QString kReaderLogin = QStringLiteral("reader");
 const QString kReaderPassword = QStringLiteral("reader-password");
+const QString kNoLoadsLogin = QStringLiteral("no-loads");
+const QString kNoLoadsPassword = QStringLiteral("no-loads-password");
 
 QStringList comboTexts(const QComboBox *combo)
 {
@@ -131,6 +135,7 @@ private slots:
     void codesTreeSortsAndShowsAllWorks();
     void codesTreeFoldsAwayAndBack();
     void codesTreeMenuFitsTheItem();
+    void loadEntriesSayWhichRightIsMissing();
     void refreshKeepsTheShownTree();
     void removingRowsTakesTheListedOnes();
     void look();
@@ -197,23 +202,28 @@ void tst_FormArchive::initTestCase()
     QVERIFY2(m_third.start(), qPrintable(m_third.log()));
 
     // The third service gets an account that may do anything but browse the
-    // archive; its administrator leaves before the reader logs in.
+    // archive, and one that may do anything but load data; its administrator
+    // leaves before the reader logs in.
     CClientConnection *admin = connectAsAdministrator(m_third, QStringLiteral("setup"), kConnectMs);
     QVERIFY(admin);
     QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedUser);
-    auto *account = new COXTAccount;
-    account->setLogin(kReaderLogin);
-    account->setPassword(kReaderPassword);
-    account->setAccountType(AccountTypeCustom);
-    COXTAccessTable *table = COXTAccessTable::createFullAccessTable();
-    QMap<int, bool> values = table->values();
-    values.insert(OperationBrowseArchive, false);
-    table->setValues(values);
-    account->setAccessTable(table);
-    COXTMessage *message = createAddUserMessage(account);
-    admin->sendMessage(message);
-    delete message;
-    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+    const QList<std::tuple<QString, QString, int>> accounts{{kReaderLogin, kReaderPassword, OperationBrowseArchive},
+                                                            {kNoLoadsLogin, kNoLoadsPassword, OperationLoadData}};
+    for (const auto &[login, password, refused] : accounts) {
+        auto *account = new COXTAccount;
+        account->setLogin(login);
+        account->setPassword(password);
+        account->setAccountType(AccountTypeCustom);
+        COXTAccessTable *table = COXTAccessTable::createFullAccessTable();
+        QMap<int, bool> values = table->values();
+        values.insert(refused, false);
+        table->setValues(values);
+        account->setAccessTable(table);
+        COXTMessage *message = createAddUserMessage(account);
+        admin->sendMessage(message);
+        delete message;
+    }
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), accounts.size(), kWaitMs);
     const QUuid adminGuid = admin->guid();
     admin->disconnectFromServer();
     QVERIFY(waitState(admin, CClientConnection::Disconnected));
@@ -1457,6 +1467,69 @@ void tst_FormArchive::codesTreeMenuFitsTheItem()
     const QStringList onWell = offered(tree->visualRect(window.codes().proxyModel()->index(0, 0)).center());
     QVERIFY(onWell.contains("Export") && !onWell.contains("Delete"));
     QVERIFY(std::none_of(onWell.cbegin(), onWell.cend(), [](const QString &t) { return t.startsWith("Export/"); }));
+}
+
+// An operator whose account may not load data on any connected server: the
+// "Load data" entries of the codes tree's menu are disabled and say which
+// right is missing, as the main window's are, rather than leading to a device
+// choice with nothing in it. With a server that lets its account load, they
+// are offered again.
+void tst_FormArchive::loadEntriesSayWhichRightIsMissing()
+{
+    connectAll();
+    const QList<CClientConnection *> others{m_a, m_b, m_reader};
+    for (CClientConnection *connection : others) {
+        connection->disconnectFromServer();
+        QVERIFY(waitState(connection, CClientConnection::Disconnected));
+    }
+    CClientConnection *viewer =
+        connectAsAccount(m_third, QStringLiteral("No loads"), kNoLoadsLogin, kNoLoadsPassword, kConnectMs);
+    auto restore = qScopeGuard([&others, viewer] {
+        if (viewer) {
+            viewer->disconnectFromServer();
+            waitState(viewer, CClientConnection::Disconnected);
+            CClientConnectionHolder::instance()->removeConnection(viewer->guid());
+            viewer->deleteLater();
+        }
+        for (CClientConnection *connection : others) {
+            if (connection->state() == CClientConnection::Disconnected)
+                connection->connectToServer();
+        }
+        for (CClientConnection *connection : others)
+            waitState(connection, CClientConnection::Connected);
+    });
+    QVERIFY(viewer);
+    CFormArchive window;
+    window.resize(1200, 800);
+    window.show();
+    settle(window);
+    QCOMPARE(window.choice().currentConnectionGuid(), viewer->guid());
+    auto *tree = child<QTreeView>(window, "treeViewInfo");
+    const QList<QAction *> loads{child<QAction>(window, "actionLoadArc"), child<QAction>(window, "actionLoadOxt3"),
+                                 child<QAction>(window, "actionLoadArchiveReg"),
+                                 child<QAction>(window, "actionLoadVideoReg"),
+                                 child<QAction>(window, "actionLoadDirectoryReg")};
+    const auto openMenu = [&]() {
+        QTimer::singleShot(0, &window, [&]() { child<QMenu>(window, "codesTreeMenu")->close(); });
+        window.slotTreeViewInfoContextMenuRequested(QPoint(5, tree->viewport()->height() - 3));
+    };
+    openMenu();
+    QVERIFY(child<QMenu>(window, "loadDataMenu")->menuAction()->isVisible());
+    const QString why = QStringLiteral("Your account lacks the right \"Load data\" on every connected server.");
+    for (QAction *load : loads) {
+        QVERIFY2(!load->isEnabled(), qPrintable(load->objectName()));
+        QCOMPARE(load->toolTip(), why);
+    }
+    QVERIFY(child<QMenu>(window, "loadDataMenu")->toolTipsVisible());
+    QVERIFY(child<QMenu>(window, "loadFromRegistratorMenu")->toolTipsVisible());
+
+    m_b->connectToServer();
+    QVERIFY(waitState(m_b, CClientConnection::Connected));
+    openMenu();
+    for (QAction *load : loads) {
+        QVERIFY2(load->isEnabled(), qPrintable(load->objectName()));
+        QCOMPARE(load->toolTip(), load->text());
+    }
 }
 
 void tst_FormArchive::refreshKeepsTheShownTree()

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QPushButton>
 #include <QSettings>
@@ -20,10 +21,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 
 #include "hangbound.h"
+#include "builtfolders.h"
 #include "admin/formserversettings.h"
 #include "admin/formupdate.h"
 #include "clientconnection.h"
@@ -190,7 +193,7 @@ private slots:
     void countdownWhileInError_data();
     void countdownWhileInError();
     void serverDropReconnectsOnlyTheConnectionThatAsks();
-    void loginClosedByTheServiceShowsConnecting();
+    void loginClosedByTheServiceSaysWhenItTriesAgain();
     void exitWritesConnectionsAndFrontSystems();
     void checkUpdateWritesThemFirst();
     void doubleClickConnectsAndDisconnects();
@@ -202,6 +205,7 @@ private slots:
     void movedPortIsSetInTheChangeDialogWithoutAPassword_data();
     void movedPortIsSetInTheChangeDialogWithoutAPassword();
     void popUpNotesNameTheirConnectionsAndStayTogether();
+    void lookAtAClosedLogin();
 
 private:
     void writeConnections(const QList<SConnectionEntry> &entries);
@@ -209,6 +213,7 @@ private:
     void closeWindow();
     CClientConnection *connectionNamed(const QString &name) const;
     QString stateCell(const QString &name) const;
+    QStandardItem *stateItem(const QString &name) const;
     // Answers the next password prompt with the text, or cancels it (null).
     void answerPrompt(const QString *password);
 
@@ -277,6 +282,16 @@ CClientConnection *tst_MainForm::connectionNamed(const QString &name) const
     for (CClientConnection *connection : CClientConnectionHolder::instance()->connections()) {
         if (connection->name() == name)
             return connection;
+    }
+    return nullptr;
+}
+
+QStandardItem *tst_MainForm::stateItem(const QString &name) const
+{
+    QStandardItemModel *model = m_window->connectionsModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->item(row, Form::ColumnName)->text() == name)
+            return model->item(row, Form::ColumnState);
     }
     return nullptr;
 }
@@ -733,9 +748,10 @@ void tst_MainForm::serverDropReconnectsOnlyTheConnectionThatAsks()
 // The service's slots for connections without a login are held by peers
 // that never log in: it closes the manager's connection during its login,
 // again and again. Without automatic reconnection the row says
-// "Connecting" meanwhile, no box tells of a drop, and the connection is
-// connected once the slots are free.
-void tst_MainForm::loginClosedByTheServiceShowsConnecting()
+// "Connecting" meanwhile, why, and in how many seconds it tries again; no
+// box tells of a drop, and the connection is connected once the slots are
+// free.
+void tst_MainForm::loginClosedByTheServiceSaysWhenItTriesAgain()
 {
     OXTTest::CTalkingPeers peers(m_service->clientsPort(), 64);
     QVERIFY(peers.holding() >= 16);
@@ -752,8 +768,28 @@ void tst_MainForm::loginClosedByTheServiceShowsConnecting()
         });
     };
     window->autoConnect();
-    OXT_TRY_VERIFY_WITH_TIMEOUT(closes() >= 1 && stateCell(QStringLiteral("Busy")) == QStringLiteral("Connecting"),
+    // The fifth pause is 4 to 8 s: the cell counts it down by itself, with
+    // no new state told.
+    const QString waiting = QStringLiteral("Connecting: closed by the service, next try in ");
+    OXT_TRY_VERIFY_WITH_TIMEOUT(closes() >= 5 && connection->waitingToTryAgain(), kWaitMs);
+    const QString first = stateCell(QStringLiteral("Busy"));
+    QVERIFY2(first.startsWith(waiting) && first.endsWith(QStringLiteral(" s")), qPrintable(first));
+    const auto secondsIn = [&waiting](const QString &text) {
+        return text.startsWith(waiting) ? text.mid(waiting.size()).section(QLatin1Char(' '), 0, 0).toInt() : 0;
+    };
+    const int seconds = secondsIn(first);
+    QVERIFY2(seconds >= 2, qPrintable(first));
+    QVERIFY(window->rowsUpdateTimerActive());
+    // Not cut: the column holds the whole text, and its tooltip says it too.
+    auto *tree = window->findChild<QTreeView *>(QStringLiteral("treeViewServerConnections"));
+    QVERIFY(tree->columnWidth(Form::ColumnState)
+            >= static_cast<const QAbstractItemView *>(tree)->sizeHintForColumn(Form::ColumnState));
+    QCOMPARE(stateItem(QStringLiteral("Busy"))->toolTip(), first);
+    const int told = states.size();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(secondsIn(stateCell(QStringLiteral("Busy"))) > 0
+                                    && secondsIn(stateCell(QStringLiteral("Busy"))) < seconds,
                                 kWaitMs);
+    QCOMPARE(states.size(), told);
     QVERIFY2(messageBoxTexts().isEmpty(), qPrintable(messageBoxTexts().join(QLatin1Char('\n'))));
     peers.close();
     OXT_TRY_COMPARE_WITH_TIMEOUT(connection->state(), CClientConnection::Connected, kConnectMs);
@@ -1064,6 +1100,39 @@ void tst_MainForm::popUpNotesNameTheirConnectionsAndStayTogether()
              (QStringList{QStringLiteral("Connection 'North': The codes of W-1 were not changed: no rights."),
                           QStringLiteral("Connection 'South': The codes of W-2 were not changed: no rights.")}));
     QVERIFY(window->popUpNotification()->isVisible());
+}
+
+// Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the connections
+// dock while a connection waits to try a closed login again
+// (OXT_BINARY_DIR=build: in Russian).
+void tst_MainForm::lookAtAClosedLogin()
+{
+    if (qEnvironmentVariableIsEmpty("OXT_SCREENSHOT_DIR"))
+        QSKIP("OXT_SCREENSHOT_DIR is not set");
+    QList<QTranslator *> translators;
+    if (!qEnvironmentVariableIsEmpty("OXT_BINARY_DIR"))
+        translators = OXTGui::installTranslators(OXTTest::builtTranslationsFolder() + QLatin1Char('/'));
+    auto forget = qScopeGuard([&translators] {
+        for (QTranslator *translator : translators) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    OXTTest::CTalkingPeers peers(m_service->clientsPort(), 64);
+    QVERIFY(peers.holding() >= 16);
+    SConnectionEntry entry{QStringLiteral("Busy"), QStringLiteral("127.0.0.1"), m_service->clientsPort(),
+                           CServiceProcess::adminPassword(), true, false, false, 1000};
+    writeConnections({entry});
+    Form *window = openWindow();
+    window->resize(1000, 700);
+    CClientConnection *connection = connectionNamed(QStringLiteral("Busy"));
+    QSignalSpy states(connection, &CClientConnection::signalChangedConnectionState);
+    window->autoConnect();
+    // The third pause, 1 to 2 s, is long enough to be seen.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(states.count() >= 7 && connection->waitingToTryAgain(), kWaitMs);
+    QVERIFY(QTest::qWaitForWindowExposed(window, OXTTest::kHangMs));
+    OXTTest::keepPicture(window->findChild<QTreeView *>(QStringLiteral("treeViewServerConnections")),
+                         QStringLiteral("closed-login-state"));
 }
 
 QTEST_MAIN(tst_MainForm)
