@@ -115,6 +115,16 @@ void CPendingCodeChanges::complete(QStringList &texts, const QString &brigadeCod
     m_workIndex = -1;
 }
 
+void CPendingCodeChanges::removed(int textIndex)
+{
+    for (int *index : {&m_brigadeIndex, &m_workIndex}) {
+        if (*index == textIndex)
+            *index = -1;
+        else if (*index > textIndex)
+            --*index;
+    }
+}
+
 void reserveForFollowingDays(const QMap<quint16, SChannelCurveData *> &curves, int daysDone, int daysInAll)
 {
     if (daysDone <= 0 || daysInAll <= daysDone)

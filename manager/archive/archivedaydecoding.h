@@ -115,6 +115,8 @@ public:
     // pendingCode as the event wording gives it: 0 brigade, 1 work, else none.
     void mark(int pendingCode, int textIndex);
     void complete(QStringList &texts, const QString &brigadeCode, const QString &workCode);
+    // The text at the index left the list.
+    void removed(int textIndex);
 
 private:
     int m_brigadeIndex = -1;

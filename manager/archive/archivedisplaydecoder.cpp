@@ -182,7 +182,9 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         if (lastDate || !nextIsFollowingDay)
             endDate(!lastDate);
     }
-    if (!m_display.shiftWindowShown())
+    // A view of every brigade's records (a serial number's shift) keeps the
+    // events of its window; any other view those of its own records.
+    if (!m_display.shiftWindowShown() || typeOfInformation != 6)
         keepEventsOfStretches();
     return true;
 }
@@ -258,10 +260,17 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
     }
     const qint64 dtMs = dateClock.msecs(blockTime);
     const bool matches = codesMatch(dtMs);
+    // The events' stretches go by the codes alone: the shift's window gates
+    // the events by their own times.
+    if (requestCodesMatched != inOwnCodes) {
+        if (requestCodesMatched)
+            stretches.append({dateClock.at(blockTime), QDateTime()});
+        else if (!stretches.isEmpty())
+            stretches.last().second = dateClock.at(blockTime);
+        inOwnCodes = requestCodesMatched;
+    }
     const bool stretchStarts = matches && !inStretch;
-    if (stretchStarts)
-        stretches.append({dateClock.at(blockTime), QDateTime()});
-    else if (!matches && inStretch)
+    if (!matches && inStretch)
         endStretch(dtMs);
     inStretch = matches;
     // Codes seen already add no marker and no name; a stretch of the shown
@@ -449,8 +458,6 @@ void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
 // window ends at its last record.
 void CArchiveDisplayDecoder::endStretch(qint64 dtMs)
 {
-    if (!stretches.isEmpty())
-        stretches.last().second = dateClock.at(blockTime);
     if (m_display.shiftWindowShown() && (dtMs < windowBeginMs || dtMs > windowEndMs))
         return;
     if (!gapById.at(0) && !clockById.at(0) && !analysis.intervalStartFlags.isEmpty())
@@ -465,7 +472,9 @@ bool CArchiveDisplayDecoder::inStretches(const QDateTime &t) const
     });
 }
 
-// A view of one entry lists the events of its own stretches.
+// A view lists the events of its own records' stretches: an event goes with
+// the record of its own moment when there is one (a code keyed in belongs to
+// the records it brings), else with the record before it.
 void CArchiveDisplayDecoder::keepEventsOfStretches()
 {
     QList<QDateTime> times;
