@@ -511,7 +511,11 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
 
     const bool model14 = lastBlockType == kArchiveModel14Parameters || lastBlockType == kArchiveModel14Event;
     const bool model7 = lastBlockType == kArchiveModel7Common || lastBlockType == kArchiveModel7Event;
-    if (model14 && blockTime < endTime) {
+    // Records after the last one read are not known yet: the lines and the
+    // time end at it, as at a gap.
+    const bool recordingDay = deviceTime.isValid() ? deviceTime.date() == date : date == QDate::currentDate();
+    const bool unreadAfter = model14 && unreadStretches.unreadAfterLastBlock(recordingDay);
+    if (model14 && blockTime < endTime && !unreadAfter) {
         const bool gap = gapById.at(0) || clockById.at(0);
         breakAllCurves(dateClock.at(endTime));
         m_display.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
@@ -523,6 +527,14 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
         setAllGaps(true);
         m_display.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
         analysis.lastSample.time = lastTime;
+        // The last shown day's lines end in a gap that nothing follows.
+        if (unreadAfter && !moreDatesFollow) {
+            for (SChannelCurveData *record : qAsConst(curves)) {
+                const int count = record->pointCount();
+                if (count > 0 && (record->gapIndexes.isEmpty() || record->gapIndexes.last() != count))
+                    record->gapIndexes.append(count);
+            }
+        }
     }
     if (!analysis.intervalBounds.isEmpty()) {
         analysis.intervalBounds.removeLast();
