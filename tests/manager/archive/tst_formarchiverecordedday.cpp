@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QScreen>
@@ -28,6 +29,7 @@
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
+#include "charts/managerprintdialog.h"
 #include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
 #include "widgets/codessortfilterproxymodel.h"
@@ -482,7 +484,8 @@ void tst_FormArchiveRecordedDay::aBrigadesDayListsItsOwnEvents()
 
 // Under Xvfb with OXT_ARCHIVE_LOOK_DIR: the window at the size it opens at
 // on the screen, the crew's brigade named as a crew names it, the day's row
-// on its Events tab and work 3's row on its Events and Works tabs.
+// on its Events tab and work 3's row on its Events and Works tabs; the
+// next crew's day row on the day the crew changes, with its report's PDF.
 // OXT_ARCHIVE_LOOK_RUSSIAN with OXT_BINARY_DIR: in Russian.
 void tst_FormArchiveRecordedDay::look()
 {
@@ -522,6 +525,21 @@ void tst_FormArchiveRecordedDay::look()
     save(QStringLiteral("work3-events"));
     tabs->setCurrentIndex(1);
     save(QStringLiteral("work3-works"));
+    // The day whose crew changes at the shift, the next crew's day row: its
+    // own events, and its report as a PDF.
+    const OXTSim::SSimCrewSchedule &schedule = m_recorder->schedule;
+    const QString next = QString::number(schedule.codesAt(QDateTime(m_crewDay, schedule.shiftTime), {}).brigade);
+    QVERIFY(showRecordedDay(window, m_crewDay, next, schedule.shiftTime, QTime(23, 55)));
+    tabs->setCurrentIndex(0);
+    save(QStringLiteral("crewday-events"));
+    QVERIFY(!window.grid().charts().isEmpty());
+    CManagerPrintDialog report(&window, window.grid().charts().first(), window.display().printReport());
+    for (QCheckBox *table : {report.form().checkBoxTime, report.form().checkBoxWorks, report.form().checkBoxEvents,
+                             report.form().checkBoxAnalysis})
+        table->setChecked(true);
+    QTest::mouseClick(report.form().pushButtonApply, Qt::LeftButton);
+    QVERIFY(report.saveToPdf(QDir(folder).filePath(
+        QStringLiteral("archive-recorded-crewday-report-%1-%2.pdf").arg(language, size))));
     for (QTranslator *translator : {&qt, &manager, &core})
         QCoreApplication::removeTranslator(translator);
     QLocale::setDefault(QLocale::c());
