@@ -118,6 +118,31 @@ private:
     int m_received = 0;
 };
 
+// A model 14 at address 5 behind the port on loopback, added by the editor
+// and polled; its GUID.
+QUuid addPolledModel14(CEditor &editor, const QUuid &subdivision, quint16 port)
+{
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    auto *tcp = new COXTTcpConnectionInfo;
+    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+    tcp->setPort(port);
+    tcp->setConnectionTimeout(1000);
+    device->setConnectionInfo(tcp);
+    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
+    kernelInfo->setNetAddress(5);
+    kernelInfo->setTimeout(1000);
+    kernelInfo->setSendAttempt(1);
+    device->setKernelInfo(kernelInfo);
+    device->interviewInfo()->setTimeout(300);
+    const QUuid guid = device->objectGuid();
+    editor.send(createAddDeviceMessage(device));
+    editor.send(createSetDeviceInterviewMessage(guid, true));
+    return guid;
+}
+
 QList<int> newStates(const QSignalSpy &spy)
 {
     QList<int> states;
@@ -894,25 +919,9 @@ void tst_ClientConnection::mirrorFollowsPolledChannels()
     OXTSim::CSimTcpListenLink link(&sim);
     QVERIFY(link.listen(QHostAddress::LocalHost, 0));
 
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(topSubdivision(connection));
-    device->afterDeserialize();
-    auto *tcp = new COXTTcpConnectionInfo;
-    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-    tcp->setPort(link.port());
-    tcp->setConnectionTimeout(1000);
-    device->setConnectionInfo(tcp);
-    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
-    kernelInfo->setNetAddress(5);
-    kernelInfo->setTimeout(1000);
-    kernelInfo->setSendAttempt(1);
-    device->setKernelInfo(kernelInfo);
-    device->interviewInfo()->setTimeout(300);
-    const QUuid guid = device->objectGuid();
-    editor.send(createAddDeviceMessage(device));
+    const QUuid guid = addPolledModel14(editor, topSubdivision(connection), link.port());
+    QVERIFY(!guid.isNull());
     OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
-    editor.send(createSetDeviceInterviewMessage(guid, true));
     OXT_TRY_VERIFY_WITH_TIMEOUT(!channels.isEmpty(), OXTTest::kHangMs);
     QCOMPARE(channels.first().at(1).toUuid(), guid);
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
@@ -946,25 +955,9 @@ void tst_ClientConnection::aNewLoginShowsTheArchiveLoadAsItIsNow()
     OXTSim::CSimTcpListenLink link(&sim);
     QVERIFY(link.listen(QHostAddress::LocalHost, 0));
 
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(topSubdivision(connection));
-    device->afterDeserialize();
-    auto *tcp = new COXTTcpConnectionInfo;
-    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-    tcp->setPort(link.port());
-    tcp->setConnectionTimeout(1000);
-    device->setConnectionInfo(tcp);
-    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
-    kernelInfo->setNetAddress(5);
-    kernelInfo->setTimeout(1000);
-    kernelInfo->setSendAttempt(1);
-    device->setKernelInfo(kernelInfo);
-    device->interviewInfo()->setTimeout(300);
-    const QUuid guid = device->objectGuid();
-    editor.send(createAddDeviceMessage(device));
+    const QUuid guid = addPolledModel14(editor, topSubdivision(connection), link.port());
+    QVERIFY(!guid.isNull());
     OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
-    editor.send(createSetDeviceInterviewMessage(guid, true));
 
     // The instrument's own record: every sector of its ring before the head
     // asked for.
