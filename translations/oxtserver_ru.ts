@@ -365,9 +365,9 @@
         <translation>Приложение остановлено!</translation>
     </message>
     <message>
-        <source>The codes of %1 were not changed: %2.</source>
+        <source>The codes of %1 of the device %2 were not changed: %3.</source>
         <comment>ChangeCodes</comment>
-        <translation>Коды за %1 не изменены: %2.</translation>
+        <translation>Коды за %1 прибора %2 не изменены: %3.</translation>
     </message>
     <message>
         <source>the service holds no archive of that day</source>

@@ -4,6 +4,7 @@
 #include <QReadWriteLock>
 
 #include "kerneltask.h"
+#include "model/archivestateholder.h"
 #include "model/changeinfo.h"
 #include "model/device.h"
 #include "model/message.h"
@@ -42,6 +43,9 @@ QList<COXTMessage *> CBaseKernelResponceAnalyzer::analyzeResponces(const QVector
     if (!interviewInfo)
         return messages;
     const SRunOutcome outcome = walkResponces(device, messages, responces);
+    // What a login's answer tells of the archive is what the managers heard.
+    if (const COXTArchiveStateHolder *states = CServerSharedDataStorage::instance()->archiveStateHolder())
+        states->refreshLightCopy(device);
     updateAvailability(interviewInfo, messages, outcome);
     moveChangeMessageToEnd(messages);
     return messages;

@@ -32,9 +32,8 @@ void copyBaseFields(const COXTKVT80BaseArchiveState *from, COXTKVT80BaseArchiveS
     to->setReadedSectorsMap(from->readedSectorsMap());
 }
 
-COXTBaseArchiveState *lightModel7Copy(const COXTKVT80Model7ArchiveState *full)
+void copyLightFields(const COXTKVT80Model7ArchiveState *full, COXTKVT80Model7ArchiveState *light)
 {
-    auto *light = new COXTKVT80Model7ArchiveState;
     copyBaseFields(full, light);
     light->setFlags(full->flags());
     light->setCurrentSector(full->currentSector());
@@ -42,12 +41,10 @@ COXTBaseArchiveState *lightModel7Copy(const COXTKVT80Model7ArchiveState *full)
     light->setFirstRead(full->firstRead());
     light->setCrcSector(full->crcSector());
     light->setCrc(full->crc());
-    return light;
 }
 
-COXTBaseArchiveState *lightModel14Copy(const COXTKVT80Model14ArchiveState *full)
+void copyLightFields(const COXTKVT80Model14ArchiveState *full, COXTKVT80Model14ArchiveState *light)
 {
-    auto *light = new COXTKVT80Model14ArchiveState;
     copyBaseFields(full, light);
     light->setSectorsPerCluster(full->sectorsPerCluster());
     light->setCompressMethod(full->compressMethod());
@@ -56,6 +53,19 @@ COXTBaseArchiveState *lightModel14Copy(const COXTKVT80Model14ArchiveState *full)
     light->setFirstRead(full->firstRead());
     light->setCrcSector(full->crcSector());
     light->setCrc(full->crc());
+}
+
+COXTBaseArchiveState *lightModel7Copy(const COXTKVT80Model7ArchiveState *full)
+{
+    auto *light = new COXTKVT80Model7ArchiveState;
+    copyLightFields(full, light);
+    return light;
+}
+
+COXTBaseArchiveState *lightModel14Copy(const COXTKVT80Model14ArchiveState *full)
+{
+    auto *light = new COXTKVT80Model14ArchiveState;
+    copyLightFields(full, light);
     return light;
 }
 
@@ -148,6 +158,25 @@ void COXTArchiveStateHolder::restoreArchiveStates(COXTSystem *system)
         device->setArchiveState(nullptr);
         device->setArchiveState(takeArchiveState(device->archiveStateGuid()));
     }
+}
+
+void COXTArchiveStateHolder::refreshLightCopy(COXTDevice *device) const
+{
+    if (!device || !device->archiveState() || !holdsLightCopy(this, device))
+        return;
+    const COXTBaseArchiveState *full = archiveState(device->archiveStateGuid());
+    COXTBaseArchiveState *light = device->archiveState();
+    const auto *full7 = objectCast<COXTKVT80Model7ArchiveState>(full);
+    const auto *full14 = objectCast<COXTKVT80Model14ArchiveState>(full);
+    auto *light7 = objectCast<COXTKVT80Model7ArchiveState>(light);
+    auto *light14 = objectCast<COXTKVT80Model14ArchiveState>(light);
+    if (light7 && full7)
+        copyLightFields(full7, light7);
+    else if (light14 && full14)
+        copyLightFields(full14, light14);
+    else if (full7 || full14)
+        // The state a new device came with, of another class than its full one.
+        device->setArchiveState(createLightArchiveState(full, device->deviceType()));
 }
 
 COXTBaseArchiveState *createLightArchiveState(const COXTBaseArchiveState *full, int deviceType)

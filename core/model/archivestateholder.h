@@ -8,6 +8,7 @@
 namespace OXTCore {
 
 class COXTBaseArchiveState;
+class COXTDevice;
 class COXTSystem;
 
 // The service's full archive read states, apart from the devices that travel
@@ -35,6 +36,10 @@ public:
     // Before a save: every device with a key gets its full state back (null
     // when none is held); the light copy is deleted and the entry removed.
     void restoreArchiveStates(COXTSystem *system);
+    // The device's light copy takes the read position its full state has
+    // now, so that what a login's answer tells of it is current. Nothing
+    // for a device that holds its full state (a save under way) or none.
+    void refreshLightCopy(COXTDevice *device) const;
 
 private:
     QHash<QUuid, COXTBaseArchiveState *> m_archiveStates;

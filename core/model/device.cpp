@@ -5,6 +5,7 @@
 #include "kernelinfo.h"
 #include "properties.h"
 #include "states.h"
+#include "kvt80serialnumber.h"
 
 namespace OXTCore {
 
@@ -139,5 +140,17 @@ OXT_REGISTER_CLASS(COXTDevice)
 namespace {
 const int s_deviceTypeMetaType = qRegisterMetaType<EDeviceType>("EDeviceType");
 } // namespace
+
+QString noteNameOf(const COXTDevice *device)
+{
+    if (!device)
+        return QString();
+    const auto *state = objectCast<COXTKVT80DeviceState>(device->deviceState());
+    const COXTKVT80SerialNumber *serial = state ? state->serialNumber() : nullptr;
+    const QByteArray words = serial ? serial->toByteArray() : QByteArray();
+    if (words.count('\0') != words.size())
+        return serial->toUpperHex();
+    return device->deviceName();
+}
 
 } // namespace OXTCore

@@ -113,6 +113,10 @@ private:
     QUuid m_archiveStateGuid;
 };
 
+// The device as the service's notes name it to an operator: its serial
+// number in hex once the instrument has told it, else its name.
+QString noteNameOf(const COXTDevice *device);
+
 } // namespace OXTCore
 
 Q_DECLARE_METATYPE(OXTCore::EDeviceType)

@@ -13,9 +13,11 @@
 
 namespace OXTGui {
 
-CUnreadArchiveStretches::CUnreadArchiveStretches(const QList<QPoint> &readSectors, quint32 sectorsCount)
+CUnreadArchiveStretches::CUnreadArchiveStretches(const QList<QPoint> &readSectors, quint32 sectorsCount,
+                                                 qint64 headSector)
     : m_read(readSectors)
     , m_count(sectorsCount)
+    , m_head(headSector)
 {
 }
 
@@ -26,7 +28,9 @@ CUnreadArchiveStretches CUnreadArchiveStretches::ofDevice(const OXTCore::COXTDev
     // A ring the service has not begun to read tells nothing of what is missing.
     if (!state || state->readedSectorsMap().isEmpty())
         return CUnreadArchiveStretches();
-    return CUnreadArchiveStretches(state->readedSectorsMap(), state->sectorsCount());
+    const auto *model14 = dynamic_cast<const OXTCore::COXTKVT80Model14ArchiveState *>(state);
+    return CUnreadArchiveStretches(state->readedSectorsMap(), state->sectorsCount(),
+                                   model14 ? qint64(model14->currentHeadSector()) : -1);
 }
 
 void CUnreadArchiveStretches::startStream(quint32 streamIndex)
@@ -48,6 +52,17 @@ bool CUnreadArchiveStretches::unreadBefore(quint64 blockIndex)
     if (last < 0 || sector >= qint64(m_count) || sector <= last + 1)
         return false;
     return !allRead(quint32(last + 1), quint32(sector - 1));
+}
+
+bool CUnreadArchiveStretches::unreadAfterLastBlock(bool headHoldsMore) const
+{
+    if (m_count == 0 || !m_ringStream || m_lastSector < 0 || m_head < 0 || m_lastSector >= qint64(m_count)
+        || m_head >= qint64(m_count))
+        return false;
+    if (m_lastSector == m_head)
+        return headHoldsMore;
+    const quint32 next = quint32((m_lastSector + 1) % m_count);
+    return !allRead(next, next);
 }
 
 bool CUnreadArchiveStretches::allRead(quint32 first, quint32 last) const
@@ -113,6 +128,16 @@ void CPendingCodeChanges::complete(QStringList &texts, const QString &brigadeCod
     if (m_workIndex >= 0 && m_workIndex < texts.size())
         texts[m_workIndex] += archiveCodeChangeCompletion(workCode);
     m_workIndex = -1;
+}
+
+void CPendingCodeChanges::removed(int textIndex)
+{
+    for (int *index : {&m_brigadeIndex, &m_workIndex}) {
+        if (*index == textIndex)
+            *index = -1;
+        else if (*index > textIndex)
+            --*index;
+    }
 }
 
 void reserveForFollowingDays(const QMap<quint16, SChannelCurveData *> &curves, int daysDone, int daysInAll)

@@ -77,14 +77,18 @@ private:
 // index), and tells the managers which sectors it has read. Two blocks of a
 // cluster stream that follow each other in the day with sectors between
 // them that are not read yet enclose a stretch still to come: the lines are
-// broken there, as at a gap in the record. Uploaded streams (of files) are
-// not the ring's and are left alone.
+// broken there, as at a gap in the record. So is the stretch after a day's
+// last block when the sector after it is not read yet, or when it lies in
+// the head sector, which the service reads again at every poll and never
+// counts as read. Uploaded streams (of files) are not the ring's and are left
+// alone.
 class CUnreadArchiveStretches
 {
 public:
     CUnreadArchiveStretches() = default;
-    // readSectors: the read ranges (x first, y last; sorted, disjoint).
-    CUnreadArchiveStretches(const QList<QPoint> &readSectors, quint32 sectorsCount);
+    // readSectors: the read ranges (x first, y last; sorted, disjoint); head
+    // the sector being written, -1 when unknown.
+    CUnreadArchiveStretches(const QList<QPoint> &readSectors, quint32 sectorsCount, qint64 headSector = -1);
     // The device's archive state as the mirror holds it; nothing unread for
     // a device without one.
     static CUnreadArchiveStretches ofDevice(const OXTCore::COXTDevice *device);
@@ -94,12 +98,17 @@ public:
     // The next model 14 block of the walk: true when sectors between it and
     // the block before are still to be read.
     bool unreadBefore(quint64 blockIndex);
+    // After the last model 14 block walked: the ring holds records after it
+    // that are not read yet. The head sector holds more only on the day the
+    // device records: of an earlier day it was read whole at a poll since.
+    bool unreadAfterLastBlock(bool headHoldsMore) const;
 
 private:
     bool allRead(quint32 first, quint32 last) const;
 
     QList<QPoint> m_read;
     quint32 m_count = 0;
+    qint64 m_head = -1;
     bool m_ringStream = true;
     qint64 m_lastSector = -1;
 };
@@ -115,6 +124,8 @@ public:
     // pendingCode as the event wording gives it: 0 brigade, 1 work, else none.
     void mark(int pendingCode, int textIndex);
     void complete(QStringList &texts, const QString &brigadeCode, const QString &workCode);
+    // The text at the index left the list.
+    void removed(int textIndex);
 
 private:
     int m_brigadeIndex = -1;

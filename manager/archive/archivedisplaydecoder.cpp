@@ -182,7 +182,9 @@ bool CArchiveDisplayDecoder::decodeDates(const OXTCore::COXTDBKVT80ArchiveChanne
         if (lastDate || !nextIsFollowingDay)
             endDate(!lastDate);
     }
-    if (!m_display.shiftWindowShown())
+    // A view of every brigade's records (a serial number's shift) keeps the
+    // events of its window; any other view those of its own records.
+    if (!m_display.shiftWindowShown() || typeOfInformation != 6)
         keepEventsOfStretches();
     return true;
 }
@@ -258,10 +260,17 @@ void CArchiveDisplayDecoder::parametersBlock(const OXTCore::SStoredBlockView &vi
     }
     const qint64 dtMs = dateClock.msecs(blockTime);
     const bool matches = codesMatch(dtMs);
+    // The events' stretches go by the codes alone: the shift's window gates
+    // the events by their own times.
+    if (requestCodesMatched != inOwnCodes) {
+        if (requestCodesMatched)
+            stretches.append({dateClock.at(blockTime), QDateTime()});
+        else if (!stretches.isEmpty())
+            stretches.last().second = dateClock.at(blockTime);
+        inOwnCodes = requestCodesMatched;
+    }
     const bool stretchStarts = matches && !inStretch;
-    if (stretchStarts)
-        stretches.append({dateClock.at(blockTime), QDateTime()});
-    else if (!matches && inStretch)
+    if (!matches && inStretch)
         endStretch(dtMs);
     inStretch = matches;
     // Codes seen already add no marker and no name; a stretch of the shown
@@ -449,8 +458,6 @@ void CArchiveDisplayDecoder::breakAllCurves(const QDateTime &t)
 // window ends at its last record.
 void CArchiveDisplayDecoder::endStretch(qint64 dtMs)
 {
-    if (!stretches.isEmpty())
-        stretches.last().second = dateClock.at(blockTime);
     if (m_display.shiftWindowShown() && (dtMs < windowBeginMs || dtMs > windowEndMs))
         return;
     if (!gapById.at(0) && !clockById.at(0) && !analysis.intervalStartFlags.isEmpty())
@@ -465,7 +472,9 @@ bool CArchiveDisplayDecoder::inStretches(const QDateTime &t) const
     });
 }
 
-// A view of one entry lists the events of its own stretches.
+// A view lists the events of its own records' stretches: an event goes with
+// the record of its own moment when there is one (a code keyed in belongs to
+// the records it brings), else with the record before it.
 void CArchiveDisplayDecoder::keepEventsOfStretches()
 {
     QList<QDateTime> times;
@@ -502,7 +511,11 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
 
     const bool model14 = lastBlockType == kArchiveModel14Parameters || lastBlockType == kArchiveModel14Event;
     const bool model7 = lastBlockType == kArchiveModel7Common || lastBlockType == kArchiveModel7Event;
-    if (model14 && blockTime < endTime) {
+    // Records after the last one read are not known yet: the lines and the
+    // time end at it, as at a gap.
+    const bool recordingDay = deviceTime.isValid() ? deviceTime.date() == date : date == QDate::currentDate();
+    const bool unreadAfter = model14 && unreadStretches.unreadAfterLastBlock(recordingDay);
+    if (model14 && blockTime < endTime && !unreadAfter) {
         const bool gap = gapById.at(0) || clockById.at(0);
         breakAllCurves(dateClock.at(endTime));
         m_display.processChannelSample(analysis, dateClock.at(dayEnd), analysis.lastSample.value, true);
@@ -514,6 +527,14 @@ void CArchiveDisplayDecoder::endDate(bool moreDatesFollow)
         setAllGaps(true);
         m_display.processChannelSample(analysis, dateClock.at(dayEnd), 0.0, true);
         analysis.lastSample.time = lastTime;
+        // The last shown day's lines end in a gap that nothing follows.
+        if (unreadAfter && !moreDatesFollow) {
+            for (SChannelCurveData *record : qAsConst(curves)) {
+                const int count = record->pointCount();
+                if (count > 0 && (record->gapIndexes.isEmpty() || record->gapIndexes.last() != count))
+                    record->gapIndexes.append(count);
+            }
+        }
     }
     if (!analysis.intervalBounds.isEmpty()) {
         analysis.intervalBounds.removeLast();

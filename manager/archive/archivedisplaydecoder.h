@@ -126,8 +126,11 @@ private:
     quint32 processedCodesVersion = ~0u;
     bool requestCodesMatched = false;
     // The stretches of records of the shown codes, each from its first
-    // record to the next record of other codes (open at the end).
+    // record to the next record of other codes (open at the end), whatever
+    // the shift's window; the events keep to them.
     QList<QPair<QDateTime, QDateTime>> stretches;
+    bool inOwnCodes = false;
+    // The record is of the shown codes and inside the shift's window.
     bool inStretch = false;
     // By channel id: decoded, gap pending, clock changed, the record.
     QVector<bool> decodedById;

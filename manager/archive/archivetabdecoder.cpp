@@ -186,6 +186,7 @@ void CArchiveTabDecoder::startDay(int i, const QDate &date)
 bool CArchiveTabDecoder::walkDay(const QByteArray &data)
 {
     const bool complete = !data.isEmpty() && walk(data.constData(), data.size(), false);
+    settleEvents(-1, false);
     // The last block of the day stays readable only while its day is.
     readPositions();
     return complete;
@@ -284,8 +285,10 @@ void CArchiveTabDecoder::latestCodes(const OXTCore::SStoredBlockView &view)
 void CArchiveTabDecoder::valuesForEvents(const OXTCore::SStoredBlockView &view, bool bigEndian, bool model14)
 {
     if (model14) {
+        const bool own = sameBytes(view.codes[0], view.codeLengths[0], m_requestCodes[0]);
         latestCodes(view);
         m_pendingCodes.complete(eventTexts, m_latestCodes.value(0), m_latestCodes.value(1));
+        settleEvents(m_blockMs, own);
         m_positionsBlock = view;
         m_positionsBigEndian = bigEndian;
         m_positionsPending = true;
@@ -390,7 +393,9 @@ void CArchiveTabDecoder::model14Event(const OXTCore::SStoredBlockView &view, boo
     if (parameters.isEmpty())
         return;
     const quint32 event = view.number;
-    if (m_groupMode && event != 0 && m_latestCodes.value(0) != m_request.codes.value(OXTCore::KVT80CodeBrigade))
+    const bool own = m_latestCodes.value(0) == m_request.codes.value(OXTCore::KVT80CodeBrigade);
+    // Another brigade's events leave the lines alone, but for the device's own.
+    if (m_groupMode && m_curvesWalk && event != 0 && !own)
         return;
     if (event == 0 && parameters == QList<quint32>{100, 200}) {
         // The device's mark of a time jump: a gap of more than 1.1 s between
@@ -412,6 +417,22 @@ void CArchiveTabDecoder::model14Event(const OXTCore::SStoredBlockView &view, boo
         return;
     addEvent(text);
     m_pendingCodes.mark(pending, eventTexts.size() - 1);
+    if (m_groupMode)
+        m_unsettled.append({eventTexts.size() - 1, m_blockMs, own});
+}
+
+void CArchiveTabDecoder::settleEvents(int blockMs, bool blockOwn)
+{
+    for (int i = m_unsettled.size() - 1; i >= 0; --i) {
+        const SUnsettledEvent &event = m_unsettled.at(i);
+        const bool tied = blockMs >= 0 && event.ms == blockMs;
+        if (tied ? blockOwn : event.ownBefore)
+            continue;
+        eventTexts.removeAt(event.index);
+        eventTimes.removeAt(event.index);
+        m_pendingCodes.removed(event.index);
+    }
+    m_unsettled.clear();
 }
 
 } // namespace OXTGui

@@ -122,6 +122,10 @@ private:
     void model7Event(const OXTCore::SStoredBlockView &view);
     void model14Event(const OXTCore::SStoredBlockView &view, bool bigEndian);
     void addEvent(const QString &text);
+    // Group mode: the model 14 events met since the last values block go
+    // with the brigade of the block of their own moment, when the next one
+    // is, else with the block's before them; blockMs -1 when none follows.
+    void settleEvents(int blockMs, bool blockOwn);
 
     const SArchiveChannelsRequest m_request;
     const bool m_groupMode;
@@ -140,6 +144,14 @@ private:
     QMap<int, QString> m_latestCodes;
     QByteArray m_latestRaw[5];
     CPendingCodeChanges m_pendingCodes;
+    struct SUnsettledEvent
+    {
+        int index;
+        int ms;
+        // The brigade of the latest values block is the request's.
+        bool ownBefore;
+    };
+    QVector<SUnsettledEvent> m_unsettled;
     CModel14ChannelPositions m_channelPositions;
     // The last model 14 values block, whose positions are not read yet.
     OXTCore::SStoredBlockView m_positionsBlock;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "archive/archivedirectorychange.h"
 #include "archive/archivedisplaydecoder.h"
 #include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
@@ -39,6 +40,20 @@ constexpr int kMaxDisplayedChannels = 1000;
 // The codes answers, a second apart, that a change is looked for in before
 // only the minute's refresh looks for it.
 constexpr int kCodesChangeLooks = 20;
+
+// A record that "Change codes" still has to re-code: it has every code the
+// records are chosen by, and not yet every code they get.
+bool stillToBeRecoded(const OXTCore::TMapKVT80CodeTypeString &record, const OXTCore::TMapKVT80CodeTypeString &from,
+                      const OXTCore::TMapKVT80CodeTypeString &to)
+{
+    if (!matchesCodeMap(record, from))
+        return false;
+    for (auto it = to.cbegin(); it != to.cend(); ++it) {
+        if (!it.value().isEmpty() && record.value(it.key()).trimmed() != it.value().trimmed())
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -265,7 +280,13 @@ void CArchiveWindowDisplay::noteCodesChange(const QSet<QUuid> &devices, const QS
     }
     m_codesChange.noted = true;
     m_codesChange.request = request;
+    m_codesChange.from = from;
+    m_codesChange.to = to;
     m_codesChange.shiftWindow = m_shiftWindowShown;
+    m_codesChange.looks = 0;
+    CConnectedMirror mirror(m_owner.shownConnectionGuid());
+    m_codesChange.deviceName =
+        OXTCore::noteNameOf(mirror.isValid() ? mirror.system()->device(shown.deviceGuid) : nullptr);
 }
 
 bool CArchiveWindowDisplay::followCodesChange(const QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> &codesInfos)
@@ -278,7 +299,11 @@ bool CArchiveWindowDisplay::followCodesChange(const QMap<QUuid, OXTCore::COXTDBK
         return false;
     }
     const OXTCore::COXTDBKVT80ArchiveCodesInfo *info = codesInfos.value(request.deviceGuid, nullptr);
-    bool seen = false;
+    // Seen once the days hold records of the new codes and none of those
+    // the change re-codes: records of the new codes may have been there
+    // before it.
+    bool shown = false;
+    bool recoded = true;
     for (const QDate &date : request.dates) {
         const OXTCore::COXTDBKVT80ArchiveCodesDateItem *day = info ? info->getDateItem(date) : nullptr;
         for (const OXTCore::TMapKVT80CodeTypeString &codes : recordedDayCodes(day)) {
@@ -286,10 +311,12 @@ bool CArchiveWindowDisplay::followCodesChange(const QMap<QUuid, OXTCore::COXTDBK
             for (auto it = codes.cbegin(); it != codes.cend(); ++it)
                 byKind.insert(it.key(), it.value());
             if (archiveRecordShown(request.codes, byKind, m_codesChange.shiftWindow, m_owner.typeOfInformation()))
-                seen = true;
+                shown = true;
+            if (stillToBeRecoded(codes, m_codesChange.from, m_codesChange.to))
+                recoded = false;
         }
     }
-    if (!seen)
+    if (!shown || !recoded)
         return ++m_codesChange.looks <= kCodesChangeLooks;
     // A shift moved meanwhile keeps its window.
     const bool shiftWindow = m_codesChange.shiftWindow;
@@ -303,7 +330,9 @@ bool CArchiveWindowDisplay::followCodesChange(const QMap<QUuid, OXTCore::COXTDBK
 void CArchiveWindowDisplay::codesChangeRefused(const QString &note)
 {
     const QList<QDate> &dates = m_codesChange.request.dates;
-    if (m_codesChange.noted && std::any_of(dates.cbegin(), dates.cend(), [&](const QDate &date) {
+    if (!m_codesChange.noted || m_codesChange.deviceName.isEmpty() || !note.contains(m_codesChange.deviceName))
+        return;
+    if (std::any_of(dates.cbegin(), dates.cend(), [&](const QDate &date) {
             return note.contains(date.toString(QStringLiteral("dd.MM.yyyy")));
         }))
         forgetCodesChange();

@@ -210,9 +210,10 @@ public:
     // own), and the commands went to the service. When the shown days are
     // among them, they wait to be asked for again under the new codes: as
     // soon as a codes answer holds records of those codes on them, so that
-    // the header and the curves show the day's records. The change belongs to
-    // the days it was made on: other days chosen, or the service's word that
-    // it did not change them, forget it.
+    // the header and the curves show the day's records: once no record
+    // that the change re-codes is left on them. The change belongs to the
+    // days it was made on: other days chosen, or the service's word that it
+    // did not change them, forget it.
     void noteCodesChange(const QSet<QUuid> &devices, const QSet<QDate> &dates,
                          const OXTCore::TMapKVT80CodeTypeString &from, const OXTCore::TMapKVT80CodeTypeString &to);
     // After every codes answer: the days asked for again when the answer
@@ -220,7 +221,8 @@ public:
     // while: then the minute's refresh goes on looking).
     bool followCodesChange(const QMap<QUuid, OXTCore::COXTDBKVT80ArchiveCodesInfo *> &codesInfos);
     void forgetCodesChange() { m_codesChange = SNotedCodesChange(); }
-    // A note of the service: the codes of a day were not changed.
+    // A note of the service: the codes of a day of a device were not
+    // changed. It names the day and the device (noteNameOf).
     void codesChangeRefused(const QString &note);
     bool awaitsCodesChange() const { return m_codesChange.noted; }
     // The channels request of the codes-tree selection and its display.
@@ -288,6 +290,10 @@ private:
     {
         bool noted = false;
         SArchiveChannelsRequest request;
+        // The codes the records are chosen by, and those they get.
+        OXTCore::TMapKVT80CodeTypeString from;
+        OXTCore::TMapKVT80CodeTypeString to;
+        QString deviceName;
         bool shiftWindow = false;
         int looks = 0;
     };

@@ -1,5 +1,6 @@
 // The CSV export of a chart: the visible curves on one time axis, a value
-// carried on where a curve has no sample, "-" where it has no data, rows
+// carried on where a curve has no sample, "-" where it has no data (also
+// from a curve's last sample on when a gap ends it), rows
 // that repeat the row before dropped, and the date only where it changes.
 #include "archivewindowexport.h"
 
@@ -56,11 +57,12 @@ void CArchiveWindowExport::alignCurvesForExport(const QList<SChannelCurveData *>
         const int count = std::min(curve->xValues.size(), curve->yValues.size());
         for (int k = 0; k < count; ++k)
             times.insert(quint64(curve->xValues.at(k)));
+        // A gap after the last sample: data is missing from there on.
         for (int gap : curve->gapIndexes) {
-            if (gap < 1 || gap >= count)
+            if (gap < 1 || gap > count)
                 continue;
             const quint64 after = quint64(curve->xValues.at(gap - 1)) + 1;
-            if (after < quint64(curve->xValues.at(gap)))
+            if (gap == count || after < quint64(curve->xValues.at(gap)))
                 times.insert(after);
         }
     }

@@ -21,6 +21,8 @@ struct SChannelCurveData
     QString unit;
     QVector<double> xValues;
     QVector<double> yValues;
+    // The samples that start a new line; the sample count itself when the
+    // record goes on unknown after the last sample.
     QList<int> gapIndexes;
     QList<int> bridgeIndexes;
     double minValue = 0;

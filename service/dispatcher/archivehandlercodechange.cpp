@@ -463,8 +463,15 @@ void CArchiveHandler::tellCodesNotChanged(const QUuid &interactionGuid, const QU
                                       + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(". DeviceGuid: ")
                                       + deviceGuid.toString() + QStringLiteral(". ") + reason,
                                   CLogger::Main);
-    sendToOne(createPopUpNoteMessage(QObject::tr("The codes of %1 were not changed: %2.", "ChangeCodes")
-                                         .arg(date.toString(QStringLiteral("dd.MM.yyyy")), reason)),
+    // The device is named: a change over several devices' days is refused one day of one device at a time.
+    QString device;
+    {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        const COXTSystem *system = CServerSharedDataStorage::instance()->system();
+        device = noteNameOf(system ? system->device(deviceGuid) : nullptr);
+    }
+    sendToOne(createPopUpNoteMessage(QObject::tr("The codes of %1 of the device %2 were not changed: %3.", "ChangeCodes")
+                                         .arg(date.toString(QStringLiteral("dd.MM.yyyy")), device, reason)),
               interactionGuid);
 }
 

@@ -31,6 +31,7 @@
 #include "model/connectioninfo.h"
 #include "model/device.h"
 #include "model/kernelinfo.h"
+#include "model/archivestate.h"
 #include "model/camera.h"
 #include "model/channel.h"
 #include "model/devicecandidate.h"
@@ -55,7 +56,9 @@
 #include "state/frontsystemsregistry.h"
 #include "siminstrument.h"
 #include "simlinks.h"
+#include "simfieldprofile.h"
 #include "simmodel14.h"
+#include "simrecorder.h"
 #include "talkingpeers.h"
 #include "transport/interaction.h"
 #include "dispatcher/serverreplyfactory.h"
@@ -117,6 +120,31 @@ private:
     CInteraction *m_interaction = nullptr;
     int m_received = 0;
 };
+
+// A model 14 at address 5 behind the port on loopback, added by the editor
+// and polled; its GUID.
+QUuid addPolledModel14(CEditor &editor, const QUuid &subdivision, quint16 port)
+{
+    auto *device = new COXTDevice;
+    device->setDeviceType(DeviceTypeKvt80Model14);
+    device->setSubDivisionGuid(subdivision);
+    device->afterDeserialize();
+    auto *tcp = new COXTTcpConnectionInfo;
+    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
+    tcp->setPort(port);
+    tcp->setConnectionTimeout(1000);
+    device->setConnectionInfo(tcp);
+    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
+    kernelInfo->setNetAddress(5);
+    kernelInfo->setTimeout(1000);
+    kernelInfo->setSendAttempt(1);
+    device->setKernelInfo(kernelInfo);
+    device->interviewInfo()->setTimeout(300);
+    const QUuid guid = device->objectGuid();
+    editor.send(createAddDeviceMessage(device));
+    editor.send(createSetDeviceInterviewMessage(guid, true));
+    return guid;
+}
 
 QList<int> newStates(const QSignalSpy &spy)
 {
@@ -190,6 +218,7 @@ private slots:
     void mirrorFollowsDevices();
     void mirrorFollowsAnInstrument();
     void mirrorFollowsPolledChannels();
+    void aNewLoginShowsTheArchiveLoadAsItIsNow();
     void mediaFileArrivesInChunks();
     void onlyWholeMediaFilesAskedForAreWritten_data();
     void onlyWholeMediaFilesAskedForAreWritten();
@@ -895,31 +924,67 @@ void tst_ClientConnection::mirrorFollowsPolledChannels()
     OXTSim::CSimTcpListenLink link(&sim);
     QVERIFY(link.listen(QHostAddress::LocalHost, 0));
 
-    auto *device = new COXTDevice;
-    device->setDeviceType(DeviceTypeKvt80Model14);
-    device->setSubDivisionGuid(topSubdivision(connection));
-    device->afterDeserialize();
-    auto *tcp = new COXTTcpConnectionInfo;
-    tcp->setHostAddress(QStringLiteral("127.0.0.1"));
-    tcp->setPort(link.port());
-    tcp->setConnectionTimeout(1000);
-    device->setConnectionInfo(tcp);
-    auto *kernelInfo = new COXTKVT80Model14KernelInfo;
-    kernelInfo->setNetAddress(5);
-    kernelInfo->setTimeout(1000);
-    kernelInfo->setSendAttempt(1);
-    device->setKernelInfo(kernelInfo);
-    device->interviewInfo()->setTimeout(300);
-    const QUuid guid = device->objectGuid();
-    editor.send(createAddDeviceMessage(device));
+    const QUuid guid = addPolledModel14(editor, topSubdivision(connection), link.port());
+    QVERIFY(!guid.isNull());
     OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
-    editor.send(createSetDeviceInterviewMessage(guid, true));
     OXT_TRY_VERIFY_WITH_TIMEOUT(!channels.isEmpty(), OXTTest::kHangMs);
     QCOMPARE(channels.first().at(1).toUuid(), guid);
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     const COXTChannelHolder *holder = mirror.storage()->system()->device(guid)->deviceState()->channelHolder();
     QCOMPARE(holder->channels().count(), 1);
     QCOMPARE(holder->channelsPositions().count(), 1);
+}
+
+// The manager logs in again after the service has read a simulated model
+// 14's whole ring: its mirror tells the load the service has now, 100 %,
+// from the login's answer on, not the one of the service's last save of its
+// project.
+void tst_ClientConnection::aNewLoginShowsTheArchiveLoadAsItIsNow()
+{
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    QSignalSpy added(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionAddedDevice);
+    CEditor editor(m_service->clientsPort());
+    QVERIFY2(editor.login(), qPrintable(editor.stateText()));
+
+    // Half a day a record a second, and nothing after: a ring of some
+    // hundreds of sectors the service reads over several polls.
+    OXTSim::CSimInstrument sim;
+    sim.setAddress(5);
+    OXTSim::CSimModel14 model(&sim);
+    OXTSim::applyFieldProfile(model);
+    OXTSim::CSimModel14Recorder recorder(&model);
+    recorder.recordHistory(QDateTime::currentDateTime().addSecs(-12 * 3600));
+    model.closeCluster();
+    QVERIFY(model.head() > model.tail() + 200);
+    OXTSim::CSimTcpListenLink link(&sim);
+    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
+
+    const QUuid guid = addPolledModel14(editor, topSubdivision(connection), link.port());
+    QVERIFY(!guid.isNull());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kWaitMs);
+
+    // The instrument's own record: every sector of its ring before the head
+    // asked for.
+    const auto ringAskedFor = [&] {
+        for (quint32 sector = model.tail(); sector < model.head(); ++sector)
+            if (!model.sectorsAskedFor().contains(sector))
+                return false;
+        return true;
+    };
+    OXT_TRY_VERIFY_WITH_TIMEOUT(ringAskedFor(), 4 * OXTTest::kHangMs);
+    const auto load = [&] {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const COXTDevice *mirrored = mirror.storage() ? mirror.storage()->system()->device(guid) : nullptr;
+        const auto *state = mirrored ? objectCast<COXTKVT80BaseArchiveState>(mirrored->archiveState()) : nullptr;
+        return state ? state->archiveLoad() : -1.0;
+    };
+    // The session that heard every read.
+    OXT_TRY_COMPARE_WITH_TIMEOUT(load(), 100.0, kWaitMs);
+
+    QVERIFY(disconnectAndWait(connection));
+    QVERIFY(connectAndWait(connection));
+    QCOMPARE(load(), 100.0);
 }
 
 // A media file of three chunks, asked for with the first request id.

@@ -417,6 +417,7 @@ bool CSimModel14::sectorAnswer(const QByteArray &request, QByteArray &answer)
         return false;
     const quint32 sector = getU32(request, 0);
     ++m_sectorReads;
+    m_sectorsAskedFor.insert(sector);
     putU32(answer, sector);
     putU16(answer, 0);
     if (sector >= m_sectorsCount)

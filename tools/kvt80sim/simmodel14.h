@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -122,6 +123,8 @@ public:
     // wrote (writtenRecords and corruptRecord then know only the later ones).
     void setKeepWrittenRecords(bool keep) { m_keepWritten = keep; }
     int sectorReads() const { return m_sectorReads; }
+    // Every sector a read asked for.
+    const QSet<quint32> &sectorsAskedFor() const { return m_sectorsAskedFor; }
 
 private:
     void installHandlers(CSimInstrument *instrument);
@@ -141,6 +144,7 @@ private:
     QList<SWritten> m_written;
     bool m_keepWritten = true;
     int m_sectorReads = 0;
+    QSet<quint32> m_sectorsAskedFor;
 };
 
 } // namespace OXTSim

@@ -1,5 +1,7 @@
 #include "simrecorder.h"
 
+#include <QScopeGuard>
+
 #include "simlz.h"
 
 namespace OXTSim {
@@ -251,6 +253,7 @@ void CSimModel14Recorder::writeEvent(const QDateTime &time, qint32 code, const Q
         record = CSimModel14Records::deltaEvent(sinceKeyFrame(time), code, parameters);
     }
     m_model->appendRecord(record);
+    m_events.append({time, code, parameters, ownCodes().brigade});
 }
 
 void CSimModel14Recorder::writeStateEvents(const QDateTime &time, const QList<qint32> &values)
@@ -280,6 +283,12 @@ void CSimModel14Recorder::writeStateEvents(const QDateTime &time, const QList<qi
 
 void CSimModel14Recorder::recordAt(const QDateTime &time)
 {
+    const int eventsBefore = m_events.size();
+    // The events of the moment go with its record, whose codes are known at the end.
+    const auto stampEvents = qScopeGuard([this, eventsBefore] {
+        for (int i = eventsBefore; i < m_events.size(); ++i)
+            m_events[i].brigade = ownCodes().brigade;
+    });
     const QList<qint32> values = valuesAt(time);
     SSimCrewCodes codes;
     if (isFirstRecord()) {

@@ -123,6 +123,16 @@ private:
     qint64 m_calmSince = 0;
 };
 
+// An event as a recorder wrote it, with the brigade of the record of its
+// moment (a code keyed in belongs to the records it brings).
+struct SSimWrittenEvent
+{
+    QDateTime time;
+    qint32 code = 0;
+    QList<qint32> parameters;
+    quint32 brigade = 0;
+};
+
 // Records a model 14: each cluster of its flash ring begins with a key frame
 // of all values and codes, then deltas of the values that changed, events
 // where a value crosses a limit or an alarm or comes back, code changes as
@@ -139,6 +149,9 @@ public:
     static constexpr int EventAlarm = 23;
     static constexpr int EventLimit = 24;
     static constexpr int EventNormal = 25;
+
+    // Every event written, oldest first.
+    const QList<SSimWrittenEvent> &writtenEvents() const { return m_events; }
 
 protected:
     QDateTime instrumentClock() const override { return m_model->currentClock(); }
@@ -162,6 +175,7 @@ private:
     QList<qint32> m_lastValues;
     SSimCrewCodes m_writtenCodes;
     QVector<CSimStateLatch> m_states;
+    QList<SSimWrittenEvent> m_events;
 };
 
 // Records a model 7 into its sector ring, format 1 (key records with delta

@@ -151,10 +151,10 @@ inline bool storeDayInService(CServiceProcess &service, const QUuid &device, con
 }
 
 // What the service tells the managers of its reading of a device's archive
-// ring: its sector count and the sectors read, put into the mirrored
-// device's archive state (made when the mirror has none yet).
+// ring: its sector count, the sectors read and the head sector, put into the
+// mirrored device's archive state (made when the mirror has none yet).
 inline bool setMirroredReadSectors(OXTClient::CClientConnection *connection, const QUuid &device, quint32 sectors,
-                                   const QList<QPoint> &read)
+                                   const QList<QPoint> &read, quint32 head = 0)
 {
     OXTClient::CMirrorLocker mirror(connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Write);
     COXTDevice *mirrored = mirror.storage() ? mirror.storage()->system()->device(device) : nullptr;
@@ -167,6 +167,8 @@ inline bool setMirroredReadSectors(OXTClient::CClientConnection *connection, con
         return false;
     state->setSectorsCount(sectors);
     state->setReadedSectorsMap(read);
+    if (auto *model14 = dynamic_cast<COXTKVT80Model14ArchiveState *>(state))
+        model14->setCurrentHeadSector(head);
     return true;
 }
 

@@ -239,7 +239,10 @@ private:
     bool showEntry(CFormArchive &window, const QString &brigade, const QDate &day, bool dayRow = false);
     // A day of the first device whose one record (in stream streamId, at
     // 09:00) carries brigade 7 and work 3, with the value of that channel.
-    bool storeBrigadeSevenDay(const QDate &date, int streamId, quint16 channel = 2);
+    // With another brigade, the day holds a second record of that brigade at
+    // 10:00.
+    bool storeBrigadeSevenDay(const QDate &date, int streamId, quint16 channel = 2,
+                              const QByteArray &otherBrigade = QByteArray());
     void select(CFormArchive &window, QStandardItem *item);
     QString serviceLog(const QString &kind) const;
 
@@ -342,15 +345,24 @@ QStandardItem *tst_FormArchiveCommands::brigadeGroup(CFormArchive &window)
     return window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("Brigade 7") + m_subdivisionName));
 }
 
-bool tst_FormArchiveCommands::storeBrigadeSevenDay(const QDate &date, int streamId, quint16 channel)
+bool tst_FormArchiveCommands::storeBrigadeSevenDay(const QDate &date, int streamId, quint16 channel,
+                                                   const QByteArray &otherBrigade)
 {
     auto *block = parametersBlock(blockIndex(quint32(streamId), 1), msecsAt(9), {{channel, 0x320}});
     block->setCodes({"7", "3", "", "", ""});
+    QList<COXTKVT80BaseArchiveDataBlock *> blocks{block};
+    QList<QStringList> codes{{"7", "3", "", "", ""}};
+    if (!otherBrigade.isEmpty()) {
+        auto *other = parametersBlock(blockIndex(quint32(streamId), 2), msecsAt(10), {{channel, 0x330}});
+        other->setCodes({otherBrigade, "3", "", "", ""});
+        blocks << other;
+        codes << QStringList{QString::fromLatin1(otherBrigade), "3", "", "", ""};
+    }
     QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
-        day({channelInfo(channel, "Pressure", "P", "MPa")}, {stream(streamId, {block})}));
+        day({channelInfo(channel, "Pressure", "P", "MPa")}, {stream(streamId, blocks)}));
     d->setDate(date);
     return storeServiceDay(*m_service, kChannel, m_first, date, d->channelsData(true))
-           && storeServiceDay(*m_service, kCodes, m_first, date, codesDayData({{"7", "3", "", "", ""}}));
+           && storeServiceDay(*m_service, kCodes, m_first, date, codesDayData(codes));
 }
 
 bool tst_FormArchiveCommands::showEntry(CFormArchive &window, const QString &brigade, const QDate &day, bool dayRow)
@@ -776,13 +788,26 @@ void tst_FormArchiveCommands::changedCodesOfTheShownDayReachTheHeader_data()
     QTest::addColumn<bool>("moveOn");
     QTest::addColumn<QString>("brigade");
     QTest::addColumn<QString>("askedBrigade");
+    // The day holds records of brigade 9 before the change as well.
+    QTest::addColumn<bool>("merge");
+    // The codes asked for again just before the change: their answer, of
+    // the codes before it, comes after it.
+    QTest::addColumn<bool>("refreshInFlight");
+    // A change of another device's same day, which the service refuses,
+    // while the shown day's waits.
+    QTest::addColumn<bool>("otherRefused");
     // The entry of the day, then its day row (the dialog then names only the
     // brigade: the other codes stay the records' own).
-    QTest::newRow("entry of the day") << false << false << "<9>" << "9";
-    QTest::newRow("the day's row") << true << false << "<9>" << "9";
+    QTest::newRow("entry of the day") << false << false << "<9>" << "9" << false << false << false;
+    QTest::newRow("the day's row") << true << false << "<9>" << "9" << false << false << false;
     // Another day of brigade 7 shown before the tree hears of the change:
     // it stays with its own brigade.
-    QTest::newRow("moves to another day before the refresh") << false << true << "Brigade 7" << "7";
+    QTest::newRow("moves to another day before the refresh") << false << true << "Brigade 7" << "7" << false
+                                                             << false << false;
+    // Brigade 7 merges into the day's brigade 9: the answers hold brigade 9
+    // at once, but the change is seen only once 7's record of 09:00 is 9's.
+    QTest::newRow("merge, a refresh in flight at OK") << false << false << "<9>" << "9" << true << true << false;
+    QTest::newRow("another device's refusal") << false << false << "<9>" << "9" << false << false << true;
 }
 
 // The operator changes the brigade of the day on show: the header names the
@@ -794,9 +819,12 @@ void tst_FormArchiveCommands::changedCodesOfTheShownDayReachTheHeader()
     QFETCH(bool, moveOn);
     QFETCH(QString, brigade);
     QFETCH(QString, askedBrigade);
+    QFETCH(bool, merge);
+    QFETCH(bool, refreshInFlight);
+    QFETCH(bool, otherRefused);
     const QDate shownDay(2024, 3, 8);
     const QDate otherDay(2024, 3, 9);
-    QVERIFY(storeBrigadeSevenDay(shownDay, 8, 0));
+    QVERIFY(storeBrigadeSevenDay(shownDay, 8, 0, merge ? QByteArray("9") : QByteArray()));
     QVERIFY(storeBrigadeSevenDay(otherDay, 9, 0));
     CFormArchive window;
     QVERIFY(openOnStoredDays(window));
@@ -804,12 +832,39 @@ void tst_FormArchiveCommands::changedCodesOfTheShownDayReachTheHeader()
     QVERIFY(child<QLabel>(&window, "labelBrigade")->text().contains(QStringLiteral("Brigade 7")));
 
     // Brigade 7 becomes 9, which the directory does not name.
-    whenShown<CManagerChangeCodes>([](CManagerChangeCodes *dialog) {
+    whenShown<CManagerChangeCodes>([&window, refreshInFlight](CManagerChangeCodes *dialog) {
         dialog->form().comboBoxBrigade->lineEdit()->selectAll();
         QTest::keyClicks(dialog->form().comboBoxBrigade->lineEdit(), QStringLiteral("9"));
+        if (refreshInFlight)
+            window.slotUpdateCodesTreeTimerTimeout();
         QTest::mouseClick(dialog->form().pushButtonOK, Qt::LeftButton);
     });
+    QSignalSpy notes(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionPopUpMessage);
     child<QAction>(&window, "actionChangeCodes")->trigger();
+    if (otherRefused) {
+        // The second device holds nothing of the day.
+        QScopedPointer<COXTMessage> change(createChangeCodesMessage(
+            m_second, shownDay, codesDayData({{"9", "3", "", "", ""}}), {"7", "", "", "", ""}, {"9", "", "", "", ""}));
+        m_connection->sendMessage(change.data());
+        const QString dayText = shownDay.toString(QStringLiteral("dd.MM.yyyy"));
+        OXT_TRY_VERIFY_WITH_TIMEOUT(std::any_of(notes.cbegin(), notes.cend(),
+                                                [&](const QList<QVariant> &note) {
+                                                    return note.value(1).toString().contains(dayText);
+                                                }),
+                                    kWaitMs);
+    }
+    if (merge) {
+        // The service has re-coded the day, and the window has followed.
+        const auto recoded = [&] {
+            const QList<QStringList> records =
+                codesOfDayData(serviceDayBlobs(*m_service, kCodes, m_first, shownDay).value(0));
+            return !records.isEmpty() && std::all_of(records.cbegin(), records.cend(), [](const QStringList &codes) {
+                return codes.value(0) == QLatin1String("9");
+            });
+        };
+        OXT_TRY_VERIFY_WITH_TIMEOUT(recoded(), kWaitMs);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(!window.display().awaitsCodesChange() && !window.isWaiting(), kWaitMs);
+    }
     const QDate day = moveOn ? otherDay : shownDay;
     if (moveOn)
         QVERIFY(showEntry(window, QStringLiteral("Brigade 7"), otherDay));

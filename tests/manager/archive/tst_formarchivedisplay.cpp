@@ -580,10 +580,17 @@ void tst_FormArchiveDisplay::worksAddUpToTheTotal()
 
 void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap_data()
 {
+    QTest::addColumn<QDate>("date");
+    // The times of the four records, and the device's clock (null: unknown).
+    QTest::addColumn<QList<QTime>>("records");
+    QTest::addColumn<QDateTime>("deviceTime");
     QTest::addColumn<QList<QPoint>>("readSectors");
+    QTest::addColumn<quint32>("head");
     QTest::addColumn<QList<int>>("gapIndexes");
     QTest::addColumn<QStringList>("timeRows");
     QTest::addColumn<QStringList>("csvRows");
+    const QDate past(2024, 3, 8);
+    const QList<QTime> hours{QTime(8, 0), QTime(8, 10), QTime(9, 0), QTime(9, 10)};
     // Cluster 1 (sectors 8, 9) holds 08:00 and 08:10, cluster 3 (sectors 20,
     // 21) 09:00 and 09:10; cluster 2 between them (sectors 10 to 19) is not
     // stored.
@@ -593,40 +600,82 @@ void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap_data()
     // the next begins. The value 12 then holds to the day's end
     // (14:59:59.999).
     QTest::newRow("sectors 10-19 still to be read")
-        << QList<QPoint>{{0, 9}, {20, 63}} << QList<int>{0, 2}
+        << past << hours << QDateTime() << QList<QPoint>{{0, 9}, {20, 63}} << 0u << QList<int>{0, 2}
         << QStringList{"08:00:00 | 08.03.2024 | 08:10:00 | 08.03.2024 | 00:10:00",
                        "09:00:00 |  | 23:59:59 |  | 14:59:59"}
         << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:00:00;",
-                       ";08:10:00;=\"-\";00:50:00;", ";09:00:00;=\"12\";14:59:59;"};
+                       ";08:10:00;=\"-\";00:50:00;", ";09:00:00;=\"12\";14:59:59;", ";23:59:59;=\"12\";-;"};
     // Read (lost, or gone from the ring): the stored blocks are joined as before.
-    QTest::newRow("all read") << QList<QPoint>{{0, 63}} << QList<int>{0}
+    QTest::newRow("all read") << past << hours << QDateTime() << QList<QPoint>{{0, 63}} << 0u << QList<int>{0}
         << QStringList{"08:00:00 | 08.03.2024 | 23:59:59 | 08.03.2024 | 15:59:59"}
         << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:50:00;",
-                       ";09:00:00;=\"12\";14:59:59;"};
+                       ";09:00:00;=\"12\";14:59:59;", ";23:59:59;=\"12\";-;"};
+    // The ring's head at sector 30, sectors 22 on not read yet: what the
+    // device recorded after 09:10 is not known, the line and Time end there
+    // (the line in a gap, its last point the sample count), the CSV has no
+    // value from it to the end.
+    QTest::newRow("head sectors not read yet")
+        << past << hours << QDateTime() << QList<QPoint>{{0, 21}} << 30u << QList<int>{0, 4}
+        << QStringList{"08:00:00 | 08.03.2024 | 09:10:00 | 08.03.2024 | 01:10:00"}
+        << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:50:00;",
+                       ";09:00:00;=\"12\";00:10:00;", ";09:10:00;=\"-\";-;"};
+    // An earlier day's last records in the head sector (which the service
+    // never counts as read, and reads again at every poll): nothing of that
+    // day is missing.
+    QTest::newRow("an earlier day in the head sector")
+        << past << hours << QDateTime() << QList<QPoint>{{0, 20}} << 21u << QList<int>{0}
+        << QStringList{"08:00:00 | 08.03.2024 | 23:59:59 | 08.03.2024 | 15:59:59"}
+        << QStringList{"08.03.2024;08:00:00;=\"10\";00:10:00;", ";08:10:00;=\"11\";00:50:00;",
+                       ";09:00:00;=\"12\";14:59:59;", ";23:59:59;=\"12\";-;"};
+    // Today, the records every 10 s in the head sector's cluster, the
+    // device's clock 20 s past the last one read: those 20 s are not read
+    // yet, not the last value held.
+    const QDate today = QDate::currentDate();
+    const QString todayText = today.toString(QStringLiteral("dd.MM.yyyy"));
+    QTest::newRow("today, the head sector not read since")
+        << today << QList<QTime>{QTime(0, 0), QTime(0, 0, 10), QTime(0, 0, 20), QTime(0, 0, 30)}
+        << QDateTime(today, QTime(0, 0, 50)) << QList<QPoint>{{0, 20}} << 21u << QList<int>{0, 4}
+        << QStringList{"00:00:00 | " + todayText + " | 00:00:30 | " + todayText + " | 00:00:30"}
+        << QStringList{todayText + ";00:00:00;=\"10\";00:00:10;", ";00:00:10;=\"11\";00:00:10;",
+                       ";00:00:20;=\"12\";00:00:10;", ";00:00:30;=\"-\";-;"};
 }
 
 // A model 14 day whose clusters the service is still reading: a stretch
 // between two stored clusters whose sectors are not read yet is a gap in the
-// curve, the Time table and the CSV, as a gap in the record is.
+// curve, the Time table and the CSV, as a gap in the record is; so is one
+// after the last record read.
 void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap()
 {
+    QFETCH(QDate, date);
+    QFETCH(QList<QTime>, records);
+    QFETCH(QDateTime, deviceTime);
     QFETCH(QList<QPoint>, readSectors);
+    QFETCH(quint32, head);
     QFETCH(QList<int>, gapIndexes);
     QFETCH(QStringList, timeRows);
     QFETCH(QStringList, csvRows);
-    const QDate date(2024, 3, 8);
+    // Today's records lie in its first half minute.
+    if (date == QDate::currentDate())
+        QVERIFY(OXTTest::waitFor([] { return QTime::currentTime() >= QTime(0, 1); }, 70000));
     const QUuid device = addDeviceThroughService(m_connection, DeviceTypeKvt80Model14, kWaitMs);
     QVERIFY(!device.isNull());
     frontSystemOf(m_connection)->addFrontDevice(COXTFrontDevice::create(device));
+    const auto at = [&](int i) { return records.at(i).msecsSinceStartOfDay(); };
     QScopedPointer<COXTKVT80ArchiveDataDayItem> d(
         day({channelInfo(0, "Weight", "W", "tf")},
-            {stream(1, {parametersBlock(blockIndex(8, 0), msecsAt(8), {{0, packedTenths(100)}}),
-                        parametersBlock(blockIndex(9, 0), msecsAt(8, 10), {{0, packedTenths(110)}})}),
-             stream(3, {parametersBlock(blockIndex(20, 0), msecsAt(9), {{0, packedTenths(120)}}),
-                        parametersBlock(blockIndex(21, 0), msecsAt(9, 10), {{0, packedTenths(120)}})})}));
+            {stream(1, {parametersBlock(blockIndex(8, 0), at(0), {{0, packedTenths(100)}}),
+                        parametersBlock(blockIndex(9, 0), at(1), {{0, packedTenths(110)}})}),
+             stream(3, {parametersBlock(blockIndex(20, 0), at(2), {{0, packedTenths(120)}}),
+                        parametersBlock(blockIndex(21, 0), at(3), {{0, packedTenths(120)}})})}));
     d->setDate(date);
     QVERIFY(storeDayInService(*m_service, device, date, d->channelsData(true), kWaitMs));
-    QVERIFY(setMirroredReadSectors(m_connection, device, 64, readSectors));
+    QVERIFY(setMirroredReadSectors(m_connection, device, 64, readSectors, head));
+    {
+        OXTClient::CMirrorLocker mirror(m_connection->interactionGuid(), OXTClient::CMirrorLocker::EMode::Write);
+        auto *state = dynamic_cast<COXTKVT80DeviceState *>(mirror.storage()->system()->device(device)->deviceState());
+        QVERIFY(state && state->serialNumber());
+        state->setDeviceTime(deviceTime);
+    }
     CFormArchive window;
     window.show();
     request(window, device, {date});
@@ -635,7 +684,7 @@ void tst_FormArchiveDisplay::aStretchStillToBeReadIsAGap()
     QCOMPARE(weight->gapIndexes, gapIndexes);
     QCOMPARE(rowTexts(window.display().timeModel()), timeRows);
     const QStringList csv = CArchiveWindowExport::chartCsvText({weight}).split(QLatin1Char('\n'));
-    QCOMPARE(csv.mid(1, csvRows.size()), csvRows);
+    QCOMPARE(csv.mid(1), csvRows + QStringList{QString()});
     QVERIFY2(csvRowsTile(csv).isEmpty(), qPrintable(csvRowsTile(csv)));
 }
 

@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QScreen>
@@ -6,6 +7,9 @@
 #include <QTranslator>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -15,6 +19,9 @@
 #include "modalsteps.h"
 #include "trendfixtures.h"
 
+#include "archive/archivetabchartarea.h"
+#include "archive/archivetabcodestree.h"
+#include "archive/archivetabwidget.h"
 #include "archive/archivewindowexport.h"
 #include "archive/codesstore.h"
 #include "archive/formarchive.h"
@@ -22,6 +29,7 @@
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
+#include "charts/managerprintdialog.h"
 #include "state/connectionfrontsystems.h"
 #include "state/frontsystem.h"
 #include "widgets/codessortfilterproxymodel.h"
@@ -53,6 +61,18 @@ QDate dayOfOneCrew(const OXTSim::SSimCrewSchedule &schedule)
     }
 }
 
+// The latest day before today on which the crew changes at the shift's
+// start.
+QDate dayOfCrewChange(const OXTSim::SSimCrewSchedule &schedule)
+{
+    for (QDate day = QDate::currentDate().addDays(-1);; day = day.addDays(-1)) {
+        const OXTSim::SSimCrewCodes before = schedule.codesAt(QDateTime(day, schedule.shiftTime.addMSecs(-1)), {});
+        const OXTSim::SSimCrewCodes after = schedule.codesAt(QDateTime(day, schedule.shiftTime), {});
+        if (before.brigade != after.brigade)
+            return day;
+    }
+}
+
 // The stretches of a work by the schedule: from each of its starts to the
 // next work's.
 QList<QPair<QTime, QTime>> scheduledStretches(const OXTSim::SSimCrewSchedule &schedule, quint32 work)
@@ -70,6 +90,26 @@ QList<QPair<QTime, QTime>> scheduledStretches(const OXTSim::SSimCrewSchedule &sc
 QString duration(const QTime &from, const QTime &to)
 {
     return QTime(0, 0).addMSecs(from.msecsTo(to)).toString(QStringLiteral("hh:mm:ss"));
+}
+
+// The times of an events table's rows ("date | time | text").
+QList<QTime> eventTimesOf(const QStringList &rows)
+{
+    QList<QTime> times;
+    for (const QString &row : rows)
+        times << QTime::fromString(row.section(QStringLiteral(" | "), 1, 1), QStringLiteral("hh:mm:ss"));
+    return times;
+}
+
+// The rows of a Time table of one day ("from | date | to | date | length")
+// as spans of the day.
+QList<QPair<QTime, QTime>> timeSpansOf(const QStringList &rows)
+{
+    QList<QPair<QTime, QTime>> spans;
+    for (const QString &row : rows)
+        spans.append({QTime::fromString(row.section(QStringLiteral(" | "), 0, 0), QStringLiteral("hh:mm:ss")),
+                      QTime::fromString(row.section(QStringLiteral(" | "), 2, 2), QStringLiteral("hh:mm:ss"))});
+    return spans;
 }
 
 SChannelCurveData *firstLoadedCurve(const CFormArchive &window)
@@ -96,14 +136,25 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void aWorksViewShowsEachOfItsStretches();
+    void aBrigadesDayListsItsOwnEvents_data();
+    void aBrigadesDayListsItsOwnEvents();
     void look();
 
 private:
     bool showRow(CFormArchive &window, QStandardItem *item);
-    // The window shown on the day, its day row chosen once the service has
-    // read the day to its last record; that row, else null.
-    QStandardItem *showRecordedDay(CFormArchive &window);
+    // The window shown on the day, the day row of the brigade (any, when
+    // empty) chosen once the service has read the brigade's records of the
+    // day from first to last; that row, else null.
+    QStandardItem *showRecordedDay(CFormArchive &window, const QDate &day, const QString &brigade, const QTime &first,
+                                   const QTime &last);
+    QStandardItem *showRecordedDay(CFormArchive &window)
+    {
+        return showRecordedDay(window, m_day, QString(), QTime(0, 0), QTime(23, 55));
+    }
     QStandardItem *workRow(QStandardItem *dayRow, const QString &work);
+    // The archive tab on the day, the brigade's day row shown; false when it
+    // does not get there.
+    bool showTabDay(CArchiveTabWidget &tab, const QDate &day, const QString &brigade);
 
     QTemporaryDir m_appData;
     CServiceProcess *m_service = nullptr;
@@ -114,6 +165,8 @@ private:
     OXTSim::CSimTcpListenLink *m_link = nullptr;
     QUuid m_device;
     QDate m_day;
+    // The day on which the crew changes at the shift's start.
+    QDate m_crewDay;
 };
 
 void tst_FormArchiveRecordedDay::initTestCase()
@@ -137,7 +190,8 @@ void tst_FormArchiveRecordedDay::initTestCase()
     m_recorder->schedule = OXTSim::fieldSchedule14();
     m_recorder->setRhythmMs(kRhythmMs);
     m_day = dayOfOneCrew(m_recorder->schedule);
-    m_recorder->recordHistory(QDateTime(m_day, QTime(0, 0)));
+    m_crewDay = dayOfCrewChange(m_recorder->schedule);
+    m_recorder->recordHistory(QDateTime(qMin(m_day, m_crewDay), QTime(0, 0)));
     // The poller reads a cluster once it is complete.
     m_model->closeCluster();
     m_link = new OXTSim::CSimTcpListenLink(&m_sim);
@@ -178,24 +232,31 @@ bool tst_FormArchiveRecordedDay::showRow(CFormArchive &window, QStandardItem *it
     return OXTTest::waitFor([&] { return !window.isWaiting() && !window.grid().charts().isEmpty(); }, kWaitMs);
 }
 
-QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window)
+QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window, const QDate &day,
+                                                           const QString &brigade, const QTime &first,
+                                                           const QTime &last)
 {
     window.show();
     if (!OXTTest::waitFor([&] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs))
         return nullptr;
-    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(m_day);
-    child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(m_day);
+    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(day);
+    child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(day);
     // The service reads the ring a cluster at a time, newest first, and may
     // hold part of it for a minute before its answers hold it: the day is
-    // asked for again until its first record, 00:00, and its last, 23:55,
-    // are in.
+    // asked for again until the brigade's first record and its last are in.
     QElapsedTimer reading;
     reading.start();
     while (reading.elapsed() < 2 * hangBound(kWaitMs)) {
         QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
         if (!OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs))
             return nullptr;
-        QStandardItem *group = window.codes().model()->item(0);
+        QStandardItem *group = nullptr;
+        for (int row = 0; row < window.codes().model()->rowCount() && !group; ++row) {
+            QStandardItem *item = window.codes().model()->item(row);
+            const TMapKVT80CodeTypeString codes = item->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>();
+            if (brigade.isEmpty() || codes.value(KVT80CodeBrigade) == brigade)
+                group = item;
+        }
         QStandardItem *dayRow = nullptr;
         if (group) {
             child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
@@ -203,14 +264,56 @@ QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window)
         }
         if (dayRow && dayRow->data(Qt::UserRole).toUuid() == m_device && showRow(window, dayRow)) {
             const SChannelCurveData *curve = firstLoadedCurve(window);
-            const double first = double(QDateTime(m_day, QTime(0, 0)).toMSecsSinceEpoch());
-            const double last = double(QDateTime(m_day, QTime(23, 55)).toMSecsSinceEpoch());
-            if (curve && curve->xValues.contains(first) && curve->xValues.contains(last))
+            const double firstMs = double(QDateTime(day, first).toMSecsSinceEpoch());
+            const double lastMs = double(QDateTime(day, last).toMSecsSinceEpoch());
+            if (curve && curve->xValues.contains(firstMs) && curve->xValues.contains(lastMs))
                 return dayRow;
         }
         QTest::qWait(500);
     }
     return nullptr;
+}
+
+bool tst_FormArchiveRecordedDay::showTabDay(CArchiveTabWidget &tab, const QDate &day, const QString &brigade)
+{
+    tab.resize(1600, 1000);
+    tab.show();
+    if (!OXTTest::waitFor([&] { return child<QTimer>(&tab, "codesRefreshTimer")->isActive(); }, kWaitMs))
+        return false;
+    child<QRadioButton>(&tab, "radioButtonDateIntevalCustom")->setChecked(true);
+    child<QDateEdit>(&tab, "dateEditDateIntervalTo")->setDate(day);
+    child<QDateEdit>(&tab, "dateEditDateIntervalFrom")->setDate(day);
+    QTest::mouseClick(child<QPushButton>(&tab, "pushButtonDateOk"), Qt::LeftButton);
+    QStandardItem *dayRow = nullptr;
+    const auto findDayRow = [&] {
+        for (int row = 0; row < tab.codesTree().model()->rowCount() && !dayRow; ++row) {
+            // The brigade's rows: its days, each with the device's records.
+            QStandardItem *top = tab.codesTree().model()->item(row);
+            if (top->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().value(KVT80CodeBrigade) != brigade)
+                continue;
+            for (int d = 0; d < top->rowCount() && !dayRow; ++d) {
+                QStandardItem *candidate = top->child(d);
+                QStandardItem *entry = candidate ? candidate->child(0) : nullptr;
+                if (candidate->data(Qt::UserRole + 4).toDate() == day && entry
+                    && entry->data(Qt::UserRole).toUuid() == m_device)
+                    dayRow = candidate;
+            }
+        }
+        return dayRow != nullptr;
+    };
+    if (!OXTTest::waitFor(findDayRow, kWaitMs))
+        return false;
+    QSignalSpy answers(CClientConnectionHolder::instance(),
+                       &CClientConnectionHolder::signalConnectionGettedKvt80ArchiveChannelsInfo);
+    const QModelIndex index = tab.codesTree().proxy()->mapFromSource(dayRow->index());
+    tab.codesTree().selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const uint id = tab.chartArea().pendingRequest().requestId;
+    return OXTTest::waitFor([&] {
+        for (const QList<QVariant> &answer : qAsConst(answers))
+            if (answer.at(1).toUInt() == id)
+                return true;
+        return false;
+    }, kWaitMs) && !tab.chartArea().charts().isEmpty();
 }
 
 QStandardItem *tst_FormArchiveRecordedDay::workRow(QStandardItem *dayRow, const QString &work)
@@ -297,9 +400,92 @@ void tst_FormArchiveRecordedDay::aWorksViewShowsEachOfItsStretches()
     QVERIFY2(csv.contains(gap), qPrintable(csv.mid(0, 8).join(QLatin1Char('\n'))));
 }
 
+void tst_FormArchiveRecordedDay::aBrigadesDayListsItsOwnEvents_data()
+{
+    QTest::addColumn<QString>("brigade");
+    QTest::addColumn<QTime>("from");
+    QTest::addColumn<QTime>("to");
+    // The last record of the brigade's records.
+    QTest::addColumn<QTime>("last");
+    const OXTSim::SSimCrewSchedule &schedule = m_recorder->schedule;
+    const QTime shift = schedule.shiftTime;
+    const auto brigadeAt = [&](const QTime &time) {
+        return QString::number(schedule.codesAt(QDateTime(m_crewDay, time), {}).brigade);
+    };
+    // The crew of the night to the shift's start, whose stretch ends at the
+    // next crew's first record; the next crew to the day's end.
+    QTest::newRow("brigade day on a day whose brigade changes at the shift: the crew before")
+        << brigadeAt(shift.addMSecs(-1)) << QTime(0, 0) << shift << shift.addMSecs(-kRhythmMs);
+    QTest::newRow("brigade day on a day whose brigade changes at the shift: the crew after")
+        << brigadeAt(shift) << shift << QTime(23, 59, 59, 999) << QTime(23, 55);
+}
+
+// A brigade's day row on a day whose crew changes at the shift: the window
+// shows the brigade's records and only the events the instrument recorded
+// with them, inside the Time table's rows; the report, the chart's CSV and
+// the archive tab's day row of the brigade give the same.
+void tst_FormArchiveRecordedDay::aBrigadesDayListsItsOwnEvents()
+{
+    QFETCH(QString, brigade);
+    QFETCH(QTime, from);
+    QFETCH(QTime, to);
+    QFETCH(QTime, last);
+    const QString dayText = m_crewDay.toString(QStringLiteral("dd.MM.yyyy"));
+    // The events the instrument wrote with the brigade's records.
+    QList<QTime> expectedTimes;
+    for (const OXTSim::SSimWrittenEvent &event : m_recorder->writtenEvents()) {
+        const QDateTime local = event.time.toLocalTime();
+        if (local.date() == m_crewDay && QString::number(event.brigade) == brigade)
+            expectedTimes << QTime(local.time().hour(), local.time().minute(), local.time().second());
+    }
+    QVERIFY(!expectedTimes.isEmpty());
+
+    CFormArchive window;
+    window.resize(1600, 1000);
+    QVERIFY(showRecordedDay(window, m_crewDay, brigade, from, last));
+    const QString timeRow = QStringList{from.toString(QStringLiteral("hh:mm:ss")), dayText,
+                                        to.toString(QStringLiteral("hh:mm:ss")), dayText, duration(from, to)}
+                                .join(QStringLiteral(" | "));
+    QCOMPARE(rowTexts(window.display().timeModel()), QStringList{timeRow});
+    const QStringList events = rowTexts(window.display().eventsModel());
+    QCOMPARE(eventTimesOf(events), expectedTimes);
+    const QList<QPair<QTime, QTime>> spans = timeSpansOf(rowTexts(window.display().timeModel()));
+    for (const QTime &time : eventTimesOf(events))
+        QVERIFY2(std::any_of(spans.cbegin(), spans.cend(),
+                             [&](const QPair<QTime, QTime> &span) { return span.first <= time && time <= span.second; }),
+                 qPrintable(time.toString()));
+
+    // The report prints the same events.
+    QStringList texts;
+    QStringList times;
+    for (const QString &row : events) {
+        times << row.section(QStringLiteral(" | "), 1, 1);
+        texts << row.section(QStringLiteral(" | "), 2);
+    }
+    QCOMPARE(window.display().printReport().eventTimes, times);
+    QCOMPARE(window.display().printReport().eventTexts, texts);
+    QCOMPARE(window.display().printReport().eventDates.value(0), dayText);
+
+    // The chart's CSV runs over the Time table's rows, every second once.
+    SChannelCurveData *curve = firstLoadedCurve(window);
+    QVERIFY(curve);
+    QStringList csv = CArchiveWindowExport::chartCsvText({curve}).split(QLatin1Char('\n'));
+    csv.removeAll(QString());
+    QVERIFY2(csvRowsTile(csv).isEmpty(), qPrintable(csvRowsTile(csv)));
+    QCOMPARE(csv.value(1).section(QLatin1Char(';'), 1, 1), from.toString(QStringLiteral("hh:mm:ss")));
+    QCOMPARE(csv.last().section(QLatin1Char(';'), 1, 1), to.toString(QStringLiteral("hh:mm:ss")));
+
+    // The archive tab's day row of the brigade lists them alike.
+    CArchiveTabWidget tab;
+    QVERIFY(showTabDay(tab, m_crewDay, brigade));
+    QCOMPARE(rowTexts(tab.chartArea().eventsModel()), events);
+    tab.saveSettings();
+}
+
 // Under Xvfb with OXT_ARCHIVE_LOOK_DIR: the window at the size it opens at
 // on the screen, the crew's brigade named as a crew names it, the day's row
-// on its Events tab and work 3's row on its Events and Works tabs.
+// on its Events tab and work 3's row on its Events and Works tabs; the
+// next crew's day row on the day the crew changes, with its report's PDF.
 // OXT_ARCHIVE_LOOK_RUSSIAN with OXT_BINARY_DIR: in Russian.
 void tst_FormArchiveRecordedDay::look()
 {
@@ -339,6 +525,21 @@ void tst_FormArchiveRecordedDay::look()
     save(QStringLiteral("work3-events"));
     tabs->setCurrentIndex(1);
     save(QStringLiteral("work3-works"));
+    // The day whose crew changes at the shift, the next crew's day row: its
+    // own events, and its report as a PDF.
+    const OXTSim::SSimCrewSchedule &schedule = m_recorder->schedule;
+    const QString next = QString::number(schedule.codesAt(QDateTime(m_crewDay, schedule.shiftTime), {}).brigade);
+    QVERIFY(showRecordedDay(window, m_crewDay, next, schedule.shiftTime, QTime(23, 55)));
+    tabs->setCurrentIndex(0);
+    save(QStringLiteral("crewday-events"));
+    QVERIFY(!window.grid().charts().isEmpty());
+    CManagerPrintDialog report(&window, window.grid().charts().first(), window.display().printReport());
+    for (QCheckBox *table : {report.form().checkBoxTime, report.form().checkBoxWorks, report.form().checkBoxEvents,
+                             report.form().checkBoxAnalysis})
+        table->setChecked(true);
+    QTest::mouseClick(report.form().pushButtonApply, Qt::LeftButton);
+    QVERIFY(report.saveToPdf(QDir(folder).filePath(
+        QStringLiteral("archive-recorded-crewday-report-%1-%2.pdf").arg(language, size))));
     for (QTranslator *translator : {&qt, &manager, &core})
         QCoreApplication::removeTranslator(translator);
     QLocale::setDefault(QLocale::c());

@@ -722,7 +722,8 @@ void tst_ArchiveRequests::changeCodesOfADayWaitingForTheStore()
         QVERIFY(m_archivist->waitFor(64));
         QCOMPARE(m_archivist->first(64)->parameter<QString>(0),
                  QStringLiteral("The codes of ") + date.toString(QStringLiteral("dd.MM.yyyy"))
-                     + QStringLiteral(" were not changed: the service holds no archive of that day."));
+                     + QStringLiteral(" of the device 0001000200030004 were not changed: the service holds no "
+                                      "archive of that day."));
         QCOMPARE(logCount(CLogger::Extended, journal), journalBefore);
         return;
     }
