@@ -5065,16 +5065,6 @@ Necessary information isn&apos;t collected.</source>
         <translation>удалённая установка сведений о каналах</translation>
     </message>
     <message>
-        <source>Settings</source>
-        <comment>TabArchive</comment>
-        <translation>Настройки</translation>
-    </message>
-    <message>
-        <source>Print</source>
-        <comment>TabArchive</comment>
-        <translation>Печать</translation>
-    </message>
-    <message>
         <source>Change the settings of the lock relay: channel %1 (lower: alarm %2, limit %3; higher: alarm %4, limit %5)</source>
         <comment>KVT80Model14ResponceAnalyzerConstant</comment>
         <translation>Изменение настроек реле блокировки: канал %1 (нижние: авария %2, предел %3; верхние: авария %4, предел %5)</translation>
