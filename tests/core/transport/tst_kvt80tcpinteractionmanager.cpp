@@ -19,6 +19,8 @@ namespace {
 constexpr int kWaitMs = OXTTest::kHangMs;
 }
 
+class CAddressRoute;
+
 // The instrument listener against simulated instruments that dial it.
 class tst_kvt80tcpinteractionmanager : public QObject
 {
@@ -42,6 +44,8 @@ private slots:
     void identifiedPastTheCapAreClosed();
     void peersClaimingAProjectAddressShareItsSlot_data();
     void peersClaimingAProjectAddressShareItsSlot();
+    void aClaimantOfALiveInstrumentsAddressWaitsAmongTheStrays();
+    void aClaimantTakesTheAddressOfASilentHolder();
     void peersThatCloseAtOnceLeaveNothing();
     void aBurstWaitsInTheSystemsQueueForTheListener();
 
@@ -51,6 +55,7 @@ private:
     // A raw peer on the instrument port; the test owns it.
     QTcpSocket *rawPeer();
     bool nothingLeft() const;
+    bool interview(CSimInstrument *expected, CAddressRoute &route);
     static quint64 serial64(quint16 serial) { return (quint64(serial) << 48) | (0x56ull << 32) | (7ull << 16) | 14; }
 
     CKVT80TcpInteractionManager *m_manager = nullptr;
@@ -390,10 +395,10 @@ void tst_kvt80tcpinteractionmanager::peersClaimingAProjectAddressShareItsSlot_da
 }
 
 // Instruments with serials of their own all say they have the address a
-// device of the project is found by: the last one to say so takes the
-// address's slot, the one it replaces waits among the strays, and past them
-// the replaced one is closed. The project's instrument, by serial, is
-// served all the same.
+// device of the project is found by: the first one to say so keeps the
+// address's slot while it is not silent, the later ones wait among the
+// strays, and past them they are closed. The project's instrument, by
+// serial, is served all the same.
 void tst_kvt80tcpinteractionmanager::peersClaimingAProjectAddressShareItsSlot()
 {
     QFETCH(int, peers);
@@ -415,25 +420,157 @@ void tst_kvt80tcpinteractionmanager::peersClaimingAProjectAddressShareItsSlot()
         CSimTcpClientLink *link = dial(claimants.last());
         link->setRedialInterval(600000);
         connect(link, &CSimTcpClientLink::disconnected, this, [&closed] { ++closed; });
-        // One after the other: the last to claim the address is known.
-        OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), i + 1, kWaitMs);
+        // One after the other: the first to claim the address is known. One
+        // past the strays is closed once it says who it is, never announced.
+        OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count() + closed, i + 1, kWaitMs);
     }
     OXT_TRY_COMPARE_WITH_TIMEOUT(closed, peers - held, kWaitMs);
     QCOMPARE(m_manager->interactionCount(), held);
     QCOMPARE(m_manager->strayCount(), held - 1);
 
-    // The address reaches its last claimant.
+    // The address reaches its first claimant.
     m_manager->send(7u, buildKvt80Frame(7, QByteArray::fromHex("00")));
-    OXT_TRY_COMPARE_WITH_TIMEOUT(claimants.last()->requestCount(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(claimants.first()->requestCount(), 2, kWaitMs);
     // The instrument the project names by its serial still gets in.
     CSimInstrument *own = instrument(7, kProjectSerial);
     dial(own)->setRedialInterval(600000);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), peers + 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), held + 1, kWaitMs);
     QCOMPARE(m_manager->interactionCount(), held + 1);
     QTest::qWait(100);
     QCOMPARE(closed, peers - held);
-    for (int i = 0; i < claimants.size() - 1; ++i)
+    for (int i = 1; i < claimants.size(); ++i)
         QCOMPARE(claimants.at(i)->requestCount(), 1);
+}
+
+namespace {
+
+// The project's one device, found by network address 7.
+SProjectInstruments deviceAtAddress7()
+{
+    SProjectInstruments project;
+    project.netAddresses.insert(7);
+    project.count = 1;
+    return project;
+}
+
+// A request every instrument at address 7 answers: its serial number.
+const QByteArray kRequest = buildKvt80Frame(7, QByteArray(1, char(0x01)));
+
+} // namespace
+
+// What a device connection found by address 7 hears: the serial of the
+// instrument each frame comes from.
+class CAddressRoute : public QObject
+{
+public:
+    CAddressRoute(CKVT80TcpInteractionManager *manager, uint address) : m_manager(manager)
+    {
+        manager->addFrameRouteByAddress(address, this,
+                                        [this](QUuid, uint, quint64 serial, const QByteArray &) { heard.append(serial); });
+    }
+    ~CAddressRoute() override { m_manager->removeFrameRoutes(this); }
+    QList<quint64> heard;
+
+private:
+    CKVT80TcpInteractionManager *m_manager;
+};
+
+// One request to the address, as the polling sends it, answered by the
+// instrument expected: true once its answer has come back.
+bool tst_kvt80tcpinteractionmanager::interview(CSimInstrument *expected, CAddressRoute &route)
+{
+    const int asked = expected->requestCount();
+    const int heard = route.heard.size();
+    m_manager->send(7u, kRequest);
+    return OXTTest::waitFor([&] { return expected->requestCount() > asked && route.heard.size() > heard; }, kWaitMs);
+}
+
+// The instrument at address 7 answers its interviews; peers of other serials
+// then claim its address. They wait among the strays, every interview still
+// reaches the instrument, and what a claimant sends is not heard as the
+// device's answer.
+void tst_kvt80tcpinteractionmanager::aClaimantOfALiveInstrumentsAddressWaitsAmongTheStrays()
+{
+    constexpr int kClaimants = 3;
+    m_manager->setMaxIdentifiedInteractions(10);
+    m_manager->setProjectInstrumentsSource(deviceAtAddress7);
+    CAddressRoute route(m_manager, 7);
+    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    QSignalSpy received(m_manager, &CKVT80TcpInteractionManager::signalInteractionDataReceived);
+    CSimInstrument *own = instrument(7, 0x700);
+    dial(own)->setRedialInterval(600000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
+    QVERIFY(interview(own, route));
+    QList<CSimInstrument *> claimants;
+    for (int i = 0; i < kClaimants; ++i) {
+        claimants.append(instrument(7, quint16(0x100 + i)));
+        dial(claimants.last())->setRedialInterval(600000);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), i + 2, kWaitMs);
+    }
+    QCOMPARE(m_manager->strayCount(), kClaimants);
+    for (int round = 0; round < 3; ++round)
+        QVERIFY2(interview(own, route), qPrintable(QString::number(round)));
+    for (CSimInstrument *claimant : qAsConst(claimants))
+        QCOMPARE(claimant->requestCount(), 1);
+    // A claimant asked by its own serial answers; its device hears it, the address's does not.
+    received.clear();
+    m_manager->send(serial64(0x100), kRequest);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), kWaitMs);
+    QCOMPARE(received.last().at(2).toULongLong(), serial64(0x100));
+    QVERIFY(interview(own, route));
+    QCOMPARE(QSet<quint64>(route.heard.cbegin(), route.heard.cend()), QSet<quint64>{serial64(0x700)});
+    QCOMPARE(m_manager->strayCount(), kClaimants);
+}
+
+// The instrument at address 7 answers, and a claimant waits beside it. Then
+// the instrument falls silent: once an interview has gone unanswered for the
+// answer time, the claimant takes the address, and the silent one waits
+// among the strays. The instrument dials again on a new connection: it
+// takes its address back at once, and its old connection goes.
+void tst_kvt80tcpinteractionmanager::aClaimantTakesTheAddressOfASilentHolder()
+{
+    m_manager->setMaxIdentifiedInteractions(10);
+    m_manager->setProjectInstrumentsSource(deviceAtAddress7);
+    CAddressRoute route(m_manager, 7);
+    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    QSignalSpy removed(m_manager, &CKVT80TcpInteractionManager::signalInteractionRemoved);
+    CSimInstrument *own = instrument(7, 0x700);
+    dial(own)->setRedialInterval(600000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
+    const QUuid ownGuid = identified.last().at(0).toUuid();
+    CSimInstrument *claimant = instrument(7, 0x101);
+    dial(claimant)->setRedialInterval(600000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 2, kWaitMs);
+    QVERIFY(interview(own, route));
+    QCOMPARE(claimant->requestCount(), 1);
+
+    own->setSilent(true);
+    // Interviews as the polling sends them: the next once the last one's answer time is over.
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    m_manager->send(7u, kRequest);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (sinceLast.elapsed() >= 100) {
+                m_manager->send(7u, kRequest);
+                sinceLast.restart();
+            }
+            return claimant->requestCount() > 1;
+        }(),
+        kWaitMs);
+    QCOMPARE(m_manager->strayCount(), 1);
+    const int silentAsked = own->requestCount();
+    QVERIFY(interview(claimant, route));
+    QCOMPARE(own->requestCount(), silentAsked);
+    const int claimantAsked = claimant->requestCount();
+
+    CSimInstrument *again = instrument(7, 0x700);
+    dial(again)->setRedialInterval(600000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 3, kWaitMs);
+    QVERIFY(removed.contains(QList<QVariant>{ownGuid}));
+    QVERIFY(interview(again, route));
+    QCOMPARE(claimant->requestCount(), claimantAsked);
+    QCOMPARE(m_manager->strayCount(), 1);
 }
 
 // Peers that connect and close at once, many before their conversation is
