@@ -90,7 +90,7 @@ void CUploadHandler::refuseUpload(const QUuid &interactionGuid, const QString &f
               interactionGuid);
 }
 
-QString CUploadHandler::refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId) const
+QString CUploadHandler::refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId)
 {
     const auto refused = [uploadId](const QString &why) {
         CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload ") + QString::number(uploadId)
@@ -106,7 +106,7 @@ QString CUploadHandler::refusalOfNewUpload(const QUuid &interactionGuid, quint32
         refused(QStringLiteral("the account runs %1 uploads already").arg(MaxUploadsPerAccount));
         return QObject::tr("%1 uploads of this account run already", "Upload").arg(MaxUploadsPerAccount);
     }
-    if (m_uploads.size() >= MaxUploadsInService) {
+    if (m_uploads.size() >= MaxUploadsInService && !makeRoomFor(account)) {
         refused(QStringLiteral("the service runs %1 uploads already").arg(MaxUploadsInService));
         return QObject::tr("the service runs %1 uploads already", "Upload").arg(MaxUploadsInService);
     }
@@ -116,6 +116,42 @@ QString CUploadHandler::refusalOfNewUpload(const QUuid &interactionGuid, quint32
         return QObject::tr("the service cannot take another one now", "Upload");
     }
     return QString();
+}
+
+// Only an upload that waits for its sender's packets gives way, not one whose
+// loader is at work, and only to an account that still runs fewer once it
+// has its upload, so that accounts never trade uploads back and forth.
+bool CUploadHandler::makeRoomFor(const QUuid &accountGuid)
+{
+    const QHash<QUuid, QUuid> &accounts = sessionAccounts();
+    QHash<QUuid, int> perAccount;
+    for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it)
+        ++perAccount[accounts.value(it.key().interactionGuid)];
+    int most = 0;
+    for (const int count : qAsConst(perAccount))
+        most = qMax(most, count);
+    if (most - perAccount.value(accountGuid) < MinShareGap)
+        return false;
+    CArchiveDataLoaderHelper *quietest = nullptr;
+    for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it) {
+        CArchiveDataLoaderHelper *helper = it.value();
+        if (perAccount.value(accounts.value(it.key().interactionGuid)) != most || !helper->isIdle()
+            || helper->isStopped())
+            continue;
+        if (!quietest || helper->lastHeard() < quietest->lastHeard())
+            quietest = helper;
+    }
+    if (!quietest)
+        return false;
+    CLogger::instance()->writeLog(QStringLiteral("Uploads: the service runs %1 uploads, %2 of them of one account; "
+                                                 "upload %3 of that account gives way to another account's")
+                                      .arg(m_uploads.size())
+                                      .arg(most)
+                                      .arg(quietest->uploadId()),
+                                  CLogger::Main);
+    // An idle one ends at once, from inside stop(), and leaves the map.
+    quietest->stop(QObject::tr("it gave way to an upload of an account that ran fewer", "Upload"));
+    return true;
 }
 
 int CUploadHandler::runningUploadsOfAccount(const QUuid &accountGuid) const

@@ -16,10 +16,14 @@ public:
     // Uploads one client may run at once; all the connections of one
     // account together; the whole service. Past each the begin is refused
     // with a note, and so is every begin while the service is short of
-    // descriptors or tasks.
+    // descriptors or tasks. The service's uploads are shared between the
+    // accounts: while they are all taken, a begin of an account that runs
+    // at least MinShareGap fewer than the one that runs the most is taken,
+    // and that account's upload quiet the longest gives way.
     static constexpr int MaxUploadsPerClient = 4;
     static constexpr int MaxUploadsPerAccount = 16;
     static constexpr int MaxUploadsInService = 64;
+    static constexpr int MinShareGap = 2;
 
     using CDispatcherHandler::CDispatcherHandler;
 
@@ -49,7 +53,11 @@ private:
     int runningUploadsOfAccount(const QUuid &accountGuid) const;
     // Why a new upload of the sender may not begin now (its note's reason),
     // with the log line; empty when it may.
-    QString refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId) const;
+    QString refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId);
+    // With the service's uploads all taken: an upload of the account that
+    // runs the most stopped for the begin of the account given; false when
+    // none is to give way.
+    bool makeRoomFor(const QUuid &accountGuid);
     // The sender's running upload of that id; null when it has none.
     CArchiveDataLoaderHelper *uploadOf(const QUuid &interactionGuid, quint32 uploadId, const char *what) const;
     // The sender's running upload a packet message names; null when none or
