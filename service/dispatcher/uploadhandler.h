@@ -52,12 +52,13 @@ private:
     int runningUploadsOf(const QUuid &interactionGuid) const;
     int runningUploadsOfAccount(const QUuid &accountGuid) const;
     // Why a new upload of the sender may not begin now (its note's reason),
-    // with the log line; empty when it may.
+    // with the log line; empty when it may, and the upload that gives way
+    // to it, if one must, stopped.
     QString refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId);
-    // With the service's uploads all taken: an upload of the account that
-    // runs the most stopped for the begin of the account given; false when
-    // none is to give way.
-    bool makeRoomFor(const QUuid &accountGuid);
+    // With the service's uploads all taken: the upload of an account that
+    // runs the most that is to give way to a begin of the account given;
+    // null when none is.
+    CArchiveDataLoaderHelper *uploadGivingWayTo(const QUuid &accountGuid) const;
     // The sender's running upload of that id; null when it has none.
     CArchiveDataLoaderHelper *uploadOf(const QUuid &interactionGuid, quint32 uploadId, const char *what) const;
     // The sender's running upload a packet message names; null when none or
