@@ -46,6 +46,7 @@ private slots:
     void peersClaimingAProjectAddressShareItsSlot();
     void aClaimantOfALiveInstrumentsAddressWaitsAmongTheStrays();
     void aClaimantTakesTheAddressOfASilentHolder();
+    void aClaimTakesTheAddressOfAHolderGoneSilent();
     void peersThatCloseAtOnceLeaveNothing();
     void aBurstWaitsInTheSystemsQueueForTheListener();
 
@@ -56,6 +57,10 @@ private:
     QTcpSocket *rawPeer();
     bool nothingLeft() const;
     bool interview(CSimInstrument *expected, CAddressRoute &route);
+    // The manager serves the project's one device, found by address 7.
+    void serveTheDeviceAtAddress7();
+    // An instrument that dials once; null when it is not identified.
+    CSimInstrument *identifiedInstrument(quint32 address, quint16 serial, const QSignalSpy &identified);
     static quint64 serial64(quint16 serial) { return (quint64(serial) << 48) | (0x56ull << 32) | (7ull << 16) | 14; }
 
     CKVT80TcpInteractionManager *m_manager = nullptr;
@@ -485,6 +490,21 @@ bool tst_kvt80tcpinteractionmanager::interview(CSimInstrument *expected, CAddres
     return OXTTest::waitFor([&] { return expected->requestCount() > asked && route.heard.size() > heard; }, kWaitMs);
 }
 
+void tst_kvt80tcpinteractionmanager::serveTheDeviceAtAddress7()
+{
+    m_manager->setMaxIdentifiedInteractions(10);
+    m_manager->setProjectInstrumentsSource(deviceAtAddress7);
+}
+
+CSimInstrument *tst_kvt80tcpinteractionmanager::identifiedInstrument(quint32 address, quint16 serial,
+                                                                     const QSignalSpy &identified)
+{
+    const int before = identified.count();
+    CSimInstrument *sim = instrument(address, serial);
+    dial(sim)->setRedialInterval(600000);
+    return OXTTest::waitFor([&] { return identified.count() > before; }, kWaitMs) ? sim : nullptr;
+}
+
 // The instrument at address 7 answers its interviews; peers of other serials
 // then claim its address. They wait among the strays, every interview still
 // reaches the instrument, and what a claimant sends is not heard as the
@@ -492,20 +512,17 @@ bool tst_kvt80tcpinteractionmanager::interview(CSimInstrument *expected, CAddres
 void tst_kvt80tcpinteractionmanager::aClaimantOfALiveInstrumentsAddressWaitsAmongTheStrays()
 {
     constexpr int kClaimants = 3;
-    m_manager->setMaxIdentifiedInteractions(10);
-    m_manager->setProjectInstrumentsSource(deviceAtAddress7);
+    serveTheDeviceAtAddress7();
     CAddressRoute route(m_manager, 7);
     QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
     QSignalSpy received(m_manager, &CKVT80TcpInteractionManager::signalInteractionDataReceived);
-    CSimInstrument *own = instrument(7, 0x700);
-    dial(own)->setRedialInterval(600000);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
+    CSimInstrument *own = identifiedInstrument(7, 0x700, identified);
+    QVERIFY(own);
     QVERIFY(interview(own, route));
     QList<CSimInstrument *> claimants;
     for (int i = 0; i < kClaimants; ++i) {
-        claimants.append(instrument(7, quint16(0x100 + i)));
-        dial(claimants.last())->setRedialInterval(600000);
-        OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), i + 2, kWaitMs);
+        claimants.append(identifiedInstrument(7, quint16(0x100 + i), identified));
+        QVERIFY(claimants.last());
     }
     QCOMPARE(m_manager->strayCount(), kClaimants);
     for (int round = 0; round < 3; ++round)
@@ -529,18 +546,15 @@ void tst_kvt80tcpinteractionmanager::aClaimantOfALiveInstrumentsAddressWaitsAmon
 // takes its address back at once, and its old connection goes.
 void tst_kvt80tcpinteractionmanager::aClaimantTakesTheAddressOfASilentHolder()
 {
-    m_manager->setMaxIdentifiedInteractions(10);
-    m_manager->setProjectInstrumentsSource(deviceAtAddress7);
+    serveTheDeviceAtAddress7();
     CAddressRoute route(m_manager, 7);
     QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
     QSignalSpy removed(m_manager, &CKVT80TcpInteractionManager::signalInteractionRemoved);
-    CSimInstrument *own = instrument(7, 0x700);
-    dial(own)->setRedialInterval(600000);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, kWaitMs);
+    CSimInstrument *own = identifiedInstrument(7, 0x700, identified);
+    QVERIFY(own);
     const QUuid ownGuid = identified.last().at(0).toUuid();
-    CSimInstrument *claimant = instrument(7, 0x101);
-    dial(claimant)->setRedialInterval(600000);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 2, kWaitMs);
+    CSimInstrument *claimant = identifiedInstrument(7, 0x101, identified);
+    QVERIFY(claimant);
     QVERIFY(interview(own, route));
     QCOMPARE(claimant->requestCount(), 1);
 
@@ -564,9 +578,8 @@ void tst_kvt80tcpinteractionmanager::aClaimantTakesTheAddressOfASilentHolder()
     QCOMPARE(own->requestCount(), silentAsked);
     const int claimantAsked = claimant->requestCount();
 
-    CSimInstrument *again = instrument(7, 0x700);
-    dial(again)->setRedialInterval(600000);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), 3, kWaitMs);
+    CSimInstrument *again = identifiedInstrument(7, 0x700, identified);
+    QVERIFY(again);
     QVERIFY(removed.contains(QList<QVariant>{ownGuid}));
     QVERIFY(interview(again, route));
     QCOMPARE(claimant->requestCount(), claimantAsked);
@@ -623,6 +636,59 @@ void tst_kvt80tcpinteractionmanager::aBurstWaitsInTheSystemsQueueForTheListener(
         OXT_TRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= request.size(), kWaitMs);
     for (QTcpSocket *peer : qAsConst(peers))
         QCOMPARE(peer->read(request.size()), request);
+}
+
+// The strays hold one instrument, and one waits there. A peer that claims
+// the address of the instrument at 7 while it answers is closed, the strays
+// being full. Then the instrument is asked once and never answers. Peers of
+// other serials claim its address one after the other: each is closed until
+// the instrument has been silent for the answer time; the next claim then
+// takes the address at once, and the silent instrument is closed.
+void tst_kvt80tcpinteractionmanager::aClaimTakesTheAddressOfAHolderGoneSilent()
+{
+    m_manager->setMaxIdentifiedInteractions(1);
+    m_manager->setProjectInstrumentsSource(deviceAtAddress7);
+    CAddressRoute route(m_manager, 7);
+    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    QSignalSpy removed(m_manager, &CKVT80TcpInteractionManager::signalInteractionRemoved);
+    CSimInstrument *own = identifiedInstrument(7, 0x700, identified);
+    QVERIFY(own);
+    const QUuid ownGuid = identified.last().at(0).toUuid();
+    QVERIFY(identifiedInstrument(7, 0x100, identified));
+    QCOMPARE(m_manager->strayCount(), 1);
+    QVERIFY(interview(own, route));
+    dial(instrument(7, 0x1FF))->setRedialInterval(600000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
+    QCOMPARE(identified.count(), 2);
+    QVERIFY(!removed.contains(QList<QVariant>{ownGuid}));
+    own->setSilent(true);
+    m_manager->send(7u, kRequest);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(own->requestCount(), 3, kWaitMs);
+    CSimInstrument *taker = nullptr;
+    int refused = 0;
+    quint16 serial = 0x101;
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (taker)
+                return true;
+            const int before = identified.count();
+            const int closedBefore = removed.count();
+            CSimInstrument *claimant = instrument(7, serial++);
+            dial(claimant)->setRedialInterval(600000);
+            if (!OXTTest::waitFor([&] { return identified.count() > before || removed.count() > closedBefore; },
+                                  kWaitMs))
+                return false;
+            if (identified.count() > before)
+                taker = claimant;
+            else
+                ++refused;
+            return taker != nullptr;
+        }(),
+        kWaitMs);
+    qInfo("%d claims closed before the instrument was silent for the answer time", refused);
+    QVERIFY(removed.contains(QList<QVariant>{ownGuid}));
+    QVERIFY(interview(taker, route));
+    QCOMPARE(own->requestCount(), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80tcpinteractionmanager)
