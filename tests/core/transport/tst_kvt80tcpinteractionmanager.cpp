@@ -19,7 +19,7 @@ namespace {
 constexpr int kWaitMs = OXTTest::kHangMs;
 }
 
-class CAddressRoute;
+class CAddress7;
 
 // The instrument listener against simulated instruments that dial it.
 class tst_kvt80tcpinteractionmanager : public QObject
@@ -56,11 +56,9 @@ private:
     // A raw peer on the instrument port; the test owns it.
     QTcpSocket *rawPeer();
     bool nothingLeft() const;
-    bool interview(CSimInstrument *expected, CAddressRoute &route);
-    // The manager serves the project's one device, found by address 7.
-    void serveTheDeviceAtAddress7();
-    // An instrument that dials once; null when it is not identified.
-    CSimInstrument *identifiedInstrument(quint32 address, quint16 serial, const QSignalSpy &identified);
+    bool interview(CSimInstrument *expected, CAddress7 &address);
+    // An instrument at address 7 that dials once; null when it is not identified.
+    CSimInstrument *identifiedAt7(quint16 serial, const CAddress7 &address);
     static quint64 serial64(quint16 serial) { return (quint64(serial) << 48) | (0x56ull << 32) | (7ull << 16) | 14; }
 
     CKVT80TcpInteractionManager *m_manager = nullptr;
@@ -463,18 +461,26 @@ const QByteArray kRequest = buildKvt80Frame(7, QByteArray(1, char(0x01)));
 
 } // namespace
 
-// What a device connection found by address 7 hears: the serial of the
-// instrument each frame comes from.
-class CAddressRoute : public QObject
+// The manager serving the project's one device, found by address 7: what
+// that device's connection hears (the serial of the instrument each frame
+// comes from), and the manager's announcements.
+class CAddress7 : public QObject
 {
 public:
-    CAddressRoute(CKVT80TcpInteractionManager *manager, uint address) : m_manager(manager)
+    CAddress7(CKVT80TcpInteractionManager *manager, int maxIdentified)
+        : identified(manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed)
+        , removed(manager, &CKVT80TcpInteractionManager::signalInteractionRemoved)
+        , m_manager(manager)
     {
-        manager->addFrameRouteByAddress(address, this,
+        manager->setMaxIdentifiedInteractions(maxIdentified);
+        manager->setProjectInstrumentsSource(deviceAtAddress7);
+        manager->addFrameRouteByAddress(7, this,
                                         [this](QUuid, uint, quint64 serial, const QByteArray &) { heard.append(serial); });
     }
-    ~CAddressRoute() override { m_manager->removeFrameRoutes(this); }
+    ~CAddress7() override { m_manager->removeFrameRoutes(this); }
     QList<quint64> heard;
+    QSignalSpy identified;
+    QSignalSpy removed;
 
 private:
     CKVT80TcpInteractionManager *m_manager;
@@ -482,27 +488,21 @@ private:
 
 // One request to the address, as the polling sends it, answered by the
 // instrument expected: true once its answer has come back.
-bool tst_kvt80tcpinteractionmanager::interview(CSimInstrument *expected, CAddressRoute &route)
+bool tst_kvt80tcpinteractionmanager::interview(CSimInstrument *expected, CAddress7 &address)
 {
     const int asked = expected->requestCount();
-    const int heard = route.heard.size();
+    const int heard = address.heard.size();
     m_manager->send(7u, kRequest);
-    return OXTTest::waitFor([&] { return expected->requestCount() > asked && route.heard.size() > heard; }, kWaitMs);
+    return OXTTest::waitFor([&] { return expected->requestCount() > asked && address.heard.size() > heard; },
+                            kWaitMs);
 }
 
-void tst_kvt80tcpinteractionmanager::serveTheDeviceAtAddress7()
+CSimInstrument *tst_kvt80tcpinteractionmanager::identifiedAt7(quint16 serial, const CAddress7 &address)
 {
-    m_manager->setMaxIdentifiedInteractions(10);
-    m_manager->setProjectInstrumentsSource(deviceAtAddress7);
-}
-
-CSimInstrument *tst_kvt80tcpinteractionmanager::identifiedInstrument(quint32 address, quint16 serial,
-                                                                     const QSignalSpy &identified)
-{
-    const int before = identified.count();
-    CSimInstrument *sim = instrument(address, serial);
+    const int before = address.identified.count();
+    CSimInstrument *sim = instrument(7, serial);
     dial(sim)->setRedialInterval(600000);
-    return OXTTest::waitFor([&] { return identified.count() > before; }, kWaitMs) ? sim : nullptr;
+    return OXTTest::waitFor([&] { return address.identified.count() > before; }, kWaitMs) ? sim : nullptr;
 }
 
 // The instrument at address 7 answers its interviews; peers of other serials
@@ -512,21 +512,19 @@ CSimInstrument *tst_kvt80tcpinteractionmanager::identifiedInstrument(quint32 add
 void tst_kvt80tcpinteractionmanager::aClaimantOfALiveInstrumentsAddressWaitsAmongTheStrays()
 {
     constexpr int kClaimants = 3;
-    serveTheDeviceAtAddress7();
-    CAddressRoute route(m_manager, 7);
-    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
+    CAddress7 address7(m_manager, 10);
     QSignalSpy received(m_manager, &CKVT80TcpInteractionManager::signalInteractionDataReceived);
-    CSimInstrument *own = identifiedInstrument(7, 0x700, identified);
+    CSimInstrument *own = identifiedAt7(0x700, address7);
     QVERIFY(own);
-    QVERIFY(interview(own, route));
+    QVERIFY(interview(own, address7));
     QList<CSimInstrument *> claimants;
     for (int i = 0; i < kClaimants; ++i) {
-        claimants.append(identifiedInstrument(7, quint16(0x100 + i), identified));
+        claimants.append(identifiedAt7(quint16(0x100 + i), address7));
         QVERIFY(claimants.last());
     }
     QCOMPARE(m_manager->strayCount(), kClaimants);
     for (int round = 0; round < 3; ++round)
-        QVERIFY2(interview(own, route), qPrintable(QString::number(round)));
+        QVERIFY2(interview(own, address7), qPrintable(QString::number(round)));
     for (CSimInstrument *claimant : qAsConst(claimants))
         QCOMPARE(claimant->requestCount(), 1);
     // A claimant asked by its own serial answers; its device hears it, the address's does not.
@@ -534,8 +532,8 @@ void tst_kvt80tcpinteractionmanager::aClaimantOfALiveInstrumentsAddressWaitsAmon
     m_manager->send(serial64(0x100), kRequest);
     OXT_TRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), kWaitMs);
     QCOMPARE(received.last().at(2).toULongLong(), serial64(0x100));
-    QVERIFY(interview(own, route));
-    QCOMPARE(QSet<quint64>(route.heard.cbegin(), route.heard.cend()), QSet<quint64>{serial64(0x700)});
+    QVERIFY(interview(own, address7));
+    QCOMPARE(QSet<quint64>(address7.heard.cbegin(), address7.heard.cend()), QSet<quint64>{serial64(0x700)});
     QCOMPARE(m_manager->strayCount(), kClaimants);
 }
 
@@ -546,16 +544,13 @@ void tst_kvt80tcpinteractionmanager::aClaimantOfALiveInstrumentsAddressWaitsAmon
 // takes its address back at once, and its old connection goes.
 void tst_kvt80tcpinteractionmanager::aClaimantTakesTheAddressOfASilentHolder()
 {
-    serveTheDeviceAtAddress7();
-    CAddressRoute route(m_manager, 7);
-    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
-    QSignalSpy removed(m_manager, &CKVT80TcpInteractionManager::signalInteractionRemoved);
-    CSimInstrument *own = identifiedInstrument(7, 0x700, identified);
+    CAddress7 address7(m_manager, 10);
+    CSimInstrument *own = identifiedAt7(0x700, address7);
     QVERIFY(own);
-    const QUuid ownGuid = identified.last().at(0).toUuid();
-    CSimInstrument *claimant = identifiedInstrument(7, 0x101, identified);
+    const QUuid ownGuid = address7.identified.last().at(0).toUuid();
+    CSimInstrument *claimant = identifiedAt7(0x101, address7);
     QVERIFY(claimant);
-    QVERIFY(interview(own, route));
+    QVERIFY(interview(own, address7));
     QCOMPARE(claimant->requestCount(), 1);
 
     own->setSilent(true);
@@ -574,14 +569,14 @@ void tst_kvt80tcpinteractionmanager::aClaimantTakesTheAddressOfASilentHolder()
         kWaitMs);
     QCOMPARE(m_manager->strayCount(), 1);
     const int silentAsked = own->requestCount();
-    QVERIFY(interview(claimant, route));
+    QVERIFY(interview(claimant, address7));
     QCOMPARE(own->requestCount(), silentAsked);
     const int claimantAsked = claimant->requestCount();
 
-    CSimInstrument *again = identifiedInstrument(7, 0x700, identified);
+    CSimInstrument *again = identifiedAt7(0x700, address7);
     QVERIFY(again);
-    QVERIFY(removed.contains(QList<QVariant>{ownGuid}));
-    QVERIFY(interview(again, route));
+    QVERIFY(address7.removed.contains(QList<QVariant>{ownGuid}));
+    QVERIFY(interview(again, address7));
     QCOMPARE(claimant->requestCount(), claimantAsked);
     QCOMPARE(m_manager->strayCount(), 1);
 }
@@ -646,17 +641,15 @@ void tst_kvt80tcpinteractionmanager::aBurstWaitsInTheSystemsQueueForTheListener(
 // takes the address at once, and the silent instrument is closed.
 void tst_kvt80tcpinteractionmanager::aClaimTakesTheAddressOfAHolderGoneSilent()
 {
-    m_manager->setMaxIdentifiedInteractions(1);
-    m_manager->setProjectInstrumentsSource(deviceAtAddress7);
-    CAddressRoute route(m_manager, 7);
-    QSignalSpy identified(m_manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed);
-    QSignalSpy removed(m_manager, &CKVT80TcpInteractionManager::signalInteractionRemoved);
-    CSimInstrument *own = identifiedInstrument(7, 0x700, identified);
+    CAddress7 address7(m_manager, 1);
+    QSignalSpy &identified = address7.identified;
+    QSignalSpy &removed = address7.removed;
+    CSimInstrument *own = identifiedAt7(0x700, address7);
     QVERIFY(own);
     const QUuid ownGuid = identified.last().at(0).toUuid();
-    QVERIFY(identifiedInstrument(7, 0x100, identified));
+    QVERIFY(identifiedAt7(0x100, address7));
     QCOMPARE(m_manager->strayCount(), 1);
-    QVERIFY(interview(own, route));
+    QVERIFY(interview(own, address7));
     dial(instrument(7, 0x1FF))->setRedialInterval(600000);
     OXT_TRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
     QCOMPARE(identified.count(), 2);
@@ -687,7 +680,7 @@ void tst_kvt80tcpinteractionmanager::aClaimTakesTheAddressOfAHolderGoneSilent()
         kWaitMs);
     qInfo("%d claims closed before the instrument was silent for the answer time", refused);
     QVERIFY(removed.contains(QList<QVariant>{ownGuid}));
-    QVERIFY(interview(taker, route));
+    QVERIFY(interview(taker, address7));
     QCOMPARE(own->requestCount(), 3);
 }
 
