@@ -96,6 +96,11 @@
         <translation>в сервисе уже идут загрузки: %1</translation>
     </message>
     <message>
+        <source>it gave way to an upload of an account that ran fewer</source>
+        <comment>Upload</comment>
+        <translation>она уступила место загрузке учётной записи, у которой их было меньше</translation>
+    </message>
+    <message>
         <source>the service cannot take another one now</source>
         <comment>Upload</comment>
         <translation>сервис сейчас не может принять ещё одну</translation>
@@ -114,6 +119,11 @@
         <source>it was begun again</source>
         <comment>Upload</comment>
         <translation>она начата заново</translation>
+    </message>
+    <message>
+        <source>The login was refused: %1 sessions of this account are open already.</source>
+        <comment>Login</comment>
+        <translation>Вход отклонён: у этой учётной записи уже открыты сеансы: %1.</translation>
     </message>
     <message>
         <source>The upload of %1 was stopped: %2.</source>

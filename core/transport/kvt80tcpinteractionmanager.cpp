@@ -67,6 +67,7 @@ CKVT80TcpInteractionManager::CKVT80TcpInteractionManager(QObject *parent)
     , m_server(new CKVT80InteractionMultiThreadTcpServer(QThread::NormalPriority, this))
 {
     Q_UNUSED(registeredTypes)
+    m_clock.start();
     m_server->setMaxPendingConnections(100);
     connect(m_server, &CMultiThreadTcpServer::newConnection, this, &CKVT80TcpInteractionManager::slotAddInteraction);
     connect(this, &CKVT80TcpInteractionManager::signalStart, this, &CKVT80TcpInteractionManager::slotStart);
@@ -151,6 +152,8 @@ void CKVT80TcpInteractionManager::slotStop()
     m_unidentified.clear();
     m_strays.clear();
     m_projectByAddress.clear();
+    m_askedSince.clear();
+    m_silencedSerials.clear();
     m_server->setUnidentifiedCount(0);
     m_server->stop();
     m_listeningPort = 0;
@@ -162,26 +165,97 @@ void CKVT80TcpInteractionManager::slotSend(QUuid interactionGuid, QByteArray dat
 {
     if (m_state != Started)
         return;
-    if (CKVT80TcpInteraction *interaction = m_interactionsByGuid.value(interactionGuid))
+    if (CKVT80TcpInteraction *interaction = m_interactionsByGuid.value(interactionGuid)) {
+        noteAsked(interaction);
         interaction->send(data);
+    }
 }
 
 void CKVT80TcpInteractionManager::slotSend(uint netAddress, QByteArray data)
 {
     if (m_state != Started)
         return;
-    // The conversation identified last under the address comes first.
-    const auto found = m_interactionsByNetAddress.constFind(netAddress);
-    if (found != m_interactionsByNetAddress.constEnd())
-        found.value()->send(data);
+    if (CKVT80TcpInteraction *interaction = addressee(netAddress)) {
+        noteAsked(interaction);
+        interaction->send(data);
+    }
 }
 
 void CKVT80TcpInteractionManager::slotSend(quint64 serialNumber, QByteArray data)
 {
     if (m_state != Started)
         return;
-    if (CKVT80TcpInteraction *interaction = m_interactionsBySerialNumber.value(serialNumber))
+    if (CKVT80TcpInteraction *interaction = m_interactionsBySerialNumber.value(serialNumber)) {
+        noteAsked(interaction);
         interaction->send(data);
+    }
+}
+
+CKVT80TcpInteraction *CKVT80TcpInteractionManager::addressee(uint netAddress)
+{
+    if (CKVT80TcpInteraction *holder = m_projectByAddress.value(netAddress, nullptr)) {
+        if (!isSilent(holder))
+            return holder;
+        CKVT80TcpInteraction *claimant = waitingClaimant(netAddress, holder);
+        if (!claimant)
+            return holder;
+        takeAddressOver(netAddress, claimant, holder);
+        return claimant;
+    }
+    // The conversation identified last under the address comes first.
+    const auto found = m_interactionsByNetAddress.constFind(netAddress);
+    return found != m_interactionsByNetAddress.constEnd() ? found.value() : nullptr;
+}
+
+CKVT80TcpInteraction *CKVT80TcpInteractionManager::waitingClaimant(uint netAddress,
+                                                                   const CKVT80TcpInteraction *holder) const
+{
+    // Among equal addresses the one identified last comes first.
+    for (auto it = m_interactionsByNetAddress.constFind(netAddress);
+         it != m_interactionsByNetAddress.constEnd() && it.key() == netAddress; ++it) {
+        if (it.value() != holder && m_strays.contains(it.value()) && !isSilent(it.value()))
+            return it.value();
+    }
+    return nullptr;
+}
+
+void CKVT80TcpInteractionManager::takeAddressOver(uint netAddress, CKVT80TcpInteraction *claimant,
+                                                  CKVT80TcpInteraction *silent)
+{
+    CLogger::instance()->writeLog(QStringLiteral("CKVT80TcpInteractionManager: instrument %1 at address %2 answered "
+                                                 "nothing for %3 ms; instrument %4 from %5 takes the address")
+                                      .arg(serialText(silent->serialNumber()))
+                                      .arg(netAddress)
+                                      .arg(m_waitAnswerTimeout)
+                                      .arg(serialText(claimant->serialNumber()), claimant->peerAddress()));
+    m_strays.remove(claimant);
+    m_projectByAddress.insert(netAddress, claimant);
+    noteSilenced(netAddress, silent);
+    strayOrClose(silent);
+}
+
+void CKVT80TcpInteractionManager::noteSilenced(uint netAddress, const CKVT80TcpInteraction *silent)
+{
+    if (!m_silencedSerials.contains(netAddress))
+        m_silencedSerials.insert(netAddress, silent->serialNumber());
+}
+
+void CKVT80TcpInteractionManager::noteAsked(CKVT80TcpInteraction *interaction)
+{
+    if (!m_askedSince.contains(interaction))
+        m_askedSince.insert(interaction, m_clock.elapsed());
+}
+
+bool CKVT80TcpInteractionManager::isSilent(const CKVT80TcpInteraction *interaction) const
+{
+    const auto asked = m_askedSince.constFind(interaction);
+    return asked != m_askedSince.constEnd() && m_clock.elapsed() - asked.value() >= qint64(m_waitAnswerTimeout);
+}
+
+bool CKVT80TcpInteractionManager::heardByAddress(const CKVT80TcpInteraction *interaction) const
+{
+    const CKVT80TcpInteraction *holder = m_projectByAddress.value(interaction->netAddress(), nullptr);
+    return !holder || holder == interaction;
 }
 
 void CKVT80TcpInteractionManager::slotInitializeDeleting()
@@ -338,9 +412,13 @@ int CKVT80TcpInteractionManager::straySlots() const
 
 // An instrument the project names by its serial is never refused; the
 // others share what the project leaves of the cap. A network address the
-// project names has one slot, as a serial has: the last conversation that
-// claims it takes it, and the one that held it waits among the strays, or
-// is closed when they are full.
+// project names has one slot, as a serial has. Anyone may claim an address
+// on this port: a claimant takes the slot only from a holder that has gone
+// silent, which then waits among the strays, or is closed when they are
+// full; beside a holder that answers, the claimant is one of the strays.
+// A real instrument that reconnects names its own serial: it replaces its
+// earlier conversation whole, and takes back at once an address it lost
+// while it was silent.
 bool CKVT80TcpInteractionManager::takesIdentified(CKVT80TcpInteraction *interaction, CKVT80TcpInteraction *previous)
 {
     if (!m_projectSource)
@@ -353,12 +431,23 @@ bool CKVT80TcpInteractionManager::takesIdentified(CKVT80TcpInteraction *interact
         return true;
     const uint address = interaction->netAddress();
     if (m_project.netAddresses.contains(address)) {
-        CKVT80TcpInteraction *earlier = m_projectByAddress.value(address, nullptr);
-        m_projectByAddress.insert(address, interaction);
+        CKVT80TcpInteraction *holder = m_projectByAddress.value(address, nullptr);
         // The same instrument dialling again is replaced whole by the caller.
-        if (earlier && earlier != interaction && earlier != previous)
-            strayOrClose(earlier);
-        return true;
+        const bool displaces = holder && holder != interaction && holder != previous;
+        const auto silenced = m_silencedSerials.constFind(address);
+        const bool returns =
+            silenced != m_silencedSerials.constEnd() && silenced.value() == interaction->serialNumber();
+        if (!displaces || returns || isSilent(holder)) {
+            if (returns)
+                m_silencedSerials.remove(address);
+            m_projectByAddress.insert(address, interaction);
+            if (displaces) {
+                if (!returns)
+                    noteSilenced(address, holder);
+                strayOrClose(holder);
+            }
+            return true;
+        }
     }
     if (!previous && m_strays.size() >= straySlots())
         return false;
@@ -366,12 +455,21 @@ bool CKVT80TcpInteractionManager::takesIdentified(CKVT80TcpInteraction *interact
     return true;
 }
 
+// A holder that goes leaves its address to the latest claimant waiting.
 void CKVT80TcpInteractionManager::forgetCounted(CKVT80TcpInteraction *interaction)
 {
     m_strays.remove(interaction);
-    const auto found = m_projectByAddress.constFind(interaction->netAddress());
-    if (found != m_projectByAddress.constEnd() && found.value() == interaction)
-        m_projectByAddress.remove(interaction->netAddress());
+    m_askedSince.remove(interaction);
+    const uint address = interaction->netAddress();
+    const auto found = m_projectByAddress.find(address);
+    if (found == m_projectByAddress.end() || found.value() != interaction)
+        return;
+    if (CKVT80TcpInteraction *claimant = waitingClaimant(address, interaction)) {
+        m_strays.remove(claimant);
+        found.value() = claimant;
+    } else {
+        m_projectByAddress.erase(found);
+    }
 }
 
 // Like a failed identification, but the log says why: the instrument is
@@ -442,8 +540,11 @@ void CKVT80TcpInteractionManager::slotInteractionDataReceived(QByteArray data)
 
 void CKVT80TcpInteractionManager::interactionDataReceived(CKVT80TcpInteraction *interaction, const QByteArray &data)
 {
-    if (interaction)
-        deliverFrame(interaction->interactionGuid(), interaction->netAddress(), interaction->serialNumber(), data);
+    if (!interaction)
+        return;
+    m_askedSince.remove(interaction);
+    deliver(interaction->interactionGuid(), interaction->netAddress(), interaction->serialNumber(), data,
+            heardByAddress(interaction));
 }
 
 void CKVT80TcpInteractionManager::addFrameRoute(QHash<quint64, QVector<SFrameRoute>> &routes, quint64 key,
@@ -483,6 +584,12 @@ void CKVT80TcpInteractionManager::removeFrameRoutes(QObject *receiver)
 void CKVT80TcpInteractionManager::deliverFrame(QUuid interactionGuid, uint netAddress, quint64 serialNumber,
                                                const QByteArray &data)
 {
+    deliver(interactionGuid, netAddress, serialNumber, data, true);
+}
+
+void CKVT80TcpInteractionManager::deliver(QUuid interactionGuid, uint netAddress, quint64 serialNumber,
+                                          const QByteArray &data, bool byAddress)
+{
     // Receivers of this thread are called after the lock is released, since
     // a handler may remove its routes; the others are posted under it, so
     // that none can be destroyed in between.
@@ -509,8 +616,8 @@ void CKVT80TcpInteractionManager::deliverFrame(QUuid interactionGuid, uint netAd
         };
         const auto bySerial = m_routesBySerial.constFind(serialNumber);
         post(bySerial == m_routesBySerial.constEnd() ? nullptr : &bySerial.value());
-        const auto byAddress = m_routesByAddress.constFind(netAddress);
-        post(byAddress == m_routesByAddress.constEnd() ? nullptr : &byAddress.value());
+        const auto addressRoutes = byAddress ? m_routesByAddress.constFind(netAddress) : m_routesByAddress.constEnd();
+        post(addressRoutes == m_routesByAddress.constEnd() ? nullptr : &addressRoutes.value());
     }
     for (const auto &call : qAsConst(here)) {
         if (call.first)

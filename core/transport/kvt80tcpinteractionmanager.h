@@ -93,9 +93,14 @@ public:
     // after the start among them, and the cap counts only the others: they
     // get what the project leaves of it, and at least kMinStraySlots of it.
     // One conversation per network address the project names counts as the
-    // project's: the last to claim it; the one it replaces counts among the
-    // others. The source runs in the manager's thread, when an instrument
-    // it did not name at its last run identifies itself, at most every
+    // project's, and only it is sent to and heard by that address: the first
+    // to claim it, or the same instrument dialling again, for as long as it
+    // answers. The instrument port has no login, so a later claimant waits
+    // among the others, and takes the address only once its holder has left
+    // a request unanswered for the answer time; the silent one then counts
+    // among the others, and takes the address back should it dial again.
+    // The source runs in the manager's thread, when an instrument it did
+    // not name at its last run identifies itself, at most every
     // kProjectRefreshMs. Set before the manager starts.
     using TProjectInstrumentsSource = std::function<SProjectInstruments()>;
     void setProjectInstrumentsSource(TProjectInstrumentsSource source) { m_projectSource = std::move(source); }
@@ -177,6 +182,23 @@ private:
     bool takesIdentified(CKVT80TcpInteraction *interaction, CKVT80TcpInteraction *previous);
     // A conversation that lost the slot of its network address to a later one.
     void strayOrClose(CKVT80TcpInteraction *displaced);
+    // Whom a request to the address goes to: its holder, or the claimant
+    // that takes its place once the holder has gone silent.
+    CKVT80TcpInteraction *addressee(uint netAddress);
+    // The latest claimant of the address waiting among the strays that has
+    // not gone silent itself; null when none.
+    CKVT80TcpInteraction *waitingClaimant(uint netAddress, const CKVT80TcpInteraction *holder) const;
+    void takeAddressOver(uint netAddress, CKVT80TcpInteraction *claimant, CKVT80TcpInteraction *silent);
+    void noteSilenced(uint netAddress, const CKVT80TcpInteraction *silent);
+    // A request went to the conversation; an answer is what it sends after.
+    void noteAsked(CKVT80TcpInteraction *interaction);
+    // It has left a request unanswered for the answer time.
+    bool isSilent(const CKVT80TcpInteraction *interaction) const;
+    // Whether its frames reach the routes of its network address: a claimant
+    // that waits beside the address's holder is heard by its serial only.
+    bool heardByAddress(const CKVT80TcpInteraction *interaction) const;
+    void deliver(QUuid interactionGuid, uint netAddress, quint64 serialNumber, const QByteArray &data,
+                 bool byAddress);
     bool projectNames(const CKVT80TcpInteraction *interaction) const;
     int straySlots() const;
     // Forgets how the conversation was counted.
@@ -214,6 +236,14 @@ private:
     QSet<CKVT80TcpInteraction *> m_strays;
     // The conversation that holds the project's slot of a network address.
     QHash<uint, CKVT80TcpInteraction *> m_projectByAddress;
+    // Conversations sent a request they have not answered yet: when the
+    // first of those requests went, on m_clock.
+    QHash<const CKVT80TcpInteraction *, qint64> m_askedSince;
+    QElapsedTimer m_clock;
+    // The serial whose conversation first lost the address for its silence:
+    // that instrument, dialling again, takes the address back from whoever
+    // holds it.
+    QHash<uint, quint64> m_silencedSerials;
     qint64 m_refusedIdentified = 0;
     QElapsedTimer m_lastIdentifiedRefusalLog;
 

@@ -151,6 +151,11 @@ void CLoginHandler::finishLogin(const QUuid &interactionGuid, const QString &log
             refuseLogin(interactionGuid, login);
             return;
         }
+        if (!hasRoomForSession(interactionGuid, account)) {
+            locker.unlock();
+            refuseSession(interactionGuid, login);
+            return;
+        }
         m_loginThrottle.forgetConnection(interactionGuid);
         COXTCurrentAccount *current = account->createCurrentAccount();
         answer->view = std::make_unique<CAccountViewCopy>(data->accountHolder(), data->system(),
@@ -260,6 +265,34 @@ void CLoginHandler::refuseLogin(const QUuid &interactionGuid, const QString &log
                                   + CLogger::escaped(login.left(kMaxClientTextLength)) + QStringLiteral(" [") + peer
                                   + QStringLiteral("], failed logins from the address: ")
                                   + QString::number(failures));
+    COXTMessage *refused = createLoginRefusedMessage();
+    sendMessage(refused, interactionGuid);
+    delete refused;
+}
+
+bool CLoginHandler::hasRoomForSession(const QUuid &interactionGuid, const COXTAccount *account) const
+{
+    if (account->accountType() == AccountTypeAdministrator)
+        return true;
+    const QHash<QUuid, QUuid> &sessions = sessionAccounts();
+    int held = 0;
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
+        if (it.value() == account->objectGuid() && it.key() != interactionGuid)
+            ++held;
+    }
+    return held < MaxSessionsPerAccount;
+}
+
+// The password was right: the address's failures are not counted.
+void CLoginHandler::refuseSession(const QUuid &interactionGuid, const QString &login)
+{
+    CLogger::instance()->writeLog(QStringLiteral("Login refused: ") + CLogger::escaped(login.left(kMaxClientTextLength))
+                                  + QStringLiteral(" [") + peerAddressOf(interactionGuid)
+                                  + QStringLiteral("] holds %1 sessions already").arg(MaxSessionsPerAccount));
+    sendToOne(createPopUpNoteMessage(
+                  QObject::tr("The login was refused: %1 sessions of this account are open already.", "Login")
+                      .arg(MaxSessionsPerAccount)),
+              interactionGuid);
     COXTMessage *refused = createLoginRefusedMessage();
     sendMessage(refused, interactionGuid);
     delete refused;

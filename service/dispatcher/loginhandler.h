@@ -26,6 +26,12 @@ class CAccountViewCopy;
 class CLoginHandler : public CDispatcherHandler
 {
 public:
+    // Sessions one account may hold at once, far more than the managers of
+    // a site share; a login past them is refused, so that no account can
+    // take the service's descriptors from the others. The built-in
+    // administrator is not held to it, and keeps a way in.
+    static constexpr int MaxSessionsPerAccount = 64;
+
     using CDispatcherHandler::CDispatcherHandler;
 
     THandler handlerFor(int code) override;
@@ -42,6 +48,11 @@ private:
     void checkLogin(const QUuid &interactionGuid, const QString &login, const QString &password);
     void finishLogin(const QUuid &interactionGuid, const QString &login, const SLoginCandidate &matched);
     void refuseLogin(const QUuid &interactionGuid, const QString &login);
+    // Whether the account may hold one more session, the connection's own
+    // earlier one not counted.
+    bool hasRoomForSession(const QUuid &interactionGuid, const OXTCore::COXTAccount *account) const;
+    // The sender is told why, and then that the login was refused.
+    void refuseSession(const QUuid &interactionGuid, const QString &login);
     // The address of the connection's peer as the socket knows it.
     QString peerAddressOf(const QUuid &interactionGuid) const;
     void recordSession(const QUuid &interactionGuid, const OXTCore::COXTAccount *account,

@@ -90,7 +90,7 @@ void CUploadHandler::refuseUpload(const QUuid &interactionGuid, const QString &f
               interactionGuid);
 }
 
-QString CUploadHandler::refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId) const
+QString CUploadHandler::refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId)
 {
     const auto refused = [uploadId](const QString &why) {
         CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload ") + QString::number(uploadId)
@@ -106,7 +106,9 @@ QString CUploadHandler::refusalOfNewUpload(const QUuid &interactionGuid, quint32
         refused(QStringLiteral("the account runs %1 uploads already").arg(MaxUploadsPerAccount));
         return QObject::tr("%1 uploads of this account run already", "Upload").arg(MaxUploadsPerAccount);
     }
-    if (m_uploads.size() >= MaxUploadsInService) {
+    const bool full = m_uploads.size() >= MaxUploadsInService;
+    CArchiveDataLoaderHelper *givingWay = full ? uploadGivingWayTo(account) : nullptr;
+    if (full && !givingWay) {
         refused(QStringLiteral("the service runs %1 uploads already").arg(MaxUploadsInService));
         return QObject::tr("the service runs %1 uploads already", "Upload").arg(MaxUploadsInService);
     }
@@ -115,7 +117,43 @@ QString CUploadHandler::refusalOfNewUpload(const QUuid &interactionGuid, quint32
                     .arg(OXTPlatform::lastResourceHeadroom().text()));
         return QObject::tr("the service cannot take another one now", "Upload");
     }
+    if (givingWay) {
+        CLogger::instance()->writeLog(QStringLiteral("processUploadBegin. Upload %1: the service runs %2 uploads; "
+                                                     "upload %3 of an account that runs the most gives way")
+                                          .arg(uploadId)
+                                          .arg(m_uploads.size())
+                                          .arg(givingWay->uploadId()),
+                                      CLogger::Main);
+        // An idle one ends at once, from inside stop(), and leaves the map.
+        givingWay->stop(QObject::tr("it gave way to an upload of an account that ran fewer", "Upload"));
+    }
     return QString();
+}
+
+// Only an upload that waits for its sender's packets gives way, not one whose
+// loader is at work, and only to an account that still runs fewer once it
+// has its upload, so that accounts never trade uploads back and forth.
+CArchiveDataLoaderHelper *CUploadHandler::uploadGivingWayTo(const QUuid &accountGuid) const
+{
+    const QHash<QUuid, QUuid> &accounts = sessionAccounts();
+    QHash<QUuid, int> perAccount;
+    for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it)
+        ++perAccount[accounts.value(it.key().interactionGuid)];
+    int most = 0;
+    for (const int count : qAsConst(perAccount))
+        most = qMax(most, count);
+    if (most - perAccount.value(accountGuid) < MinShareGap)
+        return nullptr;
+    CArchiveDataLoaderHelper *quietest = nullptr;
+    for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it) {
+        CArchiveDataLoaderHelper *helper = it.value();
+        if (perAccount.value(accounts.value(it.key().interactionGuid)) != most || !helper->isIdle()
+            || helper->isStopped())
+            continue;
+        if (!quietest || helper->lastHeard() < quietest->lastHeard())
+            quietest = helper;
+    }
+    return quietest;
 }
 
 int CUploadHandler::runningUploadsOfAccount(const QUuid &accountGuid) const

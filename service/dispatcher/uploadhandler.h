@@ -16,10 +16,14 @@ public:
     // Uploads one client may run at once; all the connections of one
     // account together; the whole service. Past each the begin is refused
     // with a note, and so is every begin while the service is short of
-    // descriptors or tasks.
+    // descriptors or tasks. The service's uploads are shared between the
+    // accounts: while they are all taken, a begin of an account that runs
+    // at least MinShareGap fewer than the one that runs the most is taken,
+    // and that account's upload quiet the longest gives way.
     static constexpr int MaxUploadsPerClient = 4;
     static constexpr int MaxUploadsPerAccount = 16;
     static constexpr int MaxUploadsInService = 64;
+    static constexpr int MinShareGap = 2;
 
     using CDispatcherHandler::CDispatcherHandler;
 
@@ -48,8 +52,13 @@ private:
     int runningUploadsOf(const QUuid &interactionGuid) const;
     int runningUploadsOfAccount(const QUuid &accountGuid) const;
     // Why a new upload of the sender may not begin now (its note's reason),
-    // with the log line; empty when it may.
-    QString refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId) const;
+    // with the log line; empty when it may, and the upload that gives way
+    // to it, if one must, stopped.
+    QString refusalOfNewUpload(const QUuid &interactionGuid, quint32 uploadId);
+    // With the service's uploads all taken: the upload of an account that
+    // runs the most that is to give way to a begin of the account given;
+    // null when none is.
+    CArchiveDataLoaderHelper *uploadGivingWayTo(const QUuid &accountGuid) const;
     // The sender's running upload of that id; null when it has none.
     CArchiveDataLoaderHelper *uploadOf(const QUuid &interactionGuid, quint32 uploadId, const char *what) const;
     // The sender's running upload a packet message names; null when none or

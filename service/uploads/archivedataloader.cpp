@@ -9,6 +9,8 @@
 #include <QWriteLocker>
 #include <QtEndian>
 
+#include <atomic>
+
 #include "archive/dbmanager.h"
 #include "archive/kvt80archivedata.h"
 #include "archive/oracleexport.h"
@@ -33,6 +35,9 @@ namespace OXTServer {
 using namespace OXTCore;
 
 namespace {
+
+// Counts what every upload hears from its sender, in order.
+std::atomic<quint64> s_heard{0};
 
 int &idleTimeoutMs()
 {
@@ -453,6 +458,7 @@ CArchiveDataLoaderHelper::CArchiveDataLoaderHelper(quint32 uploadId, const QUuid
     , m_fileName(fileName)
     , m_interactionGuid(interactionGuid)
     , m_idleTimer(new QTimer(this))
+    , m_lastHeard(++s_heard)
 {
     CUploadThreads::instance().adopt(m_loader);
     connect(m_loader, &CArchiveDataLoader::signalProcessDataEnded, this,
@@ -524,6 +530,7 @@ bool CArchiveDataLoaderHelper::acceptPacket(uint packetIndex, const QByteArray &
         return false;
     }
     m_receivedIndices.insert(packetIndex);
+    m_lastHeard = ++s_heard;
     restartIdleTimer();
     return true;
 }

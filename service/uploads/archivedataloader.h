@@ -281,6 +281,9 @@ public:
     CArchiveDataLoader *loader() const { return m_loader; }
     // Every packet of the file has come (each index once at least).
     bool hasEveryPacket() const { return quint32(m_receivedIndices.size()) >= m_packetCount; }
+    // When the upload last heard from its sender, its begin or a packet
+    // taken, in the order of all uploads: the lowest has been quiet longest.
+    quint64 lastHeard() const { return m_lastHeard; }
 
     void addArcPacket(uint packetIndex, const QByteArray &data);
     void addJsonPacket(uint packetIndex, const QByteArray &data);
@@ -338,6 +341,7 @@ private:
     qint64 m_receivedBytes = 0;
     QSet<uint> m_receivedIndices;
     QTimer *m_idleTimer = nullptr;
+    quint64 m_lastHeard = 0;
 
     // Video packets are written in index order.
     struct SVideoPacket

@@ -19,6 +19,8 @@ namespace {
 constexpr int kWaitMs = OXTTest::kHangMs;
 }
 
+class CAddress7;
+
 // The instrument listener against simulated instruments that dial it.
 class tst_kvt80tcpinteractionmanager : public QObject
 {
@@ -42,6 +44,9 @@ private slots:
     void identifiedPastTheCapAreClosed();
     void peersClaimingAProjectAddressShareItsSlot_data();
     void peersClaimingAProjectAddressShareItsSlot();
+    void aClaimantOfALiveInstrumentsAddressWaitsAmongTheStrays();
+    void aClaimantTakesTheAddressOfASilentHolder();
+    void aClaimTakesTheAddressOfAHolderGoneSilent();
     void peersThatCloseAtOnceLeaveNothing();
     void aBurstWaitsInTheSystemsQueueForTheListener();
 
@@ -51,6 +56,9 @@ private:
     // A raw peer on the instrument port; the test owns it.
     QTcpSocket *rawPeer();
     bool nothingLeft() const;
+    bool interview(CSimInstrument *expected, CAddress7 &address);
+    // An instrument at address 7 that dials once; null when it is not identified.
+    CSimInstrument *identifiedAt7(quint16 serial, const CAddress7 &address);
     static quint64 serial64(quint16 serial) { return (quint64(serial) << 48) | (0x56ull << 32) | (7ull << 16) | 14; }
 
     CKVT80TcpInteractionManager *m_manager = nullptr;
@@ -390,10 +398,10 @@ void tst_kvt80tcpinteractionmanager::peersClaimingAProjectAddressShareItsSlot_da
 }
 
 // Instruments with serials of their own all say they have the address a
-// device of the project is found by: the last one to say so takes the
-// address's slot, the one it replaces waits among the strays, and past them
-// the replaced one is closed. The project's instrument, by serial, is
-// served all the same.
+// device of the project is found by: the first one to say so keeps the
+// address's slot while it is not silent, the later ones wait among the
+// strays, and past them they are closed. The project's instrument, by
+// serial, is served all the same.
 void tst_kvt80tcpinteractionmanager::peersClaimingAProjectAddressShareItsSlot()
 {
     QFETCH(int, peers);
@@ -415,25 +423,162 @@ void tst_kvt80tcpinteractionmanager::peersClaimingAProjectAddressShareItsSlot()
         CSimTcpClientLink *link = dial(claimants.last());
         link->setRedialInterval(600000);
         connect(link, &CSimTcpClientLink::disconnected, this, [&closed] { ++closed; });
-        // One after the other: the last to claim the address is known.
-        OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), i + 1, kWaitMs);
+        // One after the other: the first to claim the address is known. One
+        // past the strays is closed once it says who it is, never announced.
+        OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count() + closed, i + 1, kWaitMs);
     }
     OXT_TRY_COMPARE_WITH_TIMEOUT(closed, peers - held, kWaitMs);
     QCOMPARE(m_manager->interactionCount(), held);
     QCOMPARE(m_manager->strayCount(), held - 1);
 
-    // The address reaches its last claimant.
+    // The address reaches its first claimant.
     m_manager->send(7u, buildKvt80Frame(7, QByteArray::fromHex("00")));
-    OXT_TRY_COMPARE_WITH_TIMEOUT(claimants.last()->requestCount(), 2, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(claimants.first()->requestCount(), 2, kWaitMs);
     // The instrument the project names by its serial still gets in.
     CSimInstrument *own = instrument(7, kProjectSerial);
     dial(own)->setRedialInterval(600000);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), peers + 1, kWaitMs);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(identified.count(), held + 1, kWaitMs);
     QCOMPARE(m_manager->interactionCount(), held + 1);
     QTest::qWait(100);
     QCOMPARE(closed, peers - held);
-    for (int i = 0; i < claimants.size() - 1; ++i)
+    for (int i = 1; i < claimants.size(); ++i)
         QCOMPARE(claimants.at(i)->requestCount(), 1);
+}
+
+namespace {
+
+// The project's one device, found by network address 7.
+SProjectInstruments deviceAtAddress7()
+{
+    SProjectInstruments project;
+    project.netAddresses.insert(7);
+    project.count = 1;
+    return project;
+}
+
+// A request every instrument at address 7 answers: its serial number.
+const QByteArray kRequest = buildKvt80Frame(7, QByteArray(1, char(0x01)));
+
+} // namespace
+
+// The manager serving the project's one device, found by address 7: what
+// that device's connection hears (the serial of the instrument each frame
+// comes from), and the manager's announcements.
+class CAddress7 : public QObject
+{
+public:
+    CAddress7(CKVT80TcpInteractionManager *manager, int maxIdentified)
+        : identified(manager, &CKVT80TcpInteractionManager::signalInteractionIdentifyed)
+        , removed(manager, &CKVT80TcpInteractionManager::signalInteractionRemoved)
+        , m_manager(manager)
+    {
+        manager->setMaxIdentifiedInteractions(maxIdentified);
+        manager->setProjectInstrumentsSource(deviceAtAddress7);
+        manager->addFrameRouteByAddress(7, this,
+                                        [this](QUuid, uint, quint64 serial, const QByteArray &) { heard.append(serial); });
+    }
+    ~CAddress7() override { m_manager->removeFrameRoutes(this); }
+    QList<quint64> heard;
+    QSignalSpy identified;
+    QSignalSpy removed;
+
+private:
+    CKVT80TcpInteractionManager *m_manager;
+};
+
+// One request to the address, as the polling sends it, answered by the
+// instrument expected: true once its answer has come back.
+bool tst_kvt80tcpinteractionmanager::interview(CSimInstrument *expected, CAddress7 &address)
+{
+    const int asked = expected->requestCount();
+    const int heard = address.heard.size();
+    m_manager->send(7u, kRequest);
+    return OXTTest::waitFor([&] { return expected->requestCount() > asked && address.heard.size() > heard; },
+                            kWaitMs);
+}
+
+CSimInstrument *tst_kvt80tcpinteractionmanager::identifiedAt7(quint16 serial, const CAddress7 &address)
+{
+    const int before = address.identified.count();
+    CSimInstrument *sim = instrument(7, serial);
+    dial(sim)->setRedialInterval(600000);
+    return OXTTest::waitFor([&] { return address.identified.count() > before; }, kWaitMs) ? sim : nullptr;
+}
+
+// The instrument at address 7 answers its interviews; peers of other serials
+// then claim its address. They wait among the strays, every interview still
+// reaches the instrument, and what a claimant sends is not heard as the
+// device's answer.
+void tst_kvt80tcpinteractionmanager::aClaimantOfALiveInstrumentsAddressWaitsAmongTheStrays()
+{
+    constexpr int kClaimants = 3;
+    CAddress7 address7(m_manager, 10);
+    QSignalSpy received(m_manager, &CKVT80TcpInteractionManager::signalInteractionDataReceived);
+    CSimInstrument *own = identifiedAt7(0x700, address7);
+    QVERIFY(own);
+    QVERIFY(interview(own, address7));
+    QList<CSimInstrument *> claimants;
+    for (int i = 0; i < kClaimants; ++i) {
+        claimants.append(identifiedAt7(quint16(0x100 + i), address7));
+        QVERIFY(claimants.last());
+    }
+    QCOMPARE(m_manager->strayCount(), kClaimants);
+    for (int round = 0; round < 3; ++round)
+        QVERIFY2(interview(own, address7), qPrintable(QString::number(round)));
+    for (CSimInstrument *claimant : qAsConst(claimants))
+        QCOMPARE(claimant->requestCount(), 1);
+    // A claimant asked by its own serial answers; its device hears it, the address's does not.
+    received.clear();
+    m_manager->send(serial64(0x100), kRequest);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), kWaitMs);
+    QCOMPARE(received.last().at(2).toULongLong(), serial64(0x100));
+    QVERIFY(interview(own, address7));
+    QCOMPARE(QSet<quint64>(address7.heard.cbegin(), address7.heard.cend()), QSet<quint64>{serial64(0x700)});
+    QCOMPARE(m_manager->strayCount(), kClaimants);
+}
+
+// The instrument at address 7 answers, and a claimant waits beside it. Then
+// the instrument falls silent: once an interview has gone unanswered for the
+// answer time, the claimant takes the address, and the silent one waits
+// among the strays. The instrument dials again on a new connection: it
+// takes its address back at once, and its old connection goes.
+void tst_kvt80tcpinteractionmanager::aClaimantTakesTheAddressOfASilentHolder()
+{
+    CAddress7 address7(m_manager, 10);
+    CSimInstrument *own = identifiedAt7(0x700, address7);
+    QVERIFY(own);
+    const QUuid ownGuid = address7.identified.last().at(0).toUuid();
+    CSimInstrument *claimant = identifiedAt7(0x101, address7);
+    QVERIFY(claimant);
+    QVERIFY(interview(own, address7));
+    QCOMPARE(claimant->requestCount(), 1);
+
+    own->setSilent(true);
+    // Interviews as the polling sends them: the next once the last one's answer time is over.
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    m_manager->send(7u, kRequest);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (sinceLast.elapsed() >= 100) {
+                m_manager->send(7u, kRequest);
+                sinceLast.restart();
+            }
+            return claimant->requestCount() > 1;
+        }(),
+        kWaitMs);
+    QCOMPARE(m_manager->strayCount(), 1);
+    const int silentAsked = own->requestCount();
+    QVERIFY(interview(claimant, address7));
+    QCOMPARE(own->requestCount(), silentAsked);
+    const int claimantAsked = claimant->requestCount();
+
+    CSimInstrument *again = identifiedAt7(0x700, address7);
+    QVERIFY(again);
+    QVERIFY(address7.removed.contains(QList<QVariant>{ownGuid}));
+    QVERIFY(interview(again, address7));
+    QCOMPARE(claimant->requestCount(), claimantAsked);
+    QCOMPARE(m_manager->strayCount(), 1);
 }
 
 // Peers that connect and close at once, many before their conversation is
@@ -486,6 +631,57 @@ void tst_kvt80tcpinteractionmanager::aBurstWaitsInTheSystemsQueueForTheListener(
         OXT_TRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= request.size(), kWaitMs);
     for (QTcpSocket *peer : qAsConst(peers))
         QCOMPARE(peer->read(request.size()), request);
+}
+
+// The strays hold one instrument, and one waits there. A peer that claims
+// the address of the instrument at 7 while it answers is closed, the strays
+// being full. Then the instrument is asked once and never answers. Peers of
+// other serials claim its address one after the other: each is closed until
+// the instrument has been silent for the answer time; the next claim then
+// takes the address at once, and the silent instrument is closed.
+void tst_kvt80tcpinteractionmanager::aClaimTakesTheAddressOfAHolderGoneSilent()
+{
+    CAddress7 address7(m_manager, 1);
+    QSignalSpy &identified = address7.identified;
+    QSignalSpy &removed = address7.removed;
+    CSimInstrument *own = identifiedAt7(0x700, address7);
+    QVERIFY(own);
+    const QUuid ownGuid = identified.last().at(0).toUuid();
+    QVERIFY(identifiedAt7(0x100, address7));
+    QCOMPARE(m_manager->strayCount(), 1);
+    QVERIFY(interview(own, address7));
+    dial(instrument(7, 0x1FF))->setRedialInterval(600000);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
+    QCOMPARE(identified.count(), 2);
+    QVERIFY(!removed.contains(QList<QVariant>{ownGuid}));
+    own->setSilent(true);
+    m_manager->send(7u, kRequest);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(own->requestCount(), 3, kWaitMs);
+    CSimInstrument *taker = nullptr;
+    int refused = 0;
+    quint16 serial = 0x101;
+    OXT_TRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (taker)
+                return true;
+            const int before = identified.count();
+            const int closedBefore = removed.count();
+            CSimInstrument *claimant = instrument(7, serial++);
+            dial(claimant)->setRedialInterval(600000);
+            if (!OXTTest::waitFor([&] { return identified.count() > before || removed.count() > closedBefore; },
+                                  kWaitMs))
+                return false;
+            if (identified.count() > before)
+                taker = claimant;
+            else
+                ++refused;
+            return taker != nullptr;
+        }(),
+        kWaitMs);
+    qInfo("%d claims closed before the instrument was silent for the answer time", refused);
+    QVERIFY(removed.contains(QList<QVariant>{ownGuid}));
+    QVERIFY(interview(taker, address7));
+    QCOMPARE(own->requestCount(), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_kvt80tcpinteractionmanager)

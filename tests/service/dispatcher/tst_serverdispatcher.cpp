@@ -79,6 +79,7 @@ private slots:
     void identificationWritesTheConnectLine_data();
     void identificationWritesTheConnectLine();
     void candidateFlagsFollowDevices();
+    void sessionsOfOneAccountAreBounded();
 
 private:
     bool startAndLogin(CClientConversation *&client, const QString &login, const QString &password);
@@ -746,6 +747,50 @@ void tst_ServerDispatcher::setDeviceCodesCounts()
         QCOMPARE(performed.first().at(1).toInt(), 5);
         QCOMPARE(performed.first().at(2).toList(), (QVariantList{"1", "2", "3", "4", "5"}));
     }
+}
+
+// One account holds 64 sessions: its next login is told why and refused,
+// and gets in again once one of them has gone. The built-in administrator
+// is not held to the bound: past 64 sessions of its own it still logs in.
+void tst_ServerDispatcher::sessionsOfOneAccountAreBounded()
+{
+    constexpr int kBound = 64;
+    {
+        QWriteLocker locker(CServerSharedDataStorage::lock());
+        CServerSharedDataStorage::instance()->accountHolder()->insertSystemAccount(COXTAccount::create(
+            QStringLiteral("administrator"), hashLoginDigest(sha1Hash(QStringLiteral("root")), kAccountIterations),
+            AccountTypeAdministrator, COXTAccessTable::createFullAccessTable(), QUuid(), QString()));
+    }
+    QList<CClientConversation *> sessions;
+    for (int i = 0; i < kBound; ++i) {
+        CClientConversation *client = nullptr;
+        QVERIFY2(startAndLogin(client, QStringLiteral("keeper"), QStringLiteral("keeper")), qPrintable(QString::number(i)));
+        sessions.append(client);
+    }
+    CClientConversation *past = new CClientConversation(m_port);
+    m_clients.append(past);
+    past->login(QStringLiteral("keeper"), QStringLiteral("keeper"));
+    QVERIFY(OXTTest::waitFor([past] { return past->countOf(2) + past->countOf(3) > 0; }, OXTTest::kHangMs));
+    QCOMPARE(past->receivedTypes(), (QList<qint32>{64, 2}));
+    QCOMPARE(past->first(64)->parameter<QString>(0),
+             QStringLiteral("The login was refused: 64 sessions of this account are open already."));
+    for (int i = 0; i <= kBound; ++i) {
+        CClientConversation *client = nullptr;
+        QVERIFY2(startAndLogin(client, QStringLiteral("administrator"), QStringLiteral("root")),
+                 qPrintable(QString::number(i)));
+    }
+    // A session gone makes room, once the service has seen it go.
+    m_clients.removeOne(sessions.first());
+    delete sessions.first();
+    const auto loggedIn = [this] {
+        CClientConversation *client = new CClientConversation(m_port);
+        m_clients.append(client);
+        client->login(QStringLiteral("keeper"), QStringLiteral("keeper"));
+        return OXTTest::waitFor([client] { return client->countOf(2) + client->countOf(3) > 0; }, OXTTest::kHangMs)
+            && client->countOf(3) > 0;
+    };
+    bool admitted = false;
+    QVERIFY(OXTTest::waitFor([&] { return admitted || (admitted = loggedIn()); }, OXTTest::kHangMs));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerDispatcher)

@@ -66,6 +66,49 @@ bool caughtUp(CClientConversation *client)
     return OXTTest::waitFor([&] { return client->countOf(MsgComPorts) > answered; }, kWaitMs);
 }
 
+QString loginOf(int account)
+{
+    return account == 1 ? QStringLiteral("loader") : QStringLiteral("loader%1").arg(account);
+}
+
+using TClients = std::vector<std::unique_ptr<CClientConversation>>;
+
+// The texts of the notes the clients were sent.
+QStringList notesTo(const TClients &clients)
+{
+    QStringList texts;
+    for (const auto &client : clients) {
+        for (const COXTMessage *message : client->received()) {
+            if (message->messageType() == MsgPopUpNote)
+                texts.append(message->parameter<QString>(0));
+        }
+    }
+    return texts;
+}
+
+// Each of the accounts logs in that many times and begins that many uploads
+// of three packets on each connection, numbered from 100, and sends none of
+// their packets.
+bool beginWaitingUploads(quint16 port, const QUuid &device, int accounts, int connections, int begins,
+                         TClients &clients)
+{
+    uint uploadId = 100;
+    for (int account = 1; account <= accounts; ++account) {
+        for (int c = 0; c < connections; ++c) {
+            std::unique_ptr<CClientConversation> client(loginToService(port, loginOf(account), QStringLiteral("pw")));
+            if (!client)
+                return false;
+            client->clear();
+            for (int b = 0; b < begins; ++b, ++uploadId)
+                client->send(createUploadBeginMessage(uploadId, 3, device, QStringLiteral("up-%1.arc").arg(uploadId)));
+            if (!caughtUp(client.get()))
+                return false;
+            clients.push_back(std::move(client));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_Uploads : public QObject
@@ -96,6 +139,7 @@ private slots:
     void uploadsPastTheirBoundsAreRefused_data();
     void uploadsPastTheirBoundsAreRefused();
     void uploadsAreRefusedWhileDescriptorsAreShort();
+    void uploadsOfTheServiceAreSharedBetweenAccounts();
     void arcUploadThroughTheService();
     void closedConnectionsLeaveNoUploadBehind();
 
@@ -519,14 +563,12 @@ void tst_Uploads::uploadsPastTheirBoundsAreRefused_data()
                                           << QStringLiteral("4 uploads of this connection run already");
     QTest::newRow("an account's seventeenth") << 1 << 5 << 4 << 16
                                               << QStringLiteral("16 uploads of this account run already");
-    QTest::newRow("the service's sixty-fifth") << 5 << 4 << 4 << 64
-                                               << QStringLiteral("the service runs 64 uploads already");
 }
 
 // Accounts that may upload begin uploads on their connections, one after
 // the other, and send none of their packets: a connection runs 4, an account
-// 16 on all its connections, the service 64; every begin past a bound gets
-// the note, and none of them a 52. Once the first connection closes, its
+// 16 on all its connections; every begin past a bound gets the note, and
+// none of them a 52. Once the first connection closes, its
 // uploads stop, and a whole upload on a new connection of the last account
 // ends as stored.
 void tst_Uploads::uploadsPastTheirBoundsAreRefused()
@@ -536,37 +578,12 @@ void tst_Uploads::uploadsPastTheirBoundsAreRefused()
     QFETCH(int, begins);
     QFETCH(int, running);
     QFETCH(QString, reason);
-    const auto loginOf = [](int account) {
-        return account == 1 ? QStringLiteral("loader") : QStringLiteral("loader%1").arg(account);
-    };
-    std::vector<std::unique_ptr<CClientConversation>> clients;
-    QStringList notes;
-    uint uploadId = 100;
-    for (int account = 1; account <= accounts; ++account) {
-        for (int c = 0; c < connections; ++c) {
-            std::unique_ptr<CClientConversation> client(loginToService(m_port, loginOf(account), QStringLiteral("pw")));
-            QVERIFY(client);
-            client->clear();
-            for (int b = 0; b < begins; ++b, ++uploadId)
-                client->send(createUploadBeginMessage(uploadId, 3, m_device, QStringLiteral("up-%1.arc").arg(uploadId)));
-            QVERIFY(caughtUp(client.get()));
-            clients.push_back(std::move(client));
-        }
-    }
+    TClients clients;
+    QVERIFY(beginWaitingUploads(m_port, m_device, accounts, connections, begins, clients));
     const int refused = accounts * connections * begins - running;
-    const auto notesNow = [&] {
-        QStringList texts;
-        for (const auto &client : clients) {
-            for (const COXTMessage *message : client->received()) {
-                if (message->messageType() == 64)
-                    texts.append(message->parameter<QString>(0));
-            }
-        }
-        return texts;
-    };
-    OXT_TRY_COMPARE_WITH_TIMEOUT(notesNow().size(), refused, kWaitMs);
-    notes = notesNow();
-    for (const QString &note : qAsConst(notes)) {
+    OXT_TRY_COMPARE_WITH_TIMEOUT(notesTo(clients).size(), refused, kWaitMs);
+    const QStringList notes = notesTo(clients);
+    for (const QString &note : notes) {
         QVERIFY2(note.startsWith(QStringLiteral("The upload of up-"))
                      && note.endsWith(QStringLiteral(".arc was stopped: %1.").arg(reason)),
                  qPrintable(note));
@@ -613,6 +630,60 @@ void tst_Uploads::uploadsAreRefusedWhileDescriptorsAreShort()
     upload(46, 20, {jsonFile(2, {}, {})});
     QVERIFY(m_client->waitFor(52, kWaitMs));
     QCOMPARE(m_client->countOf(64), 0);
+}
+
+// Four accounts that may upload each log in four times and begin four
+// uploads on each connection, sending none of their packets: the service's
+// 64 uploads are all taken. Another account's upload is taken all the same:
+// of the accounts that run the most, the upload quiet the longest gives way,
+// and its sender is told. An account that runs one fewer than the most is
+// refused while the service is full. An upload that sends nothing for its
+// idle time ends, and its place is taken.
+void tst_Uploads::uploadsOfTheServiceAreSharedBetweenAccounts()
+{
+    TClients clients;
+    QVERIFY(beginWaitingUploads(m_port, m_device, 4, 4, 4, clients));
+    QCOMPARE(notesTo(clients), QStringList());
+
+    std::unique_ptr<CClientConversation> other(loginToService(m_port, loginOf(5), QStringLiteral("pw")));
+    QVERIFY(other);
+    other->clear();
+    other->send(createUploadBeginMessage(999, 1, m_device, QStringLiteral("other.json")));
+    other->send(createUploadJsonPacketMessage(999, 0, jsonFile(2, {}, {})));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(other->countOf(52) + other->countOf(MsgPopUpNote) > 0, kWaitMs);
+    QCOMPARE(other->countOf(MsgPopUpNote), 0);
+    QCOMPARE(uploadedName(other->first(52)), QStringLiteral("other.json"));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(notesTo(clients).size(), 1, kWaitMs);
+    QCOMPARE(clients.front()->countOf(MsgPopUpNote), 1);
+    QCOMPARE(notesTo(clients).first(),
+             QStringLiteral("The upload of up-100.arc was stopped: it gave way to an upload of an account that ran fewer."));
+
+    // The other account runs one again, the first account 15, the others 16.
+    other->send(createUploadBeginMessage(1000, 1, m_device, QStringLiteral("held.json")));
+    QVERIFY(caughtUp(other.get()));
+    std::unique_ptr<CClientConversation> runnerUp(loginToService(m_port, loginOf(1), QStringLiteral("pw")));
+    QVERIFY(runnerUp);
+    runnerUp->clear();
+    runnerUp->send(createUploadBeginMessage(1001, 1, m_device, QStringLiteral("near.json")));
+    QVERIFY(runnerUp->waitFor(MsgPopUpNote, kWaitMs));
+    QCOMPARE(runnerUp->first(MsgPopUpNote)->parameter<QString>(0),
+             QStringLiteral("The upload of near.json was stopped: the service runs 64 uploads already."));
+    QCOMPARE(notesTo(clients).size(), 1);
+
+    other->send(createUploadCancelMessage(1000));
+    OXT_TRY_COMPARE_WITH_TIMEOUT(other->countOf(52), 2, kWaitMs);
+    OXTServer::CArchiveDataLoaderHelper::setIdleTimeout(1000);
+    other->send(createUploadBeginMessage(1002, 3, m_device, QStringLiteral("idle.arc")));
+    QVERIFY(other->waitFor(MsgPopUpNote, kWaitMs));
+    QCOMPARE(other->first(MsgPopUpNote)->parameter<QString>(0),
+             QStringLiteral("The upload of idle.arc was stopped: nothing of it came for 1 s."));
+    runnerUp->clear();
+    runnerUp->send(createUploadBeginMessage(1001, 1, m_device, QStringLiteral("near.json")));
+    runnerUp->send(createUploadJsonPacketMessage(1001, 0, jsonFile(2, {}, {})));
+    QVERIFY(runnerUp->waitFor(52, kWaitMs));
+    QCOMPARE(uploadedName(runnerUp->first(52)), QStringLiteral("near.json"));
+    QCOMPARE(runnerUp->countOf(MsgPopUpNote), 0);
+    QCOMPARE(notesTo(clients).size(), 1);
 }
 
 void tst_Uploads::arcUploadThroughTheService()

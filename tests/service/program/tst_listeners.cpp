@@ -165,6 +165,7 @@ private slots:
     void projectInstrumentsKeepTheirSlots();
     void floodsUnderFewDescriptorsNeverEndTheService_data();
     void floodsUnderFewDescriptorsNeverEndTheService();
+    void oneAccountsSessionsLeaveDescriptorsForTheOthers();
 };
 
 void tst_Listeners::portsHeldByOthersAreRetriedAndReported_data()
@@ -754,6 +755,72 @@ void tst_Listeners::floodsUnderFewDescriptorsNeverEndTheService()
     QVERIFY2(OXTTest::waitFor(loggedIn, 3 * kHangMs),
              qPrintable(QStringLiteral("%1 tries closed by the service").arg(closedTries)));
     QVERIFY(servedNow(manager));
+    QCOMPARE(service.stop(), 0);
+}
+
+// The service may open 256 descriptors, fewer than one account's sessions
+// could fill without a bound. An account that may upload logs in 150 times,
+// one after the other, and keeps every session it is given, as a peer
+// would: it holds 64, and each later login is told why and refused, none
+// closed for want of descriptors. The administrator and another account
+// then still get in.
+void tst_Listeners::oneAccountsSessionsLeaveDescriptorsForTheOthers()
+{
+    constexpr int kDescriptors = 256;
+    constexpr int kTries = 150;
+    constexpr int kBound = 64;
+    CServiceProcess service;
+    service.setLauncher(QStringLiteral("prlimit"), {QStringLiteral("--nofile=%1:%1").arg(kDescriptors)});
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    CClientConversation manager(service.clientsPort());
+    manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(manager.waitFor(3, kHangMs));
+    for (const auto &[login, right] : {std::pair<QString, int>{QStringLiteral("uploader"), OXTCore::OperationLoadData},
+                                       std::pair<QString, int>{QStringLiteral("viewer"), OXTCore::OperationBrowseArchive}}) {
+        auto *account = new OXTCore::COXTAccount;
+        account->setLogin(login);
+        account->setPassword(QStringLiteral("pw"));
+        OXTCore::COXTAccessTable *rights = OXTCore::COXTAccessTable::createNoAccessTable();
+        rights->setValues({{right, true}});
+        account->setAccessTable(rights);
+        const int added = manager.countOf(OXTCore::MsgAddUser);
+        manager.send(OXTCore::createAddUserMessage(account));
+        OXT_TRY_VERIFY_WITH_TIMEOUT(manager.countOf(OXTCore::MsgAddUser) > added, kHangMs);
+    }
+    const qint64 pid = service.processId();
+    std::vector<std::unique_ptr<CClientConversation>> sessions;
+    QStringList refusals;
+    int closed = 0;
+    for (int i = 0; i < kTries; ++i) {
+        auto client = std::make_unique<CClientConversation>(service.clientsPort());
+        client->login(QStringLiteral("uploader"), QStringLiteral("pw"));
+        (void)OXTTest::waitFor([&] { return client->first(3) || client->first(2) || !client->isOpen(); }, kHangMs);
+        if (client->first(3))
+            sessions.push_back(std::move(client));
+        else if (client->first(2))
+            refusals.append(client->first(64) ? client->first(64)->parameter<QString>(0) : QString());
+        else
+            ++closed;
+    }
+    qInfo("%d sessions, %d refused, %d closed; %d descriptors open", int(sessions.size()), int(refusals.size()),
+          closed, openDescriptors(pid));
+    QCOMPARE(int(sessions.size()), kBound);
+    QCOMPARE(closed, 0);
+    QCOMPARE(refusals.size(), kTries - kBound);
+    // The service speaks Russian.
+    QCOMPARE(QSet<QString>(refusals.cbegin(), refusals.cend()),
+             QSet<QString>{QStringLiteral("Вход отклонён: у этой учётной записи уже открыты сеансы: 64.")});
+    for (const auto &[login, password] :
+         {std::pair<QString, QString>{CServiceProcess::adminLogin(), CServiceProcess::adminPassword()},
+          std::pair<QString, QString>{QStringLiteral("viewer"), QStringLiteral("pw")}}) {
+        CClientConversation other(service.clientsPort());
+        other.login(login, password);
+        QVERIFY2(OXTTest::waitFor([&] { return other.first(3) || other.first(2) || !other.isOpen(); }, kHangMs)
+                     && other.first(3),
+                 qPrintable(login));
+    }
+    QVERIFY(servedNow(manager));
+    QCOMPARE(service.processId(), pid);
     QCOMPARE(service.stop(), 0);
 }
 
