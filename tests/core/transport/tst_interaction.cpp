@@ -137,6 +137,8 @@ private slots:
     void acknowledgingPeerTakesMoreThanTheBound();
     void deliveryBoundHoldsThePeerBack();
     void acknowledgementsAreReadPastTheDeliveryBound();
+    void resentKeptFrameLeavesTheAcknowledgementsRead_data();
+    void resentKeptFrameLeavesTheAcknowledgementsRead();
     void refillMarkReportsTheQueueEarly_data();
     void refillMarkReportsTheQueueEarly();
 
@@ -850,6 +852,62 @@ void tst_Interaction::acknowledgementsAreReadPastTheDeliveryBound()
     QCOMPARE(atB, sent);
     QCOMPARE(b.unhandledBytes(), qint64(0));
     OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket() && a.queuedPacketCount() == 0, kShortWait);
+}
+
+void tst_Interaction::resentKeptFrameLeavesTheAcknowledgementsRead_data()
+{
+    QTest::addColumn<int>("resendMs");
+    QTest::addColumn<int>("answers");  // one after each of as many resends
+    QTest::newRow("resent every 300 ms") << 300 << 4;
+    QTest::newRow("resent once after 10 s, the manager's wait") << 10000 << 1;
+}
+
+// Past its delivery bound a receiver keeps the peer's packet unacknowledged,
+// and the peer resends it each time it has waited its interval. The copies
+// are not kept again: the receiver goes on reading the acknowledgements
+// behind them, each of its own packets is acknowledged, and once it handles
+// what it holds, every packet arrives once and in order.
+void tst_Interaction::resentKeptFrameLeavesTheAcknowledgementsRead()
+{
+    QFETCH(int, resendMs);
+    QFETCH(int, answers);
+    SBoundedReceiver pair;
+    QVERIFY(pair.isValid());
+    CInteraction &a = *pair.a;
+    CInteraction &b = *pair.b;
+    const QList<QByteArray> &atB = pair.atB;
+    const QList<QByteArray> &sent = pair.sent;
+    a.slotSetWaitAnswerTimeout(uint(resendMs));
+    QList<QByteArray> atA;
+    connect(&a, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &data) { atA << data; });
+    // Three packets pass the bound: the fourth is kept, unacknowledged.
+    OXT_TRY_COMPARE_WITH_TIMEOUT(atB.size(), 3, kShortWait);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(a.hasPendingPacket() && a.queuedPacketCount() == 6, kShortWait);
+    const quint32 kept = a.pendingPacketId();
+    for (int i = 0; i < answers; ++i) {
+        // A resend leaves before the answer: its acknowledgement comes behind it.
+        const int attempt = a.attemptNumber();
+        OXT_TRY_VERIFY_WITH_TIMEOUT(a.attemptNumber() > attempt, kShortWait + resendMs);
+        const QByteArray answer = QByteArray("answer ") + QByteArray::number(i);
+        b.sendCommand(answer);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(atA.size(), i + 1, kShortWait);
+        QCOMPARE(atA.last(), answer);
+        OXT_TRY_VERIFY2_WITH_TIMEOUT(!b.hasPendingPacket(), qPrintable(QStringLiteral("answer %1 unacknowledged").arg(i)),
+                                     kShortWait);
+    }
+    QCOMPARE(a.pendingPacketId(), kept);
+    QCOMPARE(atB.size(), 3);
+    int handled = 0;
+    while (handled < sent.size()) {
+        OXT_TRY_VERIFY_WITH_TIMEOUT(atB.size() > handled, kShortWait);
+        for (; handled < atB.size(); ++handled)
+            b.commandHandled(atB.at(handled).size());
+    }
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket() && a.queuedPacketCount() == 0, kShortWait);
+    CRawPeer::settle();
+    QCOMPARE(atB, sent);
+    QCOMPARE(b.unhandledBytes(), qint64(0));
+    QCOMPARE(a.socket()->state(), QAbstractSocket::ConnectedState);
 }
 
 void tst_Interaction::refillMarkReportsTheQueueEarly_data()
