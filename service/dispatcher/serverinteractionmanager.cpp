@@ -487,7 +487,8 @@ CServerInteractionManager::SRoomMaker CServerInteractionManager::roomMaker(const
     for (auto it = m_awaitedLogins.cbegin(); it != m_awaitedLogins.cend(); ++it) {
         if (!address.isEmpty() && it->address != address)
             continue;
-        if (!m_interactions.contains(it.key()))
+        const CInteraction *interaction = m_interactions.value(it.key(), nullptr);
+        if (!interaction)
             continue;
         SAddressWaits &of = waits[it->address];
         ++of.count;
@@ -497,7 +498,7 @@ CServerInteractionManager::SRoomMaker CServerInteractionManager::roomMaker(const
                 of.oldestSettledLogin.offer(it.key(), it->arrival);
             continue;
         }
-        if (mayHoldALogin(it.key(), *it))
+        if (mayHoldALogin(interaction, it.key(), *it))
             continue;
         ++of.unproven;
         of.oldest.offer(it.key(), it->arrival);
@@ -544,17 +545,16 @@ CServerInteractionManager::SRoomMaker CServerInteractionManager::roomMaker(const
     return {chosen, false};
 }
 
-bool CServerInteractionManager::mayHoldALogin(const QUuid &interactionGuid, const SAwaitedLogin &awaited) const
+bool CServerInteractionManager::mayHoldALogin(const CInteraction *interaction, const QUuid &interactionGuid,
+                                              const SAwaitedLogin &awaited) const
 {
-    if (OXTPlatform::unreadBytes(awaited.descriptor) > 0)
-        return true;
-    const CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
-    const auto *socket = interaction ? qobject_cast<const CInteractionTcpSocket *>(interaction->parent()) : nullptr;
-    if (!socket)
-        return false;
-    const auto session = m_sessions.constFind(interactionGuid);
-    const quint64 seen = session == m_sessions.constEnd() ? 0 : session->framesSeen;
-    return socket->framesHandedOver() > seen;
+    if (const auto *socket = qobject_cast<const CInteractionTcpSocket *>(interaction->parent())) {
+        const auto session = m_sessions.constFind(interactionGuid);
+        const quint64 seen = session == m_sessions.constEnd() ? 0 : session->framesSeen;
+        if (socket->framesHandedOver() > seen)
+            return true;
+    }
+    return OXTPlatform::unreadBytes(awaited.descriptor) > 0;
 }
 
 // One of its own past the grace makes room; without one, the address

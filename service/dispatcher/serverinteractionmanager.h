@@ -223,7 +223,8 @@ private:
     // Bytes the system holds for the connection unread, or a frame its
     // conversation has handed over and this thread has not looked at yet,
     // may be its login.
-    bool mayHoldALogin(const QUuid &interactionGuid, const SAwaitedLogin &awaited) const;
+    bool mayHoldALogin(const OXTCore::CInteraction *interaction, const QUuid &interactionGuid,
+                       const SAwaitedLogin &awaited) const;
     void holdToWithoutLoginBounds(OXTCore::CInteraction *interaction);
     void forgetSessionBudget(const QUuid &interactionGuid);
     void sendTo(OXTCore::CInteraction *interaction, const QUuid &interactionGuid, const QByteArray &data,
