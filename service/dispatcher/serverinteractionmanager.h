@@ -66,7 +66,7 @@ protected:
 // How long, and how many, connections of the clients port may stay without
 // a login: the group "Clients" of "Listeners.ini" in the configurations
 // folder, keys "LoginTimeout" (seconds), "SilentTimeout" (seconds, for a
-// connection that has sent no valid frame yet), "MaxWithoutLogin" and
+// connection that has sent no login frame yet), "MaxWithoutLogin" and
 // "MaxWithoutLoginPerAddress".
 struct SLoginBounds
 {
