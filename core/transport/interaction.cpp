@@ -479,6 +479,36 @@ void CInteraction::slotResumeReading()
 // in the system's buffers once a second is kept.
 constexpr int kHeldFramesPausing = 2;
 
+namespace {
+
+bool isValidDataFrame(const CReceivedFrame::SBody &body)
+{
+    const int dataSize = body.rest.size() - CReceivedFrame::CrcSize;
+    return body.headSize == CReceivedFrame::HeadSize && dataSize >= 0
+        && body.crc == qFromBigEndian<quint32>(body.rest.constData() + dataSize)
+        && qFromBigEndian<quint16>(body.head) == CInteraction::FrameKind;
+}
+
+quint32 packetIdOf(const CReceivedFrame::SBody &body)
+{
+    return qFromBigEndian<quint32>(body.head + 2);
+}
+
+} // namespace
+
+// The peer resends the packet it waits for every wait-answer interval, and
+// the one kept is not acknowledged: a copy of it (or of the one handed over
+// before it) and a broken frame are dropped as handing over would drop them.
+// Kept, they would count as a second frame, and the acknowledgements behind
+// them would wait for as long as the peer resends.
+bool CInteraction::dropsWhileHolding(const CReceivedFrame::SBody &body) const
+{
+    if (!isValidDataFrame(body))
+        return true;
+    const quint32 before = m_heldFrames.isEmpty() ? m_lastReceivedPacketId : packetIdOf(m_heldFrames.last());
+    return packetIdOf(body) == before;
+}
+
 void CInteraction::holdDataFrame(CReceivedFrame::SBody &body)
 {
     m_heldFramesBytes += body.headSize + body.rest.size();
@@ -615,7 +645,8 @@ void CInteraction::slotReadComingData()
         while (m_heldFrames.size() < kHeldFramesPausing && takeNextFrame(body)) {
             const bool dataFrame = body.headSize + body.rest.size() > AckBodySize;
             if (dataFrame && (deliveryBoundReached() || holdsFrames())) {
-                holdDataFrame(body);
+                if (!dropsWhileHolding(body))
+                    holdDataFrame(body);
                 continue;
             }
             const bool goOn = processFrame(body);

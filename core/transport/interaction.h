@@ -260,6 +260,9 @@ private:
     // Past the delivery bound a data frame is kept, not acknowledged, and
     // the frames after it are read for their acknowledgements.
     void holdDataFrame(CReceivedFrame::SBody &body);
+    // A frame past the bound that handing over would drop: a repeat of the
+    // packet before it, or a broken one.
+    bool dropsWhileHolding(const CReceivedFrame::SBody &body) const;
     bool handOverHeldFrames();
     bool holdsFrames() const { return !m_heldFrames.isEmpty(); }
     void compactReceiveBuffer();

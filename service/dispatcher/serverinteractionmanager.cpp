@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include "model/logger.h"
+#include "model/message.h"
+#include "model/messagecatalogue.h"
 #include "platform/allocator.h"
 #include "platform/folders.h"
 #include "platform/socketsend.h"
@@ -41,6 +43,14 @@ bool youngConnection(const QElapsedTimer &since, const SLoginBounds &bounds)
     return since.elapsed() < bounds.youngGraceMs;
 }
 
+// Before a login only a login means anything; whatever else a peer sends
+// then is refused, and earns its connection nothing.
+bool isLoginFrame(const QByteArray &data)
+{
+    const QScopedPointer<OXTCore::COXTMessage> message(OXTCore::COXTMessage::decode(data));
+    return message && message->code() == OXTCore::MsgLogin;
+}
+
 // An IPv4 peer of the dual-stack listener as its IPv4 address.
 QString plainAddress(const QHostAddress &peer)
 {
@@ -58,6 +68,8 @@ CInteractionTcpSocket::CInteractionTcpSocket(QObject *parent)
 {
     m_interaction->setDeliveryBound(kDeliveryBoundBytes);
     m_interaction->setRefillMark(kRefillMarkPackets);
+    connect(m_interaction, &CInteraction::signalCommandReceived, this, [this] { m_framesHandedOver.ref(); },
+            Qt::DirectConnection);
 }
 
 CInteractionTcpSocket::~CInteractionTcpSocket()
@@ -423,78 +435,136 @@ bool CServerInteractionManager::admitsConnectionFrom(const QHostAddress &peer)
 bool CServerInteractionManager::makesRoomWhileShort(const QHostAddress &peer)
 {
     const QString address = plainAddress(peer);
-    const QUuid oldest = oldestSilent(QString(), address);
-    if (oldest.isNull())
+    const SRoomMaker maker = roomMaker(QString(), address);
+    if (maker.guid.isNull())
         return false;
-    closeForNewcomer(oldest, address);
+    closeForNewcomer(maker, address);
     return true;
 }
 
-// Of all addresses, the connection is taken from one that holds the most
-// silent connections: peers that fill the slots from a few addresses make
-// room among themselves, and a newcomer of another address is not the next
-// to go before its first frame has been read. A young connection goes only
-// for a newcomer of an address that holds fewer than its own: the members
-// of one burst never push each other out.
-QUuid CServerInteractionManager::oldestSilent(const QString &address, const QString &newcomer) const
+namespace {
+
+// The earliest to arrive of those offered.
+struct SOldest
 {
-    struct SAddressSilent
+    QUuid guid;
+    quint64 arrival = 0;
+
+    void offer(const QUuid &candidate, quint64 at)
+    {
+        if (guid.isNull() || at < arrival) {
+            guid = candidate;
+            arrival = at;
+        }
+    }
+};
+
+} // namespace
+
+// What an address holds past its cap goes first, once past the grace: a
+// peer that fills the slots from one address, whatever it sends, makes room
+// among its own. Those of the address that have asked to log in go last.
+// Then the connection is taken from the address that holds the most that
+// have sent no login frame: peers that fill the slots from a few addresses
+// make room among themselves, and a newcomer of another address is not the
+// next to go before its first frame has been read. A young connection goes
+// only for a newcomer of an address that holds fewer than its own: the
+// members of one burst never push each other out.
+CServerInteractionManager::SRoomMaker CServerInteractionManager::roomMaker(const QString &address,
+                                                                           const QString &newcomer) const
+{
+    struct SAddressWaits
     {
         int count = 0;
-        QUuid oldest;
-        quint64 oldestArrival = 0;
-        QUuid oldestSettled;
-        quint64 oldestSettledArrival = 0;
+        // Those that have sent no login frame, and whose socket holds
+        // nothing unread that may be one.
+        int unproven = 0;
+        SOldest oldest;
+        SOldest oldestSettled;
+        SOldest oldestSettledLogin;
     };
-    QHash<QString, SAddressSilent> silent;
+    QHash<QString, SAddressWaits> waits;
     for (auto it = m_awaitedLogins.cbegin(); it != m_awaitedLogins.cend(); ++it) {
         if (!address.isEmpty() && it->address != address)
             continue;
         const CInteraction *interaction = m_interactions.value(it.key(), nullptr);
-        if (!interaction || interaction->hasReceivedDataFrame() || OXTPlatform::unreadBytes(it->descriptor) > 0)
+        if (!interaction)
             continue;
-        SAddressSilent &of = silent[it->address];
+        SAddressWaits &of = waits[it->address];
         ++of.count;
-        if (of.oldest.isNull() || it->arrival < of.oldestArrival) {
-            of.oldest = it.key();
-            of.oldestArrival = it->arrival;
+        const bool settled = !youngConnection(it->since, m_loginBounds);
+        if (it->loginFrame) {
+            if (settled)
+                of.oldestSettledLogin.offer(it.key(), it->arrival);
+            continue;
         }
-        if (!youngConnection(it->since, m_loginBounds)
-            && (of.oldestSettled.isNull() || it->arrival < of.oldestSettledArrival)) {
-            of.oldestSettled = it.key();
-            of.oldestSettledArrival = it->arrival;
+        if (mayHoldALogin(interaction, it.key(), *it))
+            continue;
+        ++of.unproven;
+        of.oldest.offer(it.key(), it->arrival);
+        if (settled)
+            of.oldestSettled.offer(it.key(), it->arrival);
+    }
+    const int cap = m_loginBounds.maxWithoutLoginPerAddress;
+    QUuid surplus;
+    int surplusBeyond = 0;
+    quint64 surplusArrival = 0;
+    for (auto it = waits.cbegin(); it != waits.cend(); ++it) {
+        const int beyond = it->count - cap;
+        if (beyond <= 0)
+            continue;
+        const SOldest &candidate = it->oldestSettled.guid.isNull() ? it->oldestSettledLogin : it->oldestSettled;
+        if (candidate.guid.isNull())
+            continue;
+        if (surplus.isNull() || beyond > surplusBeyond
+            || (beyond == surplusBeyond && candidate.arrival < surplusArrival)) {
+            surplus = candidate.guid;
+            surplusBeyond = beyond;
+            surplusArrival = candidate.arrival;
         }
     }
+    if (!surplus.isNull())
+        return {surplus, true};
     // The newcomer's own address counts it as well.
     const auto weight = [&newcomer](const QString &of, int count) { return count + (of == newcomer ? 1 : 0); };
-    const int newcomerWeight = weight(newcomer, silent.value(newcomer).count);
+    const int newcomerWeight = weight(newcomer, waits.value(newcomer).unproven);
     QUuid chosen;
     int chosenWeight = 0;
     quint64 chosenArrival = 0;
-    for (auto it = silent.cbegin(); it != silent.cend(); ++it) {
-        const int w = weight(it.key(), it->count);
-        const bool youngGo = w > newcomerWeight;
-        const QUuid candidate = youngGo ? it->oldest : it->oldestSettled;
-        const quint64 arrival = youngGo ? it->oldestArrival : it->oldestSettledArrival;
-        if (candidate.isNull())
+    for (auto it = waits.cbegin(); it != waits.cend(); ++it) {
+        const int w = weight(it.key(), it->unproven);
+        const SOldest &candidate = w > newcomerWeight ? it->oldest : it->oldestSettled;
+        if (candidate.guid.isNull())
             continue;
-        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && arrival < chosenArrival)) {
-            chosen = candidate;
+        if (chosen.isNull() || w > chosenWeight || (w == chosenWeight && candidate.arrival < chosenArrival)) {
+            chosen = candidate.guid;
             chosenWeight = w;
-            chosenArrival = arrival;
+            chosenArrival = candidate.arrival;
         }
     }
-    return chosen;
+    return {chosen, false};
 }
 
-// Its oldest silent connection past the grace makes room; without one, the
-// address passes its cap when the young ones are what it holds beyond it
-// and the cap of all has room.
+bool CServerInteractionManager::mayHoldALogin(const CInteraction *interaction, const QUuid &interactionGuid,
+                                              const SAwaitedLogin &awaited) const
+{
+    if (const auto *socket = qobject_cast<const CInteractionTcpSocket *>(interaction->parent())) {
+        const auto session = m_sessions.constFind(interactionGuid);
+        const quint64 seen = session == m_sessions.constEnd() ? 0 : session->framesSeen;
+        if (socket->framesHandedOver() > seen)
+            return true;
+    }
+    return OXTPlatform::unreadBytes(awaited.descriptor) > 0;
+}
+
+// One of its own past the grace makes room; without one, the address
+// passes its cap when the young ones are what it holds beyond it and the
+// cap of all has room.
 bool CServerInteractionManager::makeRoomOfAddress(const QString &address, bool youngBeyondCap, const QString &refusal)
 {
-    const QUuid oldest = oldestSilent(address, address);
-    if (!oldest.isNull()) {
-        closeForNewcomer(oldest, address);
+    const SRoomMaker maker = roomMaker(address, address);
+    if (!maker.guid.isNull()) {
+        closeForNewcomer(maker, address);
         return true;
     }
     if (youngBeyondCap && m_awaitedLogins.size() + m_server->pendingConnectionCount() < m_loginBounds.maxWithoutLogin)
@@ -505,23 +575,27 @@ bool CServerInteractionManager::makeRoomOfAddress(const QString &address, bool y
 
 bool CServerInteractionManager::makeRoom(const QString &among, const QString &newcomer, const QString &refusal)
 {
-    const QUuid oldest = oldestSilent(among, newcomer);
-    if (oldest.isNull()) {
+    const SRoomMaker maker = roomMaker(among, newcomer);
+    if (maker.guid.isNull()) {
         logRefusal(refusal);
         return false;
     }
-    closeForNewcomer(oldest, newcomer);
+    closeForNewcomer(maker, newcomer);
     return true;
 }
 
-void CServerInteractionManager::closeForNewcomer(const QUuid &interactionGuid, const QString &newcomer)
+void CServerInteractionManager::closeForNewcomer(const SRoomMaker &maker, const QString &newcomer)
 {
+    const QUuid &interactionGuid = maker.guid;
     CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
     if (!interaction)
         return;
-    logRefusal(QStringLiteral("connection %1 from %2 closed: the oldest of those that sent nothing, for a new one "
-                              "from %3")
-                   .arg(interactionGuid.toString(), m_awaitedLogins.value(interactionGuid).address, newcomer));
+    const SAwaitedLogin awaited = m_awaitedLogins.value(interactionGuid);
+    const QString which = maker.pastCap                         ? QStringLiteral("one of those past its address's cap")
+                          : interaction->hasReceivedDataFrame() ? QStringLiteral("the oldest of those that sent no login")
+                                                                : QStringLiteral("the oldest of those that sent nothing");
+    logRefusal(QStringLiteral("connection %1 from %2 closed: %3, for a new one from %4")
+                   .arg(interactionGuid.toString(), awaited.address, which, newcomer));
     removeInteraction(interactionGuid, interaction);
 }
 
@@ -543,15 +617,15 @@ void CServerInteractionManager::awaitLogin(const QUuid &interactionGuid)
     awaited.since.start();
     awaited.arrival = ++m_arrivals;
     awaited.address = plainAddress(QHostAddress(m_peerAddresses.value(interactionGuid)));
-    const CInteraction *interaction = m_interactions.value(interactionGuid, nullptr);
-    scheduleWaitCheck(waitBoundMs(interaction));
+    awaited.loginFrame = false;
+    scheduleWaitCheck(waitBoundMs(awaited));
 }
 
-// A connection that has sent nothing valid yet waits the shorter time; its
-// first frame gives it the rest of the login's time.
-int CServerInteractionManager::waitBoundMs(const CInteraction *interaction) const
+// A connection that has sent no login frame yet waits the shorter time;
+// its login frame gives it the rest of the login's time.
+int CServerInteractionManager::waitBoundMs(const SAwaitedLogin &awaited) const
 {
-    if (interaction && interaction->hasReceivedDataFrame())
+    if (awaited.loginFrame)
         return m_loginBounds.loginTimeoutMs;
     return qMin(m_loginBounds.silentTimeoutMs, m_loginBounds.loginTimeoutMs);
 }
@@ -572,14 +646,15 @@ void CServerInteractionManager::closeWaitsPast()
     qint64 next = -1;
     for (auto it = m_awaitedLogins.cbegin(); it != m_awaitedLogins.cend(); ++it) {
         const CInteraction *interaction = m_interactions.value(it.key(), nullptr);
-        const int bound = waitBoundMs(interaction);
+        const int bound = waitBoundMs(*it);
         const qint64 left = bound - it->since.elapsed();
         if (left > 0) {
             next = next < 0 ? left : qMin(next, left);
             continue;
         }
-        const QString reason = interaction && interaction->hasReceivedDataFrame()
-                                   ? QStringLiteral("no login within %1 s").arg(bound / 1000)
+        const QString reason = it->loginFrame ? QStringLiteral("no login within %1 s").arg(bound / 1000)
+                               : interaction && interaction->hasReceivedDataFrame()
+                                   ? QStringLiteral("no login frame within %1 s").arg(bound / 1000)
                                    : QStringLiteral("no frame within %1 s").arg(bound / 1000);
         past.append({it.key(), reason});
     }
@@ -669,7 +744,11 @@ void CServerInteractionManager::slotCommandReceived(const QUuid &interactionGuid
 {
     if (!m_interactions.contains(interactionGuid))
         return;
+    const auto awaited = m_awaitedLogins.find(interactionGuid);
+    if (awaited != m_awaitedLogins.end() && !awaited->loginFrame && isLoginFrame(data))
+        awaited->loginFrame = true;
     SSessionFrames &session = m_sessions[interactionGuid];
+    ++session.framesSeen;
     session.frames.enqueue(data);
     queueForTurn(interactionGuid, session);
 }

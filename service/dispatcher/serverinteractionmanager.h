@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -36,9 +37,14 @@ public:
     ~CInteractionTcpSocket() override;
 
     OXTCore::CInteraction *interaction() const { return m_interaction; }
+    // The frames its conversation has handed over, counted in the socket's
+    // thread as they go: those the manager has not looked at yet are on
+    // their way to it. Thread-safe.
+    quint64 framesHandedOver() const { return m_framesHandedOver.loadAcquire(); }
 
 private:
     OXTCore::CInteraction *m_interaction = nullptr;
+    QAtomicInteger<quint64> m_framesHandedOver = 0;
 };
 
 // The client port's listening socket: accepted sockets go to socket threads
@@ -60,7 +66,7 @@ protected:
 // How long, and how many, connections of the clients port may stay without
 // a login: the group "Clients" of "Listeners.ini" in the configurations
 // folder, keys "LoginTimeout" (seconds), "SilentTimeout" (seconds, for a
-// connection that has sent no valid frame yet), "MaxWithoutLogin" and
+// connection that has sent no login frame yet), "MaxWithoutLogin" and
 // "MaxWithoutLoginPerAddress".
 struct SLoginBounds
 {
@@ -127,14 +133,16 @@ public:
     // Set before the listener starts.
     void setReceiveBounds(const SReceiveBounds &bounds);
     const SReceiveBounds &receiveBounds() const { return m_receiveBounds; }
-    // While the caps are reached, the oldest connection that has sent no
-    // valid frame makes room for the new one; without such a connection the
-    // new one is refused. A young one makes room only for a newcomer of an
-    // address that holds fewer silent connections than its own.
+    // While the caps are reached, a connection without a login makes room
+    // for the new one: first a settled one of an address that holds more
+    // than its own cap, then the oldest one that has sent no login frame;
+    // without such a connection the new one is refused. A young one makes
+    // room only for a newcomer of an address that holds fewer such
+    // connections than its own.
     bool admitsConnectionFrom(const QHostAddress &peer);
     // While the service is short of descriptors, a new connection takes the
-    // place of the oldest one that has sent nothing, of any address; false
-    // when there is none.
+    // place of one that would make room for it, of any address; false when
+    // there is none.
     bool makesRoomWhileShort(const QHostAddress &peer);
     bool containsInteraction(const QUuid &interactionGuid) const { return m_interactions.contains(interactionGuid); }
     QList<QUuid> interactionGuids() const { return m_interactions.keys(); }
@@ -193,19 +201,30 @@ private:
     // for the next.
     void closeWaitsPast();
     void scheduleWaitCheck(qint64 inMs);
-    // The longer wait once a valid frame has come.
-    int waitBoundMs(const OXTCore::CInteraction *interaction) const;
-    // The oldest connection without a login that has sent no valid frame,
-    // of that address (all when empty), that may make room for a newcomer
-    // of the other; null when none.
-    QUuid oldestSilent(const QString &address, const QString &newcomer) const;
-    void closeForNewcomer(const QUuid &interactionGuid, const QString &newcomer);
-    // Closes the oldest silent connection of that address (all when empty);
-    // false, with the refusal logged, when there is none.
+    struct SAwaitedLogin;
+    // The longer wait once a login frame has come.
+    int waitBoundMs(const SAwaitedLogin &awaited) const;
+    // The connection without a login, of that address (all when empty),
+    // that makes room for a newcomer of the other; null when none.
+    struct SRoomMaker
+    {
+        QUuid guid;
+        // One of those its address holds past its cap.
+        bool pastCap = false;
+    };
+    SRoomMaker roomMaker(const QString &address, const QString &newcomer) const;
+    void closeForNewcomer(const SRoomMaker &maker, const QString &newcomer);
+    // Closes the connection of that address (all when empty) that makes
+    // room; false, with the refusal logged, when there is none.
     bool makeRoom(const QString &among, const QString &newcomer, const QString &refusal);
     // The same within a newcomer's own address at its cap.
     bool makeRoomOfAddress(const QString &address, bool youngBeyondCap, const QString &refusal);
     void logRefusal(const QString &reason);
+    // Bytes the system holds for the connection unread, or a frame its
+    // conversation has handed over and this thread has not looked at yet,
+    // may be its login.
+    bool mayHoldALogin(const OXTCore::CInteraction *interaction, const QUuid &interactionGuid,
+                       const SAwaitedLogin &awaited) const;
     void holdToWithoutLoginBounds(OXTCore::CInteraction *interaction);
     void forgetSessionBudget(const QUuid &interactionGuid);
     void sendTo(OXTCore::CInteraction *interaction, const QUuid &interactionGuid, const QByteArray &data,
@@ -228,6 +247,8 @@ private:
         bool parked = false;
         bool inTurns = false;
         int handledSinceIdle = 0;
+        // The frames this thread has looked at.
+        quint64 framesSeen = 0;
     };
 
     // False when what is sent to the client waits for its release.
@@ -257,6 +278,9 @@ private:
         // The socket's descriptor: bytes the system holds for it unread
         // may be the first frame.
         qintptr descriptor = -1;
+        // A login frame came: before a login nothing else earns the login's
+        // time, nor keeps the connection from making room for another.
+        bool loginFrame = false;
     };
     QHash<QUuid, SAwaitedLogin> m_awaitedLogins;
     quint64 m_arrivals = 0;

@@ -20,7 +20,8 @@ namespace OXTTest {
 class CClientConversation : public QObject
 {
 public:
-    explicit CClientConversation(quint16 port)
+    // From that loopback address, when one is given.
+    explicit CClientConversation(quint16 port, const QHostAddress &from = QHostAddress())
     {
         m_interaction = new OXTCore::CInteraction(&m_socket, this);
         connect(m_interaction, &OXTCore::CInteraction::signalCommandReceived, this,
@@ -30,6 +31,8 @@ public:
                         m_texts.append(data);
                     }
                 });
+        if (!from.isNull() && !m_socket.bind(from))
+            return;
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         m_connected = m_socket.waitForConnected(kHangMs);
     }

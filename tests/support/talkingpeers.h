@@ -1,10 +1,11 @@
 #pragma once
 
-// Connections to the clients' port that each send one valid frame, a
-// request that is not a login, and then never log in: the service holds
-// each until its login's time-out and never closes one to make room for a
-// newcomer. As many as its caps of connections without a login let in keep
-// every newcomer from their address out until they are closed.
+// Connections to the clients' port that each send a login the service
+// refuses (no such account) and then never log in, 16 from each of a few
+// loopback addresses of their own, the cap of one address: the service holds
+// each until its login's time-out and never closes one that is logging in to
+// make room for a newcomer. As many as its cap of connections without a
+// login keep every newcomer out until they are closed.
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -14,6 +15,7 @@
 
 #include "eventwait.h"
 #include "hangbound.h"
+#include "model/corefunctions.h"
 #include "model/jsongraph.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
@@ -24,14 +26,18 @@ namespace OXTTest {
 class CTalkingPeers
 {
 public:
-    // Each connects and sends its request, and is acknowledged, before the
+    // Each connects and sends its login, and is acknowledged, before the
     // next; the first that the service closes instead ends the row.
     CTalkingPeers(quint16 port, int count)
     {
-        const QScopedPointer<OXTCore::COXTMessage> request(OXTCore::createGetComPortsMessage(QUuid::createUuid()));
-        const QByteArray text = OXTCore::objectToJson(request.data());
+        const QScopedPointer<OXTCore::COXTMessage> login(
+            OXTCore::createLoginMessage(QStringLiteral("nobody"), OXTCore::sha1Hash(QString())));
+        const QByteArray text = OXTCore::objectToJson(login.data());
         for (int i = 0; i < count; ++i) {
             auto peer = std::make_unique<SPeer>();
+            const QHostAddress from(QStringLiteral("127.0.2.%1").arg(1 + i / kPerAddress));
+            if (!peer->socket.bind(from))
+                return;
             peer->socket.connectToHost(QHostAddress::LocalHost, port);
             if (!peer->socket.waitForConnected(kHangMs))
                 return;
@@ -67,6 +73,7 @@ public:
     }
 
 private:
+    static constexpr int kPerAddress = 16;
     struct SPeer
     {
         QTcpSocket socket;

@@ -136,6 +136,7 @@ private slots:
     void acknowledgingPeerTakesMoreThanTheBound_data();
     void acknowledgingPeerTakesMoreThanTheBound();
     void deliveryBoundHoldsThePeerBack();
+    void acknowledgementsAreReadPastTheDeliveryBound_data();
     void acknowledgementsAreReadPastTheDeliveryBound();
     void refillMarkReportsTheQueueEarly_data();
     void refillMarkReportsTheQueueEarly();
@@ -783,6 +784,18 @@ struct SBoundedReceiver
         a.reset();
     }
     bool isValid() const { return socketA && socketB; }
+    // b handles each packet as it comes, until all have come.
+    bool handleEachAsItComes()
+    {
+        int handled = 0;
+        while (handled < sent.size()) {
+            if (!OXTTest::waitFor([this, handled] { return atB.size() > handled; }, kShortWait))
+                return false;
+            for (; handled < atB.size(); ++handled)
+                b->commandHandled(atB.at(handled).size());
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -816,40 +829,59 @@ void tst_Interaction::deliveryBoundHoldsThePeerBack()
     OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket(), kShortWait);
 }
 
+void tst_Interaction::acknowledgementsAreReadPastTheDeliveryBound_data()
+{
+    QTest::addColumn<int>("resendMs");  // 0: answered before the peer resends
+    QTest::addColumn<int>("answers");   // one after each of as many resends
+    QTest::newRow("not resent") << 0 << 1;
+    QTest::newRow("resent every 300 ms") << 300 << 4;
+    QTest::newRow("resent once after 10 s, the manager's wait") << 10000 << 1;
+}
+
 // A receiver past its delivery bound that handles more only once its own
 // packet is acknowledged (the service serves a session whose answers wait
 // for their acknowledgements no further) still reads the peer's
-// acknowledgement behind the packets it holds back: its packet is
-// acknowledged, it handles the rest, and nothing is lost or doubled.
+// acknowledgement behind the packet it keeps back, and the peer resends
+// that packet each time it has waited its interval: the copies are not kept
+// again. Each of the receiver's packets is acknowledged, it handles the
+// rest, and every packet arrives once and in order.
 void tst_Interaction::acknowledgementsAreReadPastTheDeliveryBound()
 {
+    QFETCH(int, resendMs);
+    QFETCH(int, answers);
     SBoundedReceiver pair;
     QVERIFY(pair.isValid());
     CInteraction &a = *pair.a;
     CInteraction &b = *pair.b;
     const QList<QByteArray> &atB = pair.atB;
-    const QList<QByteArray> &sent = pair.sent;
+    if (resendMs > 0)
+        a.slotSetWaitAnswerTimeout(uint(resendMs));
     QList<QByteArray> atA;
     connect(&a, &CInteraction::signalCommandReceived, [&](const QUuid &, const QByteArray &data) { atA << data; });
-    // Three packets pass the bound: the fourth is held back, unacknowledged.
+    // Three packets pass the bound: the fourth is kept back, unacknowledged.
     OXT_TRY_COMPARE_WITH_TIMEOUT(atB.size(), 3, kShortWait);
     OXT_TRY_VERIFY_WITH_TIMEOUT(a.hasPendingPacket() && a.queuedPacketCount() == 6, kShortWait);
-    const QByteArray answer("the answer to the first three");
-    b.sendCommand(answer);
-    OXT_TRY_COMPARE_WITH_TIMEOUT(atA.size(), 1, kShortWait);
-    QCOMPARE(atA.first(), answer);
-    // Its acknowledgement came behind the fourth packet.
-    OXT_TRY_VERIFY_WITH_TIMEOUT(!b.hasPendingPacket(), kShortWait);
-    QCOMPARE(atB.size(), 3);
-    int handled = 0;
-    while (handled < sent.size()) {
-        OXT_TRY_VERIFY_WITH_TIMEOUT(atB.size() > handled, kShortWait);
-        for (; handled < atB.size(); ++handled)
-            b.commandHandled(atB.at(handled).size());
+    const quint32 kept = a.pendingPacketId();
+    for (int i = 0; i < answers; ++i) {
+        // A resend leaves before the answer: the answer's acknowledgement comes behind it.
+        const int attempt = a.attemptNumber();
+        if (resendMs > 0)
+            OXT_TRY_VERIFY_WITH_TIMEOUT(a.attemptNumber() > attempt, kShortWait + resendMs);
+        const QByteArray answer = QByteArray("answer ") + QByteArray::number(i);
+        b.sendCommand(answer);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(atA.size(), i + 1, kShortWait);
+        QCOMPARE(atA.last(), answer);
+        OXT_TRY_VERIFY2_WITH_TIMEOUT(!b.hasPendingPacket(),
+                                     qPrintable(QStringLiteral("answer %1 unacknowledged").arg(i)), kShortWait);
     }
-    QCOMPARE(atB, sent);
-    QCOMPARE(b.unhandledBytes(), qint64(0));
+    QCOMPARE(a.pendingPacketId(), kept);
+    QCOMPARE(atB.size(), 3);
+    QVERIFY(pair.handleEachAsItComes());
     OXT_TRY_VERIFY_WITH_TIMEOUT(!a.hasPendingPacket() && a.queuedPacketCount() == 0, kShortWait);
+    CRawPeer::settle();
+    QCOMPARE(atB, pair.sent);
+    QCOMPARE(b.unhandledBytes(), qint64(0));
+    QCOMPARE(a.socket()->state(), QAbstractSocket::ConnectedState);
 }
 
 void tst_Interaction::refillMarkReportsTheQueueEarly_data()

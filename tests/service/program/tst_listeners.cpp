@@ -162,10 +162,12 @@ private slots:
     void connectionsWithoutLoginAreBounded();
     void aLoginGetsInPastAThousandSilentPeers();
     void fortyManagersFromOneAddressAllGetIn();
+    void framesBeforeALoginShutNoLoginOut_data();
+    void framesBeforeALoginShutNoLoginOut();
+    void oneAccountsSessionsLeaveDescriptorsForTheOthers();
     void projectInstrumentsKeepTheirSlots();
     void floodsUnderFewDescriptorsNeverEndTheService_data();
     void floodsUnderFewDescriptorsNeverEndTheService();
-    void oneAccountsSessionsLeaveDescriptorsForTheOthers();
 };
 
 void tst_Listeners::portsHeldByOthersAreRetriedAndReported_data()
@@ -384,9 +386,9 @@ int connectedCount(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
 // connection of an address closes the oldest of them once they are past
 // their grace, a connection past the 12 closes the oldest silent one of any
 // address, and only a connection past the caps while every other has sent
-// a frame is refused. Those that sent nothing, or a start byte and junk,
-// are closed after 6 s, those that sent a frame after 12 s; a manager logs
-// in meanwhile. The log says which and why. The steps up to the silent
+// a login frame is refused. Those that sent nothing, or a start byte and
+// junk, are closed after 6 s, those that sent a login frame after 12 s; a
+// manager logs in meanwhile. The log says which and why. The steps up to the silent
 // ones' closing take a good part of a second, and several on a loaded
 // machine: the time-outs leave them room past the grace.
 void tst_Listeners::connectionsWithoutLoginAreBounded()
@@ -755,6 +757,196 @@ void tst_Listeners::floodsUnderFewDescriptorsNeverEndTheService()
     QVERIFY2(OXTTest::waitFor(loggedIn, 3 * kHangMs),
              qPrintable(QStringLiteral("%1 tries closed by the service").arg(closedTries)));
     QVERIFY(servedNow(manager));
+    QCOMPARE(service.stop(), 0);
+}
+
+namespace {
+
+// Peers that connect from their addresses, each send one frame and wait for
+// its acknowledgement, and never log in; a peer the service closes connects
+// again at once and does the same.
+class CFramingPeers : public QObject
+{
+public:
+    CFramingPeers(const QStringList &addresses, int count, quint16 port, const QByteArray &frame)
+        : m_port(port)
+        , m_frame(frame)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto peer = std::make_unique<SPeer>();
+            peer->from = QHostAddress(addresses.at(i % addresses.size()));
+            SPeer *raw = peer.get();
+            connect(&raw->socket, &QAbstractSocket::connected, this, [this, raw] {
+                raw->interaction = std::make_unique<OXTCore::CInteraction>(&raw->socket);
+                raw->interaction->sendCommand(m_frame);
+            });
+            connect(&raw->socket, &QAbstractSocket::disconnected, this, [this, raw] { redialSoon(raw); });
+            connect(&raw->socket, &QAbstractSocket::errorOccurred, this, [this, raw] {
+                if (raw->socket.state() == QAbstractSocket::UnconnectedState)
+                    redialSoon(raw);
+            });
+            m_peers.push_back(std::move(peer));
+            dial(raw);
+        }
+    }
+    ~CFramingPeers() override { stop(); }
+
+    // Each has had its frame acknowledged at least once.
+    bool allAcknowledged()
+    {
+        return std::all_of(m_peers.begin(), m_peers.end(), [](const std::unique_ptr<SPeer> &peer) {
+            peer->acknowledged = peer->acknowledged || acknowledgedNow(*peer);
+            return peer->acknowledged;
+        });
+    }
+    // Those connected now whose frame the service acknowledged.
+    int holding() const
+    {
+        return int(std::count_if(m_peers.cbegin(), m_peers.cend(),
+                                 [](const std::unique_ptr<SPeer> &peer) { return acknowledgedNow(*peer); }));
+    }
+    void stop()
+    {
+        m_stopped = true;
+        for (auto &peer : m_peers) {
+            peer->interaction.reset();
+            peer->socket.abort();
+        }
+    }
+
+private:
+    struct SPeer
+    {
+        QHostAddress from;
+        QTcpSocket socket;
+        std::unique_ptr<OXTCore::CInteraction> interaction;
+        bool acknowledged = false;
+    };
+
+    static bool acknowledgedNow(const SPeer &peer)
+    {
+        return peer.socket.state() == QAbstractSocket::ConnectedState && peer.interaction
+               && !peer.interaction->hasPendingPacket();
+    }
+    // Out of the socket's own signal, which its conversation may still be in.
+    void redialSoon(SPeer *peer)
+    {
+        QMetaObject::invokeMethod(this, [this, peer] { dial(peer); }, Qt::QueuedConnection);
+    }
+    void dial(SPeer *peer)
+    {
+        if (m_stopped || peer->socket.state() != QAbstractSocket::UnconnectedState)
+            return;
+        peer->interaction.reset();
+        peer->socket.bind(peer->from);
+        peer->socket.connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    quint16 m_port = 0;
+    QByteArray m_frame;
+    bool m_stopped = false;
+    std::vector<std::unique_ptr<SPeer>> m_peers;
+};
+
+enum EFrameBeforeLogin { RequestBeforeLogin, NoMessage, RefusedLogin };
+
+// The frame a peer sends before any login: a request the service refuses
+// before a login, acknowledged all the same, bytes that hold no message, or
+// a login of an account that does not exist.
+QByteArray frameBeforeLogin(EFrameBeforeLogin kind)
+{
+    if (kind == NoMessage)
+        return QByteArrayLiteral("xyz");
+    const std::unique_ptr<OXTCore::COXTMessage> message(
+        kind == RefusedLogin ? OXTCore::createLoginMessage(QStringLiteral("nobody"), OXTCore::sha1Hash(QString()))
+                             : OXTCore::createGetArchiveCodesMessage(1, QDate(2024, 5, 1), QDate(2024, 5, 2)));
+    return OXTCore::objectToJson(message.get());
+}
+
+} // namespace
+
+void tst_Listeners::framesBeforeALoginShutNoLoginOut_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("fromAFloodingAddress");
+    QTest::newRow("1 address x 64, one acknowledged code-29 frame each") << 1 << int(RequestBeforeLogin) << true;
+    QTest::newRow("4 addresses x 16, the same") << 4 << int(RequestBeforeLogin) << true;
+    QTest::newRow("1 address x 64, one frame holding no message") << 1 << int(NoMessage) << true;
+    // An address whose logins keep failing has each of its next ones wait.
+    QTest::newRow("1 address x 64, one refused login each") << 1 << int(RefusedLogin) << false;
+}
+
+// 64 peers, as many as the service holds without a login, each send one
+// valid frame and keep their connections, connecting again when closed.
+// Only a login frame earns a connection the login's time and keeps it from
+// making room, and what one address holds past its cap goes first, logins
+// or not: a manager from another address is logged in at its first try
+// within 1 s, and one from an address that floods with frames that are no
+// login within 5 s.
+void tst_Listeners::framesBeforeALoginShutNoLoginOut()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, frame);
+    QFETCH(bool, fromAFloodingAddress);
+    constexpr int kFlood = 64;
+    constexpr qint64 kOtherAddressMs = 1000;
+    constexpr qint64 kFloodingAddressMs = 5000;
+    QCOMPARE(OXTServer::SLoginBounds().maxWithoutLogin, kFlood);
+    CServiceProcess service;
+    // The flood's connections are not closed for their silence while the row runs.
+    QVERIFY(QDir().mkpath(service.serviceFolder(QStringLiteral("Configurations"))));
+    {
+        QSettings bounds(service.serviceFolder(QStringLiteral("Configurations/Listeners.ini")), QSettings::IniFormat);
+        bounds.setValue(QStringLiteral("Clients/SilentTimeout"), OXTServer::SLoginBounds().loginTimeoutMs / 1000);
+    }
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    CClientConversation manager(service.clientsPort());
+    manager.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+    QVERIFY(manager.waitFor(3, kHangMs));
+    const QString run = QStringLiteral("127.%1.%2.")
+                            .arg(QRandomGenerator::global()->bounded(1, 255))
+                            .arg(QRandomGenerator::global()->bounded(1, 255));
+    QStringList flooding;
+    for (int i = 1; i <= addresses; ++i)
+        flooding.append(run + QString::number(i));
+    CFramingPeers flood(flooding, kFlood, service.clientsPort(), frameBeforeLogin(EFrameBeforeLogin(frame)));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(flood.allAcknowledged(), 3 * kHangMs);
+    // Those of the flood are past their grace.
+    QTest::qWait(OXTServer::SLoginBounds().youngGraceMs + 200);
+    const int held = flood.holding();
+
+    // Each try is a login of its own, looked at once, with the answer or the close awaited.
+    QElapsedTimer took;
+    const auto loggedInFrom = [&](const QString &address) {
+        CClientConversation login(service.clientsPort(), QHostAddress(address));
+        login.login(CServiceProcess::adminLogin(), CServiceProcess::adminPassword());
+        (void)OXTTest::waitFor([&] { return login.first(3) || !login.isOpen(); }, kHangMs);
+        return login.first(3) != nullptr;
+    };
+    took.start();
+    const bool otherIn = loggedInFrom(run + QStringLiteral("200"));
+    const qint64 otherMs = took.elapsed();
+    qInfo("the flood held %d; another address logged in after %lld ms (%s)", held, otherMs, otherIn ? "in" : "closed");
+    QVERIFY2(otherIn, "another address's login was closed");
+    QVERIFY2(otherMs < kOtherAddressMs, qPrintable(QString::number(otherMs)));
+    if (fromAFloodingAddress) {
+        int tries = 0;
+        took.restart();
+        const bool floodingIn = OXTTest::waitFor(
+            [&] {
+                ++tries;
+                return loggedInFrom(flooding.first());
+            },
+            kHangMs);
+        const qint64 floodingMs = took.elapsed();
+        qInfo("a flooding address logged in after %lld ms and %d tries (%s)", floodingMs, tries,
+              floodingIn ? "in" : "not in");
+        QVERIFY2(floodingIn, qPrintable(QStringLiteral("%1 tries closed").arg(tries)));
+        QVERIFY2(floodingMs < kFloodingAddressMs, qPrintable(QString::number(floodingMs)));
+    }
+    QVERIFY(servedNow(manager));
+    flood.stop();
     QCOMPARE(service.stop(), 0);
 }
 
