@@ -92,10 +92,12 @@ void tst_FolderSynced::initTestCase()
     COXTMessage *message = createChangeMessage(RouteToAllClients, OperationSetServerSettings);
     message->appendObject(new COXTChangeInfo(admin.settings()->objectGuid(), COXTServerSettings::ClassID,
                                              COXTServerSettings::ConfigMaxBackupsCountPropertyId, QVariant(21)));
+    // A first start puts its default project in place before its listeners
+    // open: the save awaited is the one the change starts, after that one.
+    const int placedAtStart = lastPlacingOf(watchedLines(m_logPath), QStringLiteral("ServerConfiguration"));
     admin.conversation->send(message);
-    // The save the change starts.
     QVERIFY2(OXTTest::waitFor([&] {
-                 return lastPlacingOf(watchedLines(m_logPath), QStringLiteral("ServerConfiguration")) >= 0;
+                 return lastPlacingOf(watchedLines(m_logPath), QStringLiteral("ServerConfiguration")) > placedAtStart;
              }, hangBound(kWaitMs)),
              qPrintable(watchedLines(m_logPath).join(QLatin1Char('\n'))));
 }
