@@ -32,6 +32,7 @@
 #include "model/presentobjects.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -138,7 +139,7 @@ void CFormUsers::buildForm()
     setObjectName(QStringLiteral("DialogUsers"));
     setWindowTitle(formText("Users"));
     // Wide enough for the five columns at their texts' width.
-    resize(700, 300);
+    resizeWithinScreen(this, QSize(700, 300));
     setMinimumSize(300, 200);
 
     m_comboBoxServerConnections = new QComboBox(this);
