@@ -31,6 +31,11 @@ int comboWidthFor(const QComboBox *combo, const QString &text, bool withIcon)
     return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
 }
 
+int comboWidthForCharacters(const QComboBox *combo, int characters)
+{
+    return comboWidthFor(combo, QString(), false) + characters * combo->fontMetrics().averageCharWidth();
+}
+
 void fitComboToItems(QComboBox *combo, int atLeast)
 {
     int width = atLeast;
