@@ -574,11 +574,23 @@ void CFormUsers::slotConnectionChangedOXTObject(const QUuid &connectionGuid, con
 void CFormUsers::slotLoadSettings()
 {
     CManagerSavedGeometryDialog::slotLoadSettings();
-    if (restoreHeaderState(m_treeViewUsers->header(), settingsPath(), QLatin1String(kHeaderGroup)))
-        return;
     // Until the operator sizes them, the columns fit their texts.
-    for (int column = 0; column < ColumnCount; ++column)
-        m_treeViewUsers->resizeColumnToContents(column);
+    if (!restoreHeaderState(m_treeViewUsers->header(), settingsPath(), QLatin1String(kHeaderGroup))) {
+        for (int column = 0; column < ColumnCount; ++column)
+            m_treeViewUsers->resizeColumnToContents(column);
+    }
+    showEveryColumn();
+}
+
+// The longer Russian types would go past the view, behind a scroll bar: the
+// window widens, within its screen, until every column shows.
+void CFormUsers::showEveryColumn()
+{
+    if (layout())
+        layout()->activate();
+    const int missing = m_treeViewUsers->header()->length() - m_treeViewUsers->viewport()->width();
+    if (missing > 0)
+        resizeWithinScreen(this, QSize(width() + missing, height()));
 }
 
 void CFormUsers::slotFinished()

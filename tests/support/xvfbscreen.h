@@ -3,13 +3,18 @@
 // A screen of a given size for a window to open on: the offscreen platform
 // has one screen of 800 x 600 and no way to choose another, so a test that
 // asks how a window opens on a 1280 x 800 screen starts an X server of that
-// size (Xvfb, no window manager) and runs a program of its own on it.
+// size (Xvfb, no window manager) and runs a program of its own on it. There
+// the manager also has the font an X11 desktop gives it (Qt's generic theme,
+// 9 points), not the offscreen one (12).
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
+#include <QtTest>
 
 #include "eventwait.h"
 #include "hangbound.h"
@@ -80,5 +85,42 @@ private:
     QProcess m_server;
     int m_display = -1;
 };
+
+// Whether this process runs on such a screen.
+inline bool onXvfbScreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Runs the current case (its function and row) again, in this test program
+// started anew on a screen of that size; true when it passes there. Its
+// output is left in output.
+inline bool runCaseOnXvfbScreen(const QSize &size, QString *output)
+{
+    if (!CXvfbScreen::available()) {
+        *output = QStringLiteral("Xvfb is not installed");
+        return false;
+    }
+    CXvfbScreen screen;
+    if (!screen.start(size)) {
+        *output = QStringLiteral("Xvfb did not start: ") + screen.log();
+        return false;
+    }
+    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        testCase += QLatin1Char(':') + QString::fromLocal8Bit(QTest::currentDataTag());
+    QProcess program;
+    program.setProcessEnvironment(screen.environment());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(), {testCase});
+    // The program starts its own services first.
+    const bool ended = program.waitForStarted(kHangMs) && program.waitForFinished(3 * kHangMs);
+    *output = QString::fromLocal8Bit(program.readAll());
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(kHangMs);
+    }
+    return ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
 
 } // namespace OXTTest
