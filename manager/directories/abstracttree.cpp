@@ -3,6 +3,7 @@
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 
 #include "widgets/directoriessortfilterproxymodel.h"
@@ -47,8 +48,36 @@ CAbstractTree::CAbstractTree(QTreeView *view, const QUuid &connectionGuid, QObje
         m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_view->setExpandsOnDoubleClick(false);
         m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+        keepNamesWhole();
     }
     setConnectionGuid(connectionGuid);
+}
+
+// The names column widens to the longest name in sight as rows come, are
+// renamed or open, once a turn; the operator may widen it further.
+void CAbstractTree::keepNamesWhole()
+{
+    const auto soon = [this]() {
+        if (m_namesFitPending)
+            return;
+        m_namesFitPending = true;
+        QTimer::singleShot(0, this, &CAbstractTree::fitNames);
+    };
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, soon);
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this, soon);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, soon);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, soon);
+    connect(m_view, &QTreeView::expanded, this, soon);
+}
+
+void CAbstractTree::fitNames()
+{
+    m_namesFitPending = false;
+    if (!m_view || m_view->model() != m_proxy)
+        return;
+    const int needed = static_cast<const QAbstractItemView *>(m_view.data())->sizeHintForColumn(0);
+    if (needed > m_view->columnWidth(0))
+        m_view->setColumnWidth(0, needed);
 }
 
 // The view belongs to the window and may outlive the tree: it is left
