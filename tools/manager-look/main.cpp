@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
@@ -104,14 +105,25 @@ T *shownTopLevel()
     return nullptr;
 }
 
-// The first row of the tree at that depth (0 the top), all rows opened.
+// The first row of the tree at that depth (0 the top), its branch opened
+// one row at a time as the operator opens it (the archive trees fill a
+// branch as it opens).
 QModelIndex firstRowAtDepth(QTreeView *tree, int depth)
 {
-    tree->expandAll();
     QModelIndex index = tree->model()->index(0, 0);
-    for (int level = 0; level < depth && index.isValid(); ++level)
+    for (int level = 0; level < depth && index.isValid(); ++level) {
+        tree->expand(index);
+        pause(300);
         index = tree->model()->index(0, 0, index);
+    }
     return index;
+}
+
+// The archive views' standard interval at its last choice, "All the time".
+void showAllTheTime(QWidget *view)
+{
+    if (auto *interval = view->findChild<QComboBox *>(QStringLiteral("comboBoxDateIntervalStandard")))
+        interval->setCurrentIndex(interval->count() - 1);
 }
 
 void selectRow(QTreeView *tree, const QModelIndex &index)
@@ -249,6 +261,7 @@ void lookAtTabs(COXTManagerMainForm *window)
         QWidget *page = tabs->widget(index);
         const QString name = page->objectName();
         if (name == QLatin1String("tabArchive")) {
+            showAllTheTime(page);
             auto *tree = page->findChild<QTreeView *>(QStringLiteral("treeViewInfo"));
             waitFor([tree] { return tree && tree->model() && tree->model()->rowCount() > 0; }, 20000);
             if (tree && tree->model())
@@ -287,6 +300,7 @@ void lookAtArchiveWindow(COXTManagerMainForm *window)
     auto *archive = shownTopLevel<OXTGui::CFormArchive>();
     if (!archive)
         return;
+    showAllTheTime(archive);
     auto *tree = archive->findChild<QTreeView *>(QStringLiteral("treeViewInfo"));
     waitFor([tree] { return tree && tree->model() && tree->model()->rowCount() > 0; }, 20000);
     pause(1000);
@@ -364,12 +378,32 @@ int main(int argc, char *argv[])
     }
     pause(2000);
     seedProject(connection());
+    // The devices' interview on: their archive reaches the database.
+    {
+        QList<QUuid> devices;
+        {
+            OXTClient::CMirrorLocker mirror(connection()->interactionGuid(), OXTClient::CMirrorLocker::EMode::Read);
+            if (mirror.storage() && mirror.storage()->system())
+                devices = mirror.storage()->system()->deviceHolder()->devices().keys();
+        }
+        for (const QUuid &device : devices) {
+            OXTCore::COXTMessage *interview = OXTCore::createSetDeviceInterviewMessage(device, true);
+            connection()->sendMessage(interview);
+            delete interview;
+        }
+    }
     pause(4000);
     if (qEnvironmentVariableIsSet("OXT_LOOK_SEED_ONLY"))
         return 0;
-    lookAtTabs(window);
-    lookAtTrendsWindow(window);
+    // OXT_LOOK_ONLY=archive: the archive window alone.
+    const bool archiveOnly = qEnvironmentVariable("OXT_LOOK_ONLY") == QLatin1String("archive");
+    if (!archiveOnly) {
+        lookAtTabs(window);
+        lookAtTrendsWindow(window);
+    }
     lookAtArchiveWindow(window);
+    if (archiveOnly)
+        return 0;
     saveModal([&window] { window->slotActionUsers(); }, QStringLiteral("users.png"));
     saveModal([&window] { window->slotActionDirectories(); }, QStringLiteral("directories.png"));
 
