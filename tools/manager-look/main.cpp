@@ -134,17 +134,36 @@ void selectRow(QTreeView *tree, const QModelIndex &index)
     tree->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-// A modal window the slot opens, saved once it has had the time to fill.
-void saveModal(const std::function<void()> &open, const QString &name)
+// A modal window the slot opens, saved once it has had the time to fill
+// (look: what else to save of it).
+void saveModal(const std::function<void()> &open, const QString &name,
+               const std::function<void(QWidget *)> &look = std::function<void(QWidget *)>())
 {
-    QTimer::singleShot(0, [name]() {
+    QTimer::singleShot(0, [name, look]() {
         QWidget *modal = QApplication::activeModalWidget();
         pause(2500);
         save(modal, name);
+        if (look && modal)
+            look(modal);
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
     });
     open();
+}
+
+// Each tab of the directories, its tree open.
+void lookAtDirectoryTabs(QWidget *directories)
+{
+    auto *tabs = directories->findChild<QTabWidget *>(QStringLiteral("tabSubdivisionsAndGeoObjects"));
+    if (!tabs)
+        return;
+    for (int index = 0; index < tabs->count(); ++index) {
+        tabs->setCurrentIndex(index);
+        for (QTreeView *tree : tabs->widget(index)->findChildren<QTreeView *>())
+            tree->expandAll();
+        pause(800);
+        save(directories, QStringLiteral("directories-%1.png").arg(index + 1));
+    }
 }
 
 COXTManagerMainForm *openMainWindow()
@@ -405,7 +424,7 @@ int main(int argc, char *argv[])
     if (archiveOnly)
         return 0;
     saveModal([&window] { window->slotActionUsers(); }, QStringLiteral("users.png"));
-    saveModal([&window] { window->slotActionDirectories(); }, QStringLiteral("directories.png"));
+    saveModal([&window] { window->slotActionDirectories(); }, QStringLiteral("directories.png"), lookAtDirectoryTabs);
 
     // Closed with the archive tab open, and started again: before it connects.
     if (auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain")))

@@ -202,16 +202,20 @@ void tst_MainFormTabs::dockTitlesWholeAfterASessionOnTheArchiveTab()
     }
     const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
     QVERIFY(language.loaded());
+    // Maximised, as it starts: no window manager here, so that it shows at
+    // its normal size, and a window manager's maximising comes after.
     const auto open = [this]() {
         Form *window = m_fixture.openWindow();
-        // No window manager maximises it.
-        window->setWindowState(Qt::WindowNoState);
+        return QTest::qWaitForWindowExposed(window, kWaitMs) ? window : nullptr;
+    };
+    const auto maximise = [](Form *window) {
         window->setGeometry(window->screen()->availableGeometry());
-        return window;
+        settle();
     };
     Form *window = open();
-    QVERIFY(QTest::qWaitForWindowExposed(window, kWaitMs));
+    QVERIFY(window);
     settle();
+    maximise(window);
     QTreeView *dock = window->instrumentTree();
     constexpr int kSerialColumn = 2;
     dock->header()->resizeSection(
@@ -222,12 +226,13 @@ void tst_MainFormTabs::dockTitlesWholeAfterASessionOnTheArchiveTab()
     auto *dockWidget = window->findChild<QDockWidget *>(QStringLiteral("dockWidgetKVT80TcpServerConnections"));
     window->resizeDocks({dockWidget}, {dockWidget->minimumWidth()}, Qt::Horizontal);
     settle();
-    qInfo("first: dock %d least %d serial %d", dockWidget->width(), dockWidget->minimumWidth(), dock->header()->sectionSize(2));
     QVERIFY(m_fixture.closeWindow());
 
     window = open();
-    QVERIFY(QTest::qWaitForWindowExposed(window, kWaitMs));
+    QVERIFY(window);
     settle();
+    maximise(window);
+    qInfo("normal then %d x %d", window->width(), window->height());
     dock = window->instrumentTree();
     const QHeaderView *header = dock->header();
     const auto cut = [&]() {
@@ -245,9 +250,7 @@ void tst_MainFormTabs::dockTitlesWholeAfterASessionOnTheArchiveTab()
             titles.append(QStringLiteral("the columns end at %1 of %2").arg(end).arg(dock->viewport()->width()));
         return titles.join(QStringLiteral(", "));
     };
-    for (int column = 0; column < header->count(); ++column)
-        qInfo("%s %d hint %d", qPrintable(dock->model()->headerData(column, Qt::Horizontal).toString()), header->sectionSize(column), header->sectionSizeHint(column));
-    qInfo("second: dock %d viewport %d", dock->width(), dock->viewport()->width());
+    qInfo("%s", qPrintable(cut()));
     OXT_TRY_VERIFY2_WITH_TIMEOUT(cut().isEmpty(), qPrintable(cut()), kWaitMs);
 }
 
