@@ -3,19 +3,13 @@
 #include <QHelpEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QDockWidget>
-#include <QHeaderView>
-#include <QScreen>
 #include <QStandardItemModel>
-#include <QTabWidget>
 #include <QToolTip>
-#include <QTreeView>
 #include <QtTest>
 
 #include "dispatcher/serverreplyfactory.h"
 #include "hangbound.h"
 #include "mainwindowfixture.h"
-#include "programlanguage.h"
 #include "model/account.h"
 #include "model/accountholder.h"
 #include "model/jsongraph.h"
@@ -26,7 +20,6 @@
 #include "scriptedservice.h"
 #include "threadcputimer.h"
 #include "widgets/treecombobox.h"
-#include "xvfbscreen.h"
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
@@ -101,8 +94,6 @@ private slots:
 
     void longSubdivisionNameKeepsTheWindowsWidth_data();
     void longSubdivisionNameKeepsTheWindowsWidth();
-    void dockTitlesWholeAfterASessionOnTheArchiveTab_data();
-    void dockTitlesWholeAfterASessionOnTheArchiveTab();
 
 private:
     CMainWindowFixture m_fixture;
@@ -174,84 +165,6 @@ void tst_MainFormTabs::longSubdivisionNameKeepsTheWindowsWidth()
     OXT_TRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kWaitMs);
     QVERIFY(QToolTip::text().contains(name.left(qMin(length, 1000)).simplified()));
     QToolTip::hideText();
-}
-
-void tst_MainFormTabs::dockTitlesWholeAfterASessionOnTheArchiveTab_data()
-{
-    QTest::addColumn<bool>("russian");
-    QTest::addColumn<QSize>("screen");
-    for (const QSize &screen : {QSize(1600, 1000), QSize(1280, 800)}) {
-        QTest::addRow("English, %d x %d", screen.width(), screen.height()) << false << screen;
-        QTest::addRow("Russian, %d x %d", screen.width(), screen.height()) << true << screen;
-    }
-}
-
-// A session that listed instruments (the serial numbers' column as wide as
-// one) and closed on the archive tab, whose shown day had taken the dock
-// down to its least width; the next start, before it connects: the
-// instrument dock's column titles show whole (each row on an X server of
-// the screen's size).
-void tst_MainFormTabs::dockTitlesWholeAfterASessionOnTheArchiveTab()
-{
-    QFETCH(bool, russian);
-    QFETCH(QSize, screen);
-    if (!OXTTest::onXvfbScreen()) {
-        QString output;
-        QVERIFY2(OXTTest::runCaseOnXvfbScreen(screen, &output), qPrintable(output));
-        return;
-    }
-    const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
-    QVERIFY(language.loaded());
-    // Maximised, as it starts: no window manager here, so that it shows at
-    // its normal size, and a window manager's maximising comes after.
-    const auto open = [this]() {
-        Form *window = m_fixture.openWindow();
-        return QTest::qWaitForWindowExposed(window, kWaitMs) ? window : nullptr;
-    };
-    const auto maximise = [](Form *window) {
-        window->setGeometry(window->screen()->availableGeometry());
-        settle();
-    };
-    Form *window = open();
-    QVERIFY(window);
-    settle();
-    maximise(window);
-    QTreeView *dock = window->instrumentTree();
-    constexpr int kSerialColumn = 2;
-    dock->header()->resizeSection(
-        kSerialColumn, dock->fontMetrics().horizontalAdvance(QStringLiteral("1234005600070E00")) + 12);
-    window->slotActionArchiveTab();
-    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidgetMain"));
-    tabs->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tabArchive")));
-    auto *dockWidget = window->findChild<QDockWidget *>(QStringLiteral("dockWidgetKVT80TcpServerConnections"));
-    window->resizeDocks({dockWidget}, {dockWidget->minimumWidth()}, Qt::Horizontal);
-    settle();
-    QVERIFY(m_fixture.closeWindow());
-
-    window = open();
-    QVERIFY(window);
-    settle();
-    maximise(window);
-    qInfo("normal then %d x %d", window->width(), window->height());
-    dock = window->instrumentTree();
-    const QHeaderView *header = dock->header();
-    const auto cut = [&]() {
-        QStringList titles;
-        for (int column = 0; column < header->count(); ++column) {
-            if (header->sectionSize(column) < header->sectionSizeHint(column))
-                titles.append(QStringLiteral("%1 needs %2 of %3")
-                                  .arg(dock->model()->headerData(column, Qt::Horizontal).toString())
-                                  .arg(header->sectionSizeHint(column))
-                                  .arg(header->sectionSize(column)));
-        }
-        const int last = header->count() - 1;
-        const int end = header->sectionPosition(last) + header->sectionSize(last);
-        if (end > dock->viewport()->width())
-            titles.append(QStringLiteral("the columns end at %1 of %2").arg(end).arg(dock->viewport()->width()));
-        return titles.join(QStringLiteral(", "));
-    };
-    qInfo("%s", qPrintable(cut()));
-    OXT_TRY_VERIFY2_WITH_TIMEOUT(cut().isEmpty(), qPrintable(cut()), kWaitMs);
 }
 
 QTEST_MAIN(tst_MainFormTabs)

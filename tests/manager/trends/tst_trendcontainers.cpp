@@ -808,8 +808,9 @@ void tst_TrendContainers::groupWindowHeadersReadFromTheirStart_data()
 }
 
 // The group trends window over the whole screen, 2 x 2 on the device, and
-// opened so again: each cell's header reads from its first label, its
-// boxes whole (each row on an X server of the screen's size).
+// opened so again: each cell's header shows its first label, its settings
+// button and its speed slider wholly, its texts whole, however narrow the
+// cell (each row on an X server of the screen's size).
 void tst_TrendContainers::groupWindowHeadersReadFromTheirStart()
 {
     QFETCH(bool, russian);
@@ -821,14 +822,27 @@ void tst_TrendContainers::groupWindowHeadersReadFromTheirStart()
     }
     const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
     QVERIFY(language.loaded());
-    const auto headersRead = [](CFormTrends &window) {
+    // The name a first start gives the local service.
+    const QString name = m_connection->name();
+    m_connection->setName(QObject::tr("Local connection", "mainformoxtmanager"));
+    const auto restore = qScopeGuard([this, name]() { m_connection->setName(name); });
+    // Wholly in view: nothing of it clipped by the cell or a scrolled row.
+    const auto inView = [](const QWidget *widget) {
+        return widget->isVisible() && widget->visibleRegion().boundingRect().size() == widget->size();
+    };
+    const auto headersRead = [&inView](CFormTrends &window) {
         QStringList faults;
         for (CTrendsWidget *cell : window.grid()->trendsCells()) {
             const auto *header = cell->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
-            const QLabel *first = header->widget()->findChild<QLabel *>();
-            const QPoint start = first->mapTo(header->viewport(), QPoint(0, 0));
-            if (header->horizontalScrollBar()->value() != 0 || start.x() < 0)
-                faults.append(QStringLiteral("\"%1\" starts at %2").arg(first->text()).arg(start.x()));
+            const QLabel *first = header->widget()->findChild<QLabel *>(QStringLiteral("labelServerConnection"));
+            const QList<const QWidget *> parts{first, cell->settingsButton(), cell->speedSlider()};
+            for (const QWidget *part : parts) {
+                if (!inView(part))
+                    faults.append(QStringLiteral("%1 shows %2 of %3 px")
+                                      .arg(part == first ? first->text() : QString::fromLatin1(part->metaObject()->className()))
+                                      .arg(part->visibleRegion().boundingRect().width())
+                                      .arg(part->width()));
+            }
             for (const QLabel *label : header->widget()->findChildren<QLabel *>()) {
                 if (label->width() < label->fontMetrics().horizontalAdvance(label->text()))
                     faults.append(QStringLiteral("\"%1\" needs %2 of %3")
