@@ -53,8 +53,9 @@ CAbstractTree::CAbstractTree(QTreeView *view, const QUuid &connectionGuid, QObje
     setConnectionGuid(connectionGuid);
 }
 
-// The names column widens to the longest name in sight as rows come, are
-// renamed or open, once a turn; the operator may widen it further.
+// Each column but the last (which takes the rest of the view) widens to its
+// longest text in sight as rows come, are renamed or open, once a turn: the
+// names and codes show whole. The operator may widen them further.
 void CAbstractTree::keepNamesWhole()
 {
     const auto soon = [this]() {
@@ -75,9 +76,12 @@ void CAbstractTree::fitNames()
     m_namesFitPending = false;
     if (!m_view || m_view->model() != m_proxy)
         return;
-    const int needed = static_cast<const QAbstractItemView *>(m_view.data())->sizeHintForColumn(0);
-    if (needed > m_view->columnWidth(0))
-        m_view->setColumnWidth(0, needed);
+    const auto *view = static_cast<const QAbstractItemView *>(m_view.data());
+    for (int column = 0; column + 1 < m_proxy->columnCount(); ++column) {
+        const int needed = view->sizeHintForColumn(column);
+        if (needed > m_view->columnWidth(column))
+            m_view->setColumnWidth(column, needed);
+    }
 }
 
 // The view belongs to the window and may outlive the tree: it is left

@@ -22,8 +22,8 @@ class CDirectoriesSortFilterProxyModel;
 // The common base of the directory trees: it puts its own item model and the
 // directory sort proxy behind a tree view of the window, remembers the server
 // connection it shows and finds, builds and removes rows for its subclasses.
-// It reacts to the view only while it has a connection. Its names column
-// widens to the longest name in sight.
+// It reacts to the view only while it has a connection. Its columns widen to
+// the longest name or code in sight.
 class CAbstractTree : public QObject
 {
     Q_OBJECT

@@ -52,22 +52,25 @@ QStringList visibleGroups(const QWidget *form, const QStringList &names)
     return visible;
 }
 
-// The names in the first column, of the rows in sight, that their cells
-// cut ("name needs N of M").
+// The texts of the rows in sight, in every column, that their cells cut
+// ("name needs N of M").
 void collectCutNames(const QTreeView *view, const QModelIndex &parent, QStringList &cut)
 {
     const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     for (int row = 0; row < view->model()->rowCount(parent); ++row) {
-        const QModelIndex index = view->model()->index(row, 0, parent);
-        const QVariant font = index.data(Qt::FontRole);
-        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
-        const QString name = index.data().toString();
-        const int needed = metrics.horizontalAdvance(name) + margin;
-        const int room = view->visualRect(index).width();
-        if (!name.isEmpty() && room < needed)
-            cut.append(QStringLiteral("%1 needs %2 of %3").arg(name).arg(needed).arg(room));
-        if (view->isExpanded(index))
-            collectCutNames(view, index, cut);
+        for (int column = 0; column < view->model()->columnCount(parent); ++column) {
+            const QModelIndex index = view->model()->index(row, column, parent);
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+            const QString name = index.data().toString();
+            const int needed = metrics.horizontalAdvance(name) + margin;
+            const int room = view->visualRect(index).width();
+            if (!name.isEmpty() && room < needed)
+                cut.append(QStringLiteral("%1 needs %2 of %3").arg(name).arg(needed).arg(room));
+        }
+        const QModelIndex first = view->model()->index(row, 0, parent);
+        if (view->isExpanded(first))
+            collectCutNames(view, first, cut);
     }
 }
 
