@@ -26,6 +26,7 @@
 #include "model/system.h"
 #include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -115,7 +116,7 @@ void CFormAddChangeUser::buildForm()
     setObjectName(QStringLiteral("DialogAddChangeUser"));
     setWindowTitle(formText("Add user"));
     // Tall enough to show a good part of the eighteen operations.
-    resize(400, 480);
+    resizeWithinScreen(this, QSize(400, 480));
     setMinimumSize(300, 300);
 
     auto edit = [this](const char *name) {
@@ -521,7 +522,7 @@ void CFormAddChangeUser::showAccessColumn()
         return;
     const QScreen *shown = screen();
     const int most = shown ? shown->availableGeometry().width() : width() + missing;
-    resize(qMin(width() + missing, most), height());
+    resizeWithinScreen(this, QSize(qMin(width() + missing, most), height()));
 }
 
 void CFormAddChangeUser::slotFinished()

@@ -13,6 +13,7 @@
 #include "admin/connectionstree.h"
 #include "admin/headerstate.h"
 #include "connectionholder.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -83,7 +84,7 @@ CFormConnections::CFormConnections(QStandardItemModel *model, QWidget *parent, Q
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(bottom);
-    resize(700, 300);
+    resizeWithinScreen(this, QSize(700, 300));
     setMinimumSize(400, 300);
 
     m_view->setModel(model);

@@ -1,4 +1,5 @@
 #include "formreport.h"
+#include "widgets/screenfit.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ CFormReport::CFormReport(QWidget *parent, Qt::WindowFlags flags)
 {
     setObjectName(QStringLiteral("DialogReport"));
     setWindowTitle(QCoreApplication::translate("DialogReport", "Report about error"));
-    resize(400, 300);
+    resizeWithinScreen(this, QSize(400, 300));
     setMinimumSize(300, 200);
     auto *layout = new QVBoxLayout(this);
     m_textEdit = new QTextEdit(this);

@@ -33,6 +33,7 @@
 #include "model/serversettings.h"
 #include "platform/folders.h"
 #include "widgets/spinboxguard.h"
+#include "widgets/screenfit.h"
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
@@ -265,7 +266,7 @@ void CFormServerSettings::fitToTexts()
     const int height = qMax(needed.height(), 400);
     setMinimumSize(qMax(500, needed.width()), height);
     setMaximumHeight(height);
-    resize(width, height);
+    resizeWithinScreen(this, QSize(width, height));
 }
 
 CFormServerSettings::~CFormServerSettings() = default;
@@ -274,7 +275,7 @@ void CFormServerSettings::buildForm()
 {
     setObjectName(QStringLiteral("DialogServerSettings"));
     setWindowTitle(formText("Settings"));
-    resize(697, 400);
+    resizeWithinScreen(this, QSize(697, 400));
     setMinimumSize(500, 400);
     setMaximumHeight(400);
 

@@ -14,6 +14,7 @@
 
 #include "downloader.h"
 #include "platform/folders.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -96,7 +97,7 @@ void CFormUpdate::buildForm()
 {
     setObjectName(QStringLiteral("DialogUpdate"));
     setWindowTitle(formText("Checking update"));
-    resize(400, 300);
+    resizeWithinScreen(this, QSize(400, 300));
     setMinimumSize(300, 200);
     auto *layout = new QVBoxLayout(this);
 

@@ -32,6 +32,7 @@
 #include "model/presentobjects.h"
 #include "model/stuff.h"
 #include "model/system.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -138,7 +139,7 @@ void CFormUsers::buildForm()
     setObjectName(QStringLiteral("DialogUsers"));
     setWindowTitle(formText("Users"));
     // Wide enough for the five columns at their texts' width.
-    resize(700, 300);
+    resizeWithinScreen(this, QSize(700, 300));
     setMinimumSize(300, 200);
 
     m_comboBoxServerConnections = new QComboBox(this);
@@ -573,11 +574,23 @@ void CFormUsers::slotConnectionChangedOXTObject(const QUuid &connectionGuid, con
 void CFormUsers::slotLoadSettings()
 {
     CManagerSavedGeometryDialog::slotLoadSettings();
-    if (restoreHeaderState(m_treeViewUsers->header(), settingsPath(), QLatin1String(kHeaderGroup)))
-        return;
     // Until the operator sizes them, the columns fit their texts.
-    for (int column = 0; column < ColumnCount; ++column)
-        m_treeViewUsers->resizeColumnToContents(column);
+    if (!restoreHeaderState(m_treeViewUsers->header(), settingsPath(), QLatin1String(kHeaderGroup))) {
+        for (int column = 0; column < ColumnCount; ++column)
+            m_treeViewUsers->resizeColumnToContents(column);
+    }
+    showEveryColumn();
+}
+
+// The longer Russian types would go past the view, behind a scroll bar: the
+// window widens, within its screen, until every column shows.
+void CFormUsers::showEveryColumn()
+{
+    if (layout())
+        layout()->activate();
+    const int missing = m_treeViewUsers->header()->length() - m_treeViewUsers->viewport()->width();
+    if (missing > 0)
+        resizeWithinScreen(this, QSize(width() + missing, height()));
 }
 
 void CFormUsers::slotFinished()

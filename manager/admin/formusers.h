@@ -70,6 +70,7 @@ public slots:
 
 private:
     void buildForm();
+    void showEveryColumn();
     void fillServerConnections(const QUuid &leaving = QUuid());
     void fillUsers();
     QList<QStandardItem *> userRow(const OXTCore::COXTAccount *account,

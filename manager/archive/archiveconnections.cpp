@@ -6,8 +6,16 @@
 #include "connectionholder.h"
 #include "model/accountoperations.h"
 #include "model/interactionaccountregistry.h"
+#include "widgets/combowidth.h"
 
 namespace OXTGui {
+
+namespace {
+
+// The box is made wide enough for a name this long.
+constexpr int kNameCharacters = 40;
+
+} // namespace
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
@@ -30,6 +38,8 @@ void fillArchiveServerConnections(QComboBox *combo)
         combo->setCurrentIndex(0);
     else
         combo->addItem(QObject::tr("No available server connections", "stdafx"), QVariant::fromValue(QUuid()));
+    // Its field, in a column of the choices, would cut a longer name.
+    fitComboToItems(combo, 0, comboWidthForCharacters(combo, kNameCharacters));
 }
 
 } // namespace OXTGui

@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "archive/archiveeventstable.h"
 #include "widgets/formbuilding.h"
 
 namespace OXTGui {
@@ -229,6 +230,8 @@ void SArchiveTabWidgetUi::setupEventsTab()
     Events = named(new QWidget, "Events");
     horizontalLayout_13 = named(new QHBoxLayout(Events), "horizontalLayout_13");
     treeViewEvents = named(new QTreeView(Events), "treeViewEvents");
+    // As in the archive window: a long text goes on to further lines.
+    new CEventTextDelegate(treeViewEvents, 2);
     horizontalLayout_13->addWidget(treeViewEvents);
     tabWidgetEvents->addTab(Events, QString());
     splitterChartAndEvents->addWidget(tabWidgetEvents);

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -34,6 +33,7 @@
 #include "model/logger.h"
 #include "video/mediaplayerwidget.h"
 #include "widgets/codessortfilterproxymodel.h"
+#include "widgets/screenfit.h"
 #include "widgets/tablesizeselector.h"
 #include "widgets/treecombobox.h"
 
@@ -105,8 +105,7 @@ CFormArchive::CFormArchive(QWidget *parent, Qt::WindowFlags flags)
     codesProxyModel = new CArhiveCodesSortFilterProxyModel(this);
 
     ui->setupUi(this);
-    if (const QScreen *shown = screen())
-        resize(openingSize(shown->availableGeometry().size()));
+    resizeWithinScreen(this, openingSize(availableScreenArea(this).size()));
     // The width the window gains goes to the charts and the events; the
     // codes tree keeps what its choices need.
     ui->splitterCodesTreeAndChart->setStretchFactor(0, 0);
@@ -494,9 +493,9 @@ void CFormArchive::wireConnections()
 QSize CFormArchive::openingSize(const QSize &available)
 {
     // The header, the legends and the events want the width; a screen of
-    // 1280 x 800 gives the window 1152 x 720 of it.
+    // 1280 x 800 gives the window 1152 x 720 of it, a small one all it has.
     const QSize least(800, 700);
-    return QSize(available.width() * 9 / 10, available.height() * 9 / 10).expandedTo(least);
+    return QSize(available.width() * 9 / 10, available.height() * 9 / 10).expandedTo(least).boundedTo(available);
 }
 
 bool CFormArchive::eventFilter(QObject *watched, QEvent *event)

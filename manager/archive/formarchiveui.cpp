@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/formbuilding.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -66,8 +67,8 @@ void SDialogArchiveUi::setupUi(QDialog *window)
 {
     if (window->objectName().isEmpty())
         window->setObjectName(QStringLiteral("DialogArchive"));
-    window->resize(800, 700);
-    window->setMinimumSize(800, 700);
+    resizeWithinScreen(window, QSize(800, 700));
+    setMinimumSizeWithinScreen(window, QSize(800, 700));
 
     verticalLayout_3 = named(new QVBoxLayout(window), "verticalLayout_3");
     verticalLayout_3->setSpacing(0);

@@ -14,11 +14,17 @@
 
 #include <algorithm>
 
+#include "widgets/screenfit.h"
+
 namespace OXTGui {
 
 namespace {
 
 const char kArchiveContext[] = "ManagerSettingsArchive";
+// The chart dialog with its channel list at the form's height, and the
+// fewest rows the list keeps on a low screen.
+const QSize kArchiveFormSize(502, 640);
+constexpr int kFewestChannelRows = 3;
 const char kSingleContext[] = "ManagerSettingsSingleTrends";
 const char kRowProperty[] = "channelRow";
 const char kSectorProperty[] = "channelSector";
@@ -194,9 +200,7 @@ void setupArchiveForm(SChartSettingsForm &ui, QDialog *dialog)
     const char *c = kArchiveContext;
     dialog->setObjectName(QLatin1String(c));
     dialog->setWindowTitle(QCoreApplication::translate("ManagerSettingsArchive", "Settings"));
-    dialog->resize(502, 640);
-    dialog->setMinimumSize(502, 640);
-    dialog->setMaximumSize(502, 640);
+    dialog->setFixedSize(kArchiveFormSize);
 
     ui.selectedChartGroupBox = groupBox(dialog, "selectedChartGroupBox", QRect(10, 10, 481, 361), c,
                                         QT_TRANSLATE_NOOP("ManagerSettingsArchive", "Selected chart"));
@@ -234,7 +238,7 @@ void setupSingleTrendsForm(SChartSettingsForm &ui, QDialog *dialog)
     const char *c = kSingleContext;
     dialog->setObjectName(QLatin1String(c));
     dialog->setWindowTitle(QCoreApplication::translate("ManagerSettingsSingleTrends", "Settings"));
-    dialog->resize(1391, 420);
+    resizeWithinScreen(dialog, QSize(1391, 420));
     const char *listNames[] = {"listWidgetChannels",   "listWidgetChannels_2", "listWidgetChannels_3",
                                "listWidgetChannels_4", "listWidgetChannels_5", "listWidgetChannels_6"};
     const char *labelNames[] = {"label", "label_2", "label_3", "label_4", "label_5", "label_6"};
@@ -354,6 +358,30 @@ void wireInterval(Dialog *dialog, SChartSettingsForm &ui, quint16 minutes)
                      &Dialog::slotSliderTimeAxisIntervalReleased);
 }
 
+// The channel list as tall as its rows need (never lower than the form
+// has it, unless the screen is), within the screen's room; what stands below
+// the list follows it, and the dialog takes the height of what it shows.
+void fitChannelList(SChartSettingsForm &ui, QDialog *dialog)
+{
+    QListWidget *list = ui.listWidgetChannels;
+    const int row = list->count() > 0 ? list->sizeHintForRow(0) + list->spacing() : 0;
+    const int frame = 2 * list->frameWidth();
+    const int others = kArchiveFormSize.height() - list->height();
+    const int fewest = qMin(list->height(), kFewestChannelRows * row + frame);
+    const int height = qMax(fewest, qMin(qMax(list->height(), list->count() * row + frame),
+                                         roomOnScreen(dialog).height() - others));
+    const int grown = height - list->height();
+    if (grown == 0)
+        return;
+    list->resize(list->width(), height);
+    ui.selectedChartGroupBox->resize(ui.selectedChartGroupBox->width(), ui.selectedChartGroupBox->height() + grown);
+    for (QWidget *below : std::initializer_list<QWidget *>{ui.generalGroupBox, ui.checkBoxApplyToAll, ui.pushButtonOK,
+                                                           ui.pushButtonCancel, ui.checkBoxLegend,
+                                                           ui.checkBoxFullScreen})
+        below->move(below->x(), below->y() + grown);
+    dialog->setFixedSize(kArchiveFormSize + QSize(0, grown));
+}
+
 } // namespace
 
 // The chart settings dialog.
@@ -398,6 +426,7 @@ ManagerSettingsArchive::ManagerSettingsArchive(QWidget *parent, QStringList text
     m_visibles = visibles;
     addChannelRows(ui.listWidgetChannels, m_texts, m_colors, m_visibles, 0, this,
                    &ManagerSettingsArchive::slotCheckBoxClicked);
+    fitChannelList(ui, this);
 
     if (m_trendChart) {
         ui.groupBoxOrientationMarkers->hide();
@@ -542,7 +571,7 @@ CManagerSettingsSingleTrends::CManagerSettingsSingleTrends(QWidget *parent, QStr
     }
     setMinimumWidth(w);
     setMaximumWidth(w);
-    resize(w, n == 1 ? 420 : 351);
+    resizeWithinScreen(this, QSize(w, n == 1 ? 420 : 351));
     ui.pushButtonOK->move(int(w / 2.0 - 82.5), y);
     ui.pushButtonCancel->move(int(w / 2.0 + 7.5), y);
 

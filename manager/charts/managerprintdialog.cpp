@@ -3,6 +3,7 @@
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
 #include "platform/folders.h"
+#include "widgets/screenfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,8 +78,8 @@ void SPrintDialogForm::setupUi(QDialog *dialog)
 {
     dialog->setObjectName(QLatin1String(kFormContext));
     dialog->setWindowTitle(formText("Print"));
-    dialog->resize(780, 650);
-    dialog->setMinimumSize(763, 590);
+    resizeWithinScreen(dialog, QSize(780, 650));
+    setMinimumSizeWithinScreen(dialog, QSize(763, 590));
     dialog->setMaximumSize(780, 650);
 
     groupBoxPreview = box(dialog, "groupBoxPreview", QT_TRANSLATE_NOOP("CManagerPrintDialog", "Preview"));

@@ -44,6 +44,7 @@
 #include "widgets/spinboxguard.h"
 #include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
+#include "widgets/screenfit.h"
 
 using namespace OXTCore;
 using OXTClient::CClientConnection;
@@ -146,7 +147,7 @@ CFormAddChangeDevice::~CFormAddChangeDevice() = default;
 void CFormAddChangeDevice::buildForm()
 {
     setObjectName(QLatin1String(Form));
-    resize(500, 300);
+    resizeWithinScreen(this, QSize(500, 300));
     setMinimumSize(500, 0);
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout_4"));

@@ -23,6 +23,7 @@
 #include "model/presentobjects.h"
 #include "model/states.h"
 #include "model/system.h"
+#include "widgets/screenfit.h"
 
 using namespace OXTCore;
 using OXTClient::CClientConnection;
@@ -78,7 +79,7 @@ void CFormChannelsSettings::buildForm()
 {
     setObjectName(QLatin1String(Form));
     setWindowTitle(formText("Channels settings"));
-    resize(250, 77);
+    resizeWithinScreen(this, QSize(250, 77));
     setMinimumSize(0, 0);
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout_2"));
@@ -199,7 +200,7 @@ void CFormChannelsSettings::slotLoadSettings()
     const int width = this->width();
     adjustSize();
     setFixedHeight(height());
-    resize(width, height());
+    resizeWithinScreen(this, QSize(width, height()));
 }
 
 void CFormChannelsSettings::slotChannelCurrentIndexChanged(int index)

@@ -14,6 +14,7 @@
 #include "model/device.h"
 #include "model/system.h"
 #include "state/connectionfrontsystems.h"
+#include "widgets/screenfit.h"
 
 using namespace OXTCore;
 using OXTClient::CClientConnection;
@@ -48,7 +49,7 @@ CFormDeleteDevice::CFormDeleteDevice(bool deleteArchive, const TDevices &devices
 {
     setObjectName(QLatin1String(Form));
     setWindowTitle(formText("Delete device"));
-    resize(298, 97);
+    resizeWithinScreen(this, QSize(298, 97));
     setMinimumSize(0, 97);
     setMaximumSize(16777215, 97);
     auto *outer = new QVBoxLayout(this);

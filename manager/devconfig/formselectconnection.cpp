@@ -14,6 +14,7 @@
 #include "devconfig/connectedproject.h"
 #include "model/accountoperations.h"
 #include "model/kvt80serialnumber.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -57,7 +58,7 @@ CFormSelectConnection::~CFormSelectConnection() = default;
 void CFormSelectConnection::buildForm()
 {
     setObjectName(QStringLiteral("DialogSelectConnection"));
-    resize(500, 177);
+    resizeWithinScreen(this, QSize(500, 177));
     setMinimumWidth(500);
     setMaximumHeight(180);
     setWindowTitle(formText("Select connection"));

@@ -51,6 +51,7 @@
 #include "model/system.h"
 #include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -268,7 +269,7 @@ void CFormSelectDevice::buildForm()
 {
     SForm &f = *m_form;
     setObjectName(QStringLiteral("DialogSelectDevice"));
-    resize(837, 508);
+    resizeWithinScreen(this, QSize(837, 508));
     setMinimumSize(400, 200);
     setWindowTitle(formText("Select device"));
     auto *layout = new QVBoxLayout(this);

@@ -28,6 +28,7 @@
 #include "model/stuff.h"
 #include "model/system.h"
 #include "widgets/treecombobox.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -173,7 +174,7 @@ CFormSetCodes::~CFormSetCodes()
 void CFormSetCodes::buildForm()
 {
     setObjectName(QStringLiteral("DialogSetCodes"));
-    resize(257, 310);
+    resizeWithinScreen(this, QSize(257, 310));
     setWindowTitle(formText("Set codes"));
     SForm &f = *m_form;
     auto *layout = new QVBoxLayout(this);

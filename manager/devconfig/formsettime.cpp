@@ -11,6 +11,7 @@
 
 #include "connectionholder.h"
 #include "devconfig/dialogbuttons.h"
+#include "widgets/screenfit.h"
 
 using OXTClient::CClientConnectionHolder;
 
@@ -33,7 +34,7 @@ CFormSetTime::CFormSetTime(const QUuid &connectionGuid, const QUuid &deviceGuid,
 {
     setObjectName(QLatin1String(Form));
     setWindowTitle(formText("Set time"));
-    resize(308, 97);
+    resizeWithinScreen(this, QSize(308, 97));
     setFixedHeight(97);
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout"));

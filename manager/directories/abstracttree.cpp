@@ -3,6 +3,7 @@
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 
 #include "widgets/directoriessortfilterproxymodel.h"
@@ -47,8 +48,40 @@ CAbstractTree::CAbstractTree(QTreeView *view, const QUuid &connectionGuid, QObje
         m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_view->setExpandsOnDoubleClick(false);
         m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+        keepNamesWhole();
     }
     setConnectionGuid(connectionGuid);
+}
+
+// Each column but the last (which takes the rest of the view) widens to its
+// longest text in sight as rows come, are renamed or open, once a turn: the
+// names and codes show whole. The operator may widen them further.
+void CAbstractTree::keepNamesWhole()
+{
+    const auto soon = [this]() {
+        if (m_namesFitPending)
+            return;
+        m_namesFitPending = true;
+        QTimer::singleShot(0, this, &CAbstractTree::fitNames);
+    };
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, soon);
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this, soon);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, soon);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, soon);
+    connect(m_view, &QTreeView::expanded, this, soon);
+}
+
+void CAbstractTree::fitNames()
+{
+    m_namesFitPending = false;
+    if (!m_view || m_view->model() != m_proxy)
+        return;
+    const auto *view = static_cast<const QAbstractItemView *>(m_view.data());
+    for (int column = 0; column + 1 < m_proxy->columnCount(); ++column) {
+        const int needed = view->sizeHintForColumn(column);
+        if (needed > m_view->columnWidth(column))
+            m_view->setColumnWidth(column, needed);
+    }
 }
 
 // The view belongs to the window and may outlive the tree: it is left

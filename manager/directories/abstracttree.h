@@ -22,7 +22,8 @@ class CDirectoriesSortFilterProxyModel;
 // The common base of the directory trees: it puts its own item model and the
 // directory sort proxy behind a tree view of the window, remembers the server
 // connection it shows and finds, builds and removes rows for its subclasses.
-// It reacts to the view only while it has a connection.
+// It reacts to the view only while it has a connection. Its columns widen to
+// the longest name or code in sight.
 class CAbstractTree : public QObject
 {
     Q_OBJECT
@@ -75,12 +76,15 @@ public slots:
 private:
     void connectView();
     void disconnectView();
+    void keepNamesWhole();
+    void fitNames();
 
     QPointer<QTreeView> m_view;
     QUuid m_connectionGuid;
     QStandardItemModel *m_model = nullptr;
     CDirectoriesSortFilterProxyModel *m_proxy = nullptr;
     QList<QMetaObject::Connection> m_viewConnections;
+    bool m_namesFitPending = false;
 };
 
 } // namespace OXTGui

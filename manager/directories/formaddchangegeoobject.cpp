@@ -21,6 +21,7 @@
 #include "model/geoobjectsholder.h"
 #include "state/shownnumber.h"
 #include "widgets/formbuilding.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -100,7 +101,7 @@ CFormAddChangeCoordinate::CFormAddChangeCoordinate(const QUuid &connectionGuid, 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(rows);
     layout->addLayout(buttons);
-    resize(300, 100);
+    resizeWithinScreen(this, QSize(300, 100));
     setMinimumSize(235, 100);
     setMaximumHeight(100);
 
@@ -173,7 +174,7 @@ CFormAddChangeGeoObject::CFormAddChangeGeoObject(const QUuid &connectionGuid, in
     static const char *const formNames[] = {"FormAddChangeField", "FormAddChangeCluster", "FormAndChangeWell"};
     m_formName = kind >= KindField && kind <= KindWell ? QLatin1String(formNames[kind])
                                                        : CManagerSavedGeometryDialog::formName();
-    resize(500, 300);
+    resizeWithinScreen(this, QSize(500, 300));
     setMinimumSize(400, 250);
     setMaximumHeight(315);
 

@@ -21,6 +21,7 @@
 #include "widgets/formbuilding.h"
 #include "widgets/subdivisionitems.h"
 #include "widgets/treecombobox.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -71,7 +72,7 @@ CFormAddChangeStuff::CFormAddChangeStuff(const QUuid &connectionGuid, const QUui
     , m_mode(mode)
 {
     setObjectName(QStringLiteral("DialogAddChangeStuff"));
-    resize(300, 194);
+    resizeWithinScreen(this, QSize(300, 194));
     setMaximumHeight(194);
     m_frame = new QFrame(this);
     m_frame->setObjectName(QStringLiteral("frameMain"));
@@ -91,7 +92,7 @@ CFormAddChangeStuff::CFormAddChangeStuff(const QUuid &connectionGuid, const QUui
     setMaximumHeight(QWIDGETSIZE_MAX);
     adjustSize();
     const int height = sizeHint().height();
-    resize(300, height);
+    resizeWithinScreen(this, QSize(300, height));
     setMinimumSize(300, height);
     setMaximumSize(QWIDGETSIZE_MAX, height);
 

@@ -26,6 +26,7 @@
 #include "model/accountoperations.h"
 #include "model/geoobjectsholder.h"
 #include "model/interactionaccountregistry.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -164,8 +165,8 @@ void CFormDirectories::setupForm()
 {
     setObjectName(QStringLiteral("DialogDirectories"));
     setWindowTitle(formText("Directories"));
-    resize(800, 736);
-    setMinimumSize(600, 600);
+    resizeWithinScreen(this, QSize(800, 736));
+    setMinimumSizeWithinScreen(this, QSize(600, 600));
 
     QPushButton *exportButton = nullptr;
     QHBoxLayout *top = buildConnectionRow(exportButton);

@@ -11,6 +11,7 @@
 #include "directories/directoryaccess.h"
 #include "model/geoobjectsholder.h"
 #include "model/messagefactory.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -69,7 +70,7 @@ CFormSetCodesIndicatingAbsence::CFormSetCodesIndicatingAbsence(const QUuid &conn
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->addLayout(row);
     layout->addLayout(buttons);
-    resize(250, 71);
+    resizeWithinScreen(this, QSize(250, 71));
     setMinimumSize(0, 71);
     setMaximumSize(QWIDGETSIZE_MAX, 71);
 

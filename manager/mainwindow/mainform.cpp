@@ -36,6 +36,7 @@
 #include "trends/trendstabwidget.h"
 #include "widgets/managerdialog.h"
 #include "widgets/popupnotification.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -69,6 +70,8 @@ COXTManagerMainForm::COXTManagerMainForm(QWidget *parent)
             &COXTManagerMainForm::slotComboBoxServerConnectionsIndexChanged);
 
     loadSettings();
+    // Its normal size, for when it is restored, within a smaller screen too.
+    fitWindowToScreen(this);
     m_connectionsDock->loadConnections();
     if (!m_connectionsHeaderRestored)
         m_connectionsDock->fitColumns();

@@ -17,6 +17,7 @@
 #include "devices/deviceconnectionswidget.h"
 #include "state/graphicssingleton.h"
 #include "widgets/clikingslider.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -40,7 +41,7 @@ void COXTManagerMainForm::loadSettings()
     restoreBytes(settings, QStringLiteral("MainWindow/WindowState"),
                  [this](const QByteArray &b) { m_windowStateRestored = restoreState(b); });
     restoreBytes(settings, QStringLiteral("MainWindow/WindowGeometry"),
-                 [this](const QByteArray &b) { restoreGeometry(b); });
+                 [this](const QByteArray &b) { restoreGeometryWithinScreen(this, b); });
 
     CGraphicsSingleton::instance()->load();
 

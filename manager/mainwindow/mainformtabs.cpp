@@ -30,6 +30,10 @@ using OXTClient::CMirrorLocker;
 
 namespace {
 
+// The filter is made wide enough for a name this long; a longer one shows
+// cut, whole in the filter's tooltip.
+constexpr int kFilterCharacters = 40;
+
 void makeCheckable(QStandardItem *item)
 {
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -134,27 +138,30 @@ void CMainFormTabs::deleteDevicesBar()
 
 namespace {
 
-// The widest text of the items, at every level.
-QString widestItemText(const QStandardItem *parent, const QFontMetrics &metrics)
+// The width of the widest text of the items, at every level, up to most:
+// the walk ends at a text that reaches it.
+int widestItemWidth(const QStandardItem *parent, const QFontMetrics &metrics, int most)
 {
-    QString widest;
-    for (int row = 0; row < parent->rowCount(); ++row) {
+    int widest = 0;
+    for (int row = 0; row < parent->rowCount() && widest < most; ++row) {
         const QStandardItem *item = parent->child(row);
         if (!item)
             continue;
-        for (const QString &text : {item->text(), widestItemText(item, metrics)}) {
-            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest))
-                widest = text;
-        }
+        widest = qMax(widest, metrics.horizontalAdvance(item->text()));
+        if (widest < most)
+            widest = qMax(widest, widestItemWidth(item, metrics, most));
     }
-    return widest;
+    return qMin(widest, most);
 }
 
 // The filter shows whichever node is chosen, from any level: it is as wide
-// as the longest name, in its field, with its frame and arrow.
+// as the longest name, in its field, with its frame and arrow, up to a
+// bound past which the window would grow wider than the screen.
 void fitToWidestItem(QComboBox *combo, const QStandardItemModel *model)
 {
-    combo->setMinimumWidth(comboWidthFor(combo, widestItemText(model->invisibleRootItem(), combo->fontMetrics()), false));
+    const int frame = comboWidthFor(combo, QString(), false);
+    const int most = comboWidthForCharacters(combo, kFilterCharacters) - frame;
+    combo->setMinimumWidth(frame + widestItemWidth(model->invisibleRootItem(), combo->fontMetrics(), most));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "mappreview.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -67,7 +68,7 @@ CFormAddChangeCoordinatePixmap::~CFormAddChangeCoordinatePixmap() = default;
 void CFormAddChangeCoordinatePixmap::buildForm()
 {
     setObjectName(QStringLiteral("DialogAddChangeCoordinatePixmap"));
-    resize(600, 333);
+    resizeWithinScreen(this, QSize(600, 333));
     setMinimumSize(0, 333);
     setMaximumSize(16777215, 333);
     setWindowTitle(QString());

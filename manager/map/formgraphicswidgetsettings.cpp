@@ -25,6 +25,7 @@
 #include "mappreview.h"
 #include "state/shownnumber.h"
 #include "widgets/formbuilding.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -141,7 +142,7 @@ CFormGraphicsWidgetSettings::~CFormGraphicsWidgetSettings() = default;
 void CFormGraphicsWidgetSettings::buildForm()
 {
     setObjectName(QStringLiteral("DialogGraphicsWidgetSettings"));
-    resize(800, 454);
+    resizeWithinScreen(this, QSize(800, 454));
     setWindowTitle(formText(QT_TRANSLATE_NOOP("DialogGraphicsWidgetSettings", "Graphics settings")));
     auto *layout = new QVBoxLayout(this);
 

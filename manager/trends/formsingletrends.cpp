@@ -29,6 +29,7 @@
 #include "trends/trendswidget.h"
 #include "trends/trendwatches.h"
 #include "widgets/tablesizeselector.h"
+#include "widgets/screenfit.h"
 
 using OXTClient::CClientConnection;
 using OXTClient::CClientConnectionHolder;
@@ -63,7 +64,7 @@ void SDialogSingleTrendsForm::setupUi(QDialog *form)
 {
     if (form->objectName().isEmpty())
         form->setObjectName(QStringLiteral("DialogSingleTrends"));
-    form->resize(1024, 400);
+    resizeWithinScreen(form, QSize(1024, 400));
     form->setMinimumSize(900, 400);
     verticalLayout = new QVBoxLayout(form);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));

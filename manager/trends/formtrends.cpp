@@ -7,6 +7,7 @@
 #include "trends/trendsgrid.h"
 #include "trends/trendswidget.h"
 #include "trends/trendwatches.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -14,7 +15,7 @@ CFormTrends::CFormTrends(QWidget *parent, Qt::WindowFlags flags)
     : CManagerSavedGeometryDialog(parent, flags)
 {
     setObjectName(QStringLiteral("DialogTrends"));
-    resize(1024, 400);
+    resizeWithinScreen(this, QSize(1024, 400));
     setMinimumSize(900, 400);
     setWindowTitle(QCoreApplication::translate("DialogTrends", "Trends"));
     m_grid = new CTrendsGrid(this, QSize(1002, 369), QSize(400, 150), true);

@@ -73,6 +73,8 @@ QLabel *rowLabel(QWidget *parent, const char *name)
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setMaximumHeight(20);
+    // Never narrower than its text: a row too wide for its cell scrolls.
+    label->setSizePolicy(QSizePolicy::Fixed, label->sizePolicy().verticalPolicy());
     return label;
 }
 

@@ -5,12 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <limits>
 
 #include "charts/channelcurve.h"
 #include "charts/chartsettingsdialogs.h"
@@ -64,11 +62,21 @@ void SWidgetTrendsForm::setupUi(QWidget *form)
     horizontalLayoutMain->addItem(spacerAfterChoice);
     horizontalLayout_3->addLayout(horizontalLayoutMain);
 
+    scrollArea->setWidget(scrollAreaWidgetContents);
+    // The settings button and the speed slider stand beside the row, out of
+    // its scrolling: a row wider than its cell then reads from its start,
+    // and they stay in view.
+    auto *headerLine = new QHBoxLayout;
+    headerLine->setObjectName(QStringLiteral("horizontalLayoutHeader"));
+    headerLine->setSpacing(0);
+    headerLine->addWidget(scrollArea, 1);
     horizontalLayoutTop = new QHBoxLayout;
     horizontalLayoutTop->setObjectName(QStringLiteral("horizontalLayoutTop"));
-    horizontalLayout_3->addLayout(horizontalLayoutTop);
-    scrollArea->setWidget(scrollAreaWidgetContents);
-    verticalLayout->addWidget(scrollArea);
+    // At the row's height, whether or not the row scrolls below.
+    horizontalLayoutTop->setContentsMargins(0, margins.top(), 3, margins.bottom());
+    headerLine->addLayout(horizontalLayoutTop);
+    headerLine->setAlignment(horizontalLayoutTop, Qt::AlignTop);
+    verticalLayout->addLayout(headerLine);
 
     widgetTrendsChart = new QWidget(form);
     widgetTrendsChart->setObjectName(QStringLiteral("widgetTrendsChart"));
@@ -99,8 +107,11 @@ CTrendsWidget::CTrendsWidget(int ownerKind, QWidget *parent, Qt::WindowFlags fla
     fillServerConnections();
     fillInformation();
     createTrendChart(true);
-    if (m_ownerKind == 4)
+    if (m_ownerKind == 4) {
         m_ui->scrollArea->hide();
+        settingsButton()->hide();
+        speedSlider()->hide();
+    }
     connectSelection();
 }
 
@@ -341,13 +352,6 @@ void CTrendsWidget::slotShowChannel(QString brigadeName, QString connectionName)
     serverConnectionComboBox()->setCurrentIndex(exactTextIndex(serverConnectionComboBox(), connectionName));
     typeOfInformationComboBox()->setCurrentIndex(0);
     informationComboBox()->setCurrentIndex(exactTextIndex(informationComboBox(), brigadeName));
-}
-
-void CTrendsWidget::resizeEvent(QResizeEvent *event)
-{
-    Q_UNUSED(event)
-    if (m_ui)
-        m_ui->scrollArea->horizontalScrollBar()->setSliderPosition(std::numeric_limits<int>::max());
 }
 
 // ------------------------------------------------------------ forwarding

@@ -118,7 +118,6 @@ public slots:
     void slotConnectionSystemDeinitialized(QUuid connectionGuid) override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void selectionChanged(ESelectionChange change) override;
 
 private:

@@ -22,6 +22,7 @@
 #include "charts/channelschart.h"
 #include "labeledvideowidget.h"
 #include "platform/folders.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -152,8 +153,8 @@ void CFormVideoArchive::buildForm()
 {
     setObjectName(QLatin1String(kFormContext));
     setWindowTitle(formText("Video archive"));
-    resize(800, 600);
-    setMinimumSize(600, 600);
+    resizeWithinScreen(this, QSize(800, 600));
+    setMinimumSizeWithinScreen(this, QSize(600, 600));
 
     m_layout = new QVBoxLayout(this);
     m_layout->setObjectName(QStringLiteral("verticalLayout"));

@@ -15,6 +15,7 @@
 #include "widgets/notewidget.h"
 #include "widgets/splitterrows.h"
 #include "widgets/tablesizeselector.h"
+#include "widgets/screenfit.h"
 
 namespace OXTGui {
 
@@ -36,7 +37,7 @@ CFormVideoPanel::CFormVideoPanel(QWidget *parent, Qt::WindowFlags flags)
 {
     setObjectName(QStringLiteral("DialogVideoPanel"));
     setWindowTitle(QCoreApplication::translate("DialogVideoPanel", "Video panel"));
-    resize(800, 550);
+    resizeWithinScreen(this, QSize(800, 550));
     setMinimumSize(800, 550);
 
     m_topLayout = new QVBoxLayout(this);

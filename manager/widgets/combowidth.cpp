@@ -31,12 +31,17 @@ int comboWidthFor(const QComboBox *combo, const QString &text, bool withIcon)
     return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
 }
 
-void fitComboToItems(QComboBox *combo, int atLeast)
+int comboWidthForCharacters(const QComboBox *combo, int characters)
+{
+    return comboWidthFor(combo, QString(), false) + characters * combo->fontMetrics().averageCharWidth();
+}
+
+void fitComboToItems(QComboBox *combo, int atLeast, int atMost)
 {
     int width = atLeast;
-    for (int index = 0; index < combo->count(); ++index)
+    for (int index = 0; index < combo->count() && width < atMost; ++index)
         width = qMax(width, comboWidthFor(combo, combo->itemText(index), !combo->itemIcon(index).isNull()));
-    combo->setMinimumWidth(width);
+    combo->setMinimumWidth(qMin(width, atMost));
 }
 
 } // namespace OXTGui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QWidget>
+
 class QComboBox;
 class QString;
 
@@ -9,7 +11,10 @@ namespace OXTGui {
 // style (a style sheet's too) draws the frame, the arrow and, with an icon,
 // the item's icon.
 int comboWidthFor(const QComboBox *combo, const QString &text, bool withIcon);
-// At least that wide, and as wide as its widest item shows whole.
-void fitComboToItems(QComboBox *combo, int atLeast);
+// The width of a field for that many characters of average width: the most
+// a combo box is widened for a long text, which it then shows cut.
+int comboWidthForCharacters(const QComboBox *combo, int characters);
+// At least that wide, and as wide as its widest item shows whole, up to atMost.
+void fitComboToItems(QComboBox *combo, int atLeast, int atMost = QWIDGETSIZE_MAX);
 
 } // namespace OXTGui

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/folders.h"
+#include "screenfit.h"
 
 namespace OXTGui {
 
@@ -41,7 +42,9 @@ void keepWindowTitleWhole(QWidget *window)
     QFont font = window->font();
     font.setBold(true);
     const int titleBar = QFontMetrics(font).height() + 12;
-    const int needed = QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 4 * titleBar + 24;
+    // Never wider than the screen: a title longer than that is cut.
+    const int needed = qMin(QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 4 * titleBar + 24,
+                            availableScreenArea(window).width());
     if (window->minimumWidth() < needed)
         window->setMinimumWidth(qMax(needed, window->minimumSizeHint().width()));
 }
@@ -74,7 +77,7 @@ void CManagerSavedGeometryDialog::slotLoadSettings()
     if (value.canConvert<QByteArray>()) {
         const QByteArray geometry = value.toByteArray();
         if (!geometry.isEmpty())
-            restoreGeometry(geometry);
+            restoreGeometryWithinScreen(this, geometry);
     }
     settings.endGroup();
 }

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStandardItem>
 
+#include "boundedtext.h"
 #include "model/presentobjects.h"
 #include "model/stuff.h"
 
@@ -29,7 +30,8 @@ QStandardItem *itemTree(const COXTSubdivision *subdivision, SItemWalk &walk)
     if (!subdivision || (!walk.excluded.isNull() && subdivision->objectGuid() == walk.excluded)
         || walk.path.contains(subdivision))
         return nullptr;
-    auto *item = new QStandardItem(subdivision->name());
+    // A name of megabytes would be laid out whole by each view and combo box.
+    auto *item = new QStandardItem(elidedText(subdivision->name()));
     item->setData(QVariant::fromValue(subdivision->objectGuid()), walk.guidRole);
     if (walk.dress)
         walk.dress(item);

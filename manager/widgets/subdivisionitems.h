@@ -16,7 +16,8 @@ namespace OXTGui {
 // What a window adds to each subdivision item (editability, check state).
 using TSubdivisionItemDress = std::function<void(QStandardItem *)>;
 
-// The subdivision's item, with its name and its GUID under guidRole, and its
+// The subdivision's item, with its name (at most kMaxShownTextLength
+// characters of it) and its GUID under guidRole, and its
 // descendants' items below it, depth first in map order: the subdivision
 // trees of the filters and pickers. A null subdivision, the excluded one and
 // what it holds, and one that holds itself below give no item.

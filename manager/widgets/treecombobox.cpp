@@ -1,9 +1,14 @@
 #include "treecombobox.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace OXTGui {
@@ -86,6 +91,50 @@ void CTreeComboBox::showChosenNode()
     setRootModelIndex(chosen.parent());
     setCurrentIndex(chosen.isValid() ? chosen.row() : -1);
     m_settingIndex = false;
+}
+
+QString CTreeComboBox::shownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // The style draws the label a pixel in from either side, after the icon.
+    int room = field.width() - 2;
+    if (!option.currentIcon.isNull())
+        room -= option.iconSize.width() + 4;
+    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, qMax(room, 0));
+}
+
+bool CTreeComboBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const QString whole = currentText();
+        if (!whole.isEmpty() && shownText() != whole)
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                               Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QComboBox::event(event);
+}
+
+void CTreeComboBox::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    // QComboBox's own paint, with the label cut to the field.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = placeholderText();
+    } else {
+        option.currentText = shownText();
+    }
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 QModelIndex CTreeComboBox::currentModelIndex() const

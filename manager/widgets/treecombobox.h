@@ -13,6 +13,8 @@ namespace OXTGui {
 // A click on a branch arrow or in the indentation keeps the pop-up open.
 // Only a choice (a click on a row, Enter) changes the node: a pop-up closed
 // with Escape or a click elsewhere keeps it, wherever the mouse passed.
+// A node's text longer than the field ends in an ellipsis, and shows whole
+// in the combo's tooltip.
 class CTreeComboBox : public QComboBox
 {
     Q_OBJECT
@@ -27,6 +29,12 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showPopup() override;
     void hidePopup() override;
+    // The text as the field shows it: whole, or cut with an ellipsis.
+    QString shownText() const;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void followCurrentIndex(int row);

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTranslator>
@@ -46,6 +47,7 @@
 #include "connectionholder.h"
 #include "mirrorlocker.h"
 #include "modalsteps.h"
+#include "programlanguage.h"
 #include "model/archivestate.h"
 #include "model/device.h"
 #include "model/geoobjectsholder.h"
@@ -204,6 +206,8 @@ private slots:
     void exportIsUploadedAndReadBackEqual();
     void chartFillsItsAreaUnderAWholeHeader();
     void aStretchStillToBeReadBreaksTheLine();
+    void eventTextsShowWhole_data();
+    void eventTextsShowWhole();
     void look();
 
 private:
@@ -1025,6 +1029,55 @@ void tst_ArchiveTabDisplay::aStretchStillToBeReadBreaksTheLine()
     QCOMPARE(times(weight, date), (QList<double>{8 * 3600, 8 * 3600 + 600, 9 * 3600, 9 * 3600 + 600}));
     // The line goes on at 09:00 (point 2) after the stretch still to come.
     QCOMPARE(splits(weight), QList<int>{2});
+}
+
+void tst_ArchiveTabDisplay::eventTextsShowWhole_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QSize>("size");
+    // The tab beside the docks of a 1600 x 1000 and of a 1280 x 800 window.
+    QTest::newRow("English, 1600 x 1000") << false << QSize(1150, 780);
+    QTest::newRow("Russian, 1600 x 1000") << true << QSize(1150, 780);
+    QTest::newRow("English, 1280 x 800") << false << QSize(830, 580);
+    QTest::newRow("Russian, 1280 x 800") << true << QSize(830, 580);
+}
+
+// An event's text longer than its column goes on to further lines: none
+// loses its end (a value and its limit), and none reaches past the view.
+void tst_ArchiveTabDisplay::eventTextsShowWhole()
+{
+    QFETCH(bool, russian);
+    QFETCH(QSize, size);
+    const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
+    QVERIFY(language.loaded());
+    CArchiveTabWidget tab;
+    open(tab);
+    QVERIFY(show(tab, {deviceRow(tab, kFirstDay, m_model14, QStringLiteral("3"))}));
+    tab.resize(size);
+    QCoreApplication::processEvents();
+    auto *view = OXTTest::child<QTreeView>(&tab, "treeViewEvents");
+    const QStandardItemModel *events = tab.chartArea().eventsModel();
+    QVERIFY(events->rowCount() > 0);
+    const QFontMetrics metrics = view->fontMetrics();
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const auto cut = [&]() {
+        QStringList found;
+        for (int row = 0; row < events->rowCount(); ++row) {
+            const QModelIndex cell = view->model()->index(row, 2);
+            const QString text = cell.data().toString();
+            const QRect rect = view->visualRect(cell);
+            const int room = rect.width() - margin;
+            // Each line holds at most the room's width of the text.
+            const int lines = (metrics.horizontalAdvance(text) + room - 1) / qMax(room, 1);
+            if (rect.right() >= view->viewport()->width() || rect.height() < lines * metrics.lineSpacing())
+                found.append(QStringLiteral("\"%1\" on %2 px of %3 x %4").arg(text).arg(lines * metrics.lineSpacing())
+                                 .arg(rect.width()).arg(rect.height()));
+        }
+        return found.join(QLatin1Char('\n'));
+    };
+    // The rows take their heights as the view lays them out again.
+    OXT_TRY_VERIFY2_WITH_TIMEOUT(cut().isEmpty(), qPrintable(cut()), kWaitMs);
+    QVERIFY(!events->item(0, 2)->text().isEmpty());
 }
 
 void tst_ArchiveTabDisplay::look()

@@ -28,6 +28,8 @@
 #include "platform/translations.h"
 #include "hangbound.h"
 #include "builtfolders.h"
+#include "comboboxtext.h"
+#include "programlanguage.h"
 #include "adminconnection.h"
 #include "archivecodesfixtures.h"
 #include "archive/formarchive.h"
@@ -138,6 +140,8 @@ private slots:
     void loadEntriesSayWhichRightIsMissing();
     void refreshKeepsTheShownTree();
     void removingRowsTakesTheListedOnes();
+    void serverChoiceShowsItsNameWhole_data();
+    void serverChoiceShowsItsNameWhole();
     void look();
 
 private:
@@ -1611,6 +1615,41 @@ void tst_FormArchive::removingRowsTakesTheListedOnes()
     // Emptying the day takes the day and its group along.
     window.codes().removeCodesTreeRows({{day->index(), {0, 1, 2}}});
     QCOMPARE(window.codes().model()->rowCount(), 0);
+}
+
+void tst_FormArchive::serverChoiceShowsItsNameWhole_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QSize>("size");
+    // The window as it opens on a 1600 x 1000 and on a 1280 x 800 screen.
+    QTest::newRow("English, 1440 x 900") << false << QSize(1440, 900);
+    QTest::newRow("Russian, 1440 x 900") << true << QSize(1440, 900);
+    QTest::newRow("English, 1152 x 720") << false << QSize(1152, 720);
+    QTest::newRow("Russian, 1152 x 720") << true << QSize(1152, 720);
+}
+
+// The chosen server's name shows whole in its box, to its last letter.
+void tst_FormArchive::serverChoiceShowsItsNameWhole()
+{
+    QFETCH(bool, russian);
+    QFETCH(QSize, size);
+    const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
+    QVERIFY(language.loaded());
+    connectAll();
+    const QString name = m_a->name();
+    m_a->setName(QObject::tr("Local connection", "mainformoxtmanager"));
+    const auto restore = qScopeGuard([this, name]() { m_a->setName(name); });
+    CFormArchive window;
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
+    settle(window);
+    auto *servers = child<QComboBox>(window, "comboBoxServerConnection");
+    servers->setCurrentIndex(servers->findData(QVariant::fromValue(m_a->guid())));
+    settle(window);
+    QCOMPARE(servers->currentText(), m_a->name());
+    QCoreApplication::processEvents();
+    QCOMPARE(OXTTest::cutComboText(servers), QString());
 }
 
 void tst_FormArchive::look()

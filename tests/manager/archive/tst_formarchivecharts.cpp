@@ -707,7 +707,7 @@ void tst_FormArchiveCharts::opensToTheScreenWithItsTextsWhole_data()
 {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QSize>("window");
-    // Nine tenths of the room, never below the form's 800 x 700.
+    // Nine tenths of the room, never below the form's 800 x 700 but within the room.
     QTest::newRow("1600 x 1000") << QSize(1600, 1000) << QSize(1440, 900);
     QTest::newRow("1280 x 800") << QSize(1280, 800) << QSize(1152, 720);
 }
@@ -720,7 +720,8 @@ void tst_FormArchiveCharts::opensToTheScreenWithItsTextsWhole()
     QFETCH(QSize, screen);
     QFETCH(QSize, window);
     QCOMPARE(CFormArchive::openingSize(screen), window);
-    QCOMPARE(CFormArchive::openingSize(QSize(800, 600)), QSize(800, 700));
+    QCOMPARE(CFormArchive::openingSize(QSize(1024, 768)), QSize(921, 700));
+    QCOMPARE(CFormArchive::openingSize(QSize(1024, 600)), QSize(921, 600));
     CFormArchive archive;
     archive.resize(CFormArchive::openingSize(screen));
     archive.show();

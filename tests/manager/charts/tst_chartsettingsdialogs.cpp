@@ -10,10 +10,12 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -66,6 +68,8 @@ private slots:
     void initTestCase();
     void emptyMapDefaults_data();
     void emptyMapDefaults();
+    void channelListWithinTheScreen_data();
+    void channelListWithinTheScreen();
     void formShowsTheMap();
     void okEmitsTwoMaps();
     void okApplyToAllEmitsOne();
@@ -99,6 +103,39 @@ void TestChartSettingsDialogs::emptyMapDefaults_data()
     QTest::newRow("trend") << true;
 }
 
+void TestChartSettingsDialogs::channelListWithinTheScreen_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::newRow("3 channels") << 3;
+    QTest::newRow("24 channels") << 24;
+}
+
+// However many channels a chart has, the dialog opens within the screen
+// (the offscreen one is 800 x 600) with the channel list showing at least
+// three rows, and every row when there are only three.
+void TestChartSettingsDialogs::channelListWithinTheScreen()
+{
+    QFETCH(int, channels);
+    QStringList texts;
+    QList<QColor> colors;
+    QList<bool> visibles;
+    for (int channel = 0; channel < channels; ++channel) {
+        texts.append(QStringLiteral("Channel %1").arg(channel + 1));
+        colors.append(Qt::red);
+        visibles.append(true);
+    }
+    ManagerSettingsArchive dialog(nullptr, texts, colors, visibles, {}, false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, OXTTest::kHangMs));
+    QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    QListWidget *list = dialog.form().listWidgetChannels;
+    const int rowsShown = list->viewport()->height() / list->sizeHintForRow(0);
+    QVERIFY2(rowsShown >= qMin(3, channels), qPrintable(QString::number(rowsShown)));
+    const QWidget *below = dialog.form().generalGroupBox;
+    QVERIFY(list->mapTo(&dialog, QPoint(0, list->height())).y() < below->y());
+    QVERIFY(dialog.form().pushButtonOK->geometry().bottom() < dialog.height());
+}
+
 void TestChartSettingsDialogs::emptyMapDefaults()
 {
     QFETCH(bool, trend);
@@ -106,8 +143,12 @@ void TestChartSettingsDialogs::emptyMapDefaults()
     const SChartSettingsForm &ui = dialog.form();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(dialog.objectName(), QStringLiteral("ManagerSettingsArchive"));
-    QCOMPARE(dialog.minimumSize(), QSize(502, 640));
-    QCOMPARE(dialog.maximumSize(), QSize(502, 640));
+    // The form's size, or lower on a screen without room for it (the
+    // offscreen one is 800 x 600): the channel list gives up rows.
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(dialog.width(), 502);
+    QVERIFY(dialog.height() <= 640);
+    QVERIFY(dialog.height() == 640 || dialog.height() < QGuiApplication::primaryScreen()->availableGeometry().height());
     QVERIFY(ui.groupBoxLegendLocation->isChecked());
     QVERIFY(ui.radioButtonRight->isChecked());
     QVERIFY(ui.radioButtonHorizontal->isChecked());

@@ -3,10 +3,13 @@
 #include <QGroupBox>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 
+#include "directories/devicestree.h"
 #include "directories/formdirectories.h"
+#include "directories/geoobjectstree.h"
 #include "directories/formsetcodesindicatingabsence.h"
 #include "directories/subdivisionstree.h"
 #include "directoryfixture.h"
@@ -49,6 +52,35 @@ QStringList visibleGroups(const QWidget *form, const QStringList &names)
     return visible;
 }
 
+// The texts of the rows in sight, in every column, that their cells cut
+// ("name needs N of M").
+void collectCutNames(const QTreeView *view, const QModelIndex &parent, QStringList &cut)
+{
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int row = 0; row < view->model()->rowCount(parent); ++row) {
+        for (int column = 0; column < view->model()->columnCount(parent); ++column) {
+            const QModelIndex index = view->model()->index(row, column, parent);
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+            const QString name = index.data().toString();
+            const int needed = metrics.horizontalAdvance(name) + margin;
+            const int room = view->visualRect(index).width();
+            if (!name.isEmpty() && room < needed)
+                cut.append(QStringLiteral("%1 needs %2 of %3").arg(name).arg(needed).arg(room));
+        }
+        const QModelIndex first = view->model()->index(row, 0, parent);
+        if (view->isExpanded(first))
+            collectCutNames(view, first, cut);
+    }
+}
+
+QString cutNames(const QTreeView *view)
+{
+    QStringList cut;
+    collectCutNames(view, QModelIndex(), cut);
+    return cut.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 // The directories window over a real service: its connection list, the
@@ -70,6 +102,7 @@ private slots:
     void savedTabOutOfRangeIsIgnored_data();
     void savedTabOutOfRangeIsIgnored();
     void refusedSubdivisionRemovalIsReported();
+    void namesShowWhole();
     void losingTheServiceFallsBackToThePlaceholder();
 
 private:
@@ -236,6 +269,41 @@ void tst_FormDirectories::refusedSubdivisionRemovalIsReported()
     shown.clear();
     form.slotConnectionFailedDeleteSubdivision(QUuid::createUuid(), QUuid::createUuid());
     QVERIFY(shown.isEmpty());
+}
+
+// Every name of the three trees shows whole, however deep it stands, as the
+// directory fills and its branches open.
+void tst_FormDirectories::namesShowWhole()
+{
+    if (!m_bed.connection)
+        QVERIFY(m_bed.start(true));
+    CFormDirectories form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, kWaitMs));
+    QCOMPARE(form.selectedConnectionGuid(), m_bed.connection->guid());
+    const OXTGui::CSubdivisionsTree *subdivisions = form.subdivisionsTree();
+    const QUuid top = subdivisions->model()->item(0)->data(OXTGui::GuidRole).toUuid();
+    const QUuid crews = addSubdivision(m_bed.connection, QStringLiteral("Бригады бурения и освоения скважин"), top);
+    QVERIFY(!crews.isNull());
+    const QUuid night = addSubdivision(m_bed.connection, QStringLiteral("Ночная смена бригады освоения № 2"), crews);
+    QVERIFY(!night.isNull());
+    QVERIFY(!addBrigade(m_bed.connection, night, QStringLiteral("Бригада капитального ремонта скважин Петрова"),
+                        QStringLiteral("71"), QStringLiteral("12"))
+                 .isNull());
+    QVERIFY(!addDevice(m_bed.connection, night, OXTCore::DeviceTypeKvt80Model14, {0x1234, 0x0056, 0x0007, 0x0abc},
+                       QStringLiteral("Насосный агрегат цементировочный № 3"), QString())
+                 .isNull());
+    const QUuid field = addField(m_bed.connection, QStringLiteral("Северо-Восточное месторождение"),
+                                 QStringLiteral("45"));
+    QVERIFY(!addCluster(m_bed.connection, field, QStringLiteral("Кустовая площадка № 112 бис"), QStringLiteral("6"))
+                 .isNull());
+    auto *tabs = child<QTabWidget>(&form, "tabSubdivisionsAndGeoObjects");
+    for (const OXTGui::CAbstractTree *tree :
+         std::initializer_list<const OXTGui::CAbstractTree *>{subdivisions, form.geoObjectsTree(), form.devicesTree()}) {
+        tabs->setCurrentWidget(tree->view()->parentWidget());
+        tree->view()->expandAll();
+        OXT_TRY_VERIFY2_WITH_TIMEOUT(cutNames(tree->view()).isEmpty(), qPrintable(cutNames(tree->view())), kWaitMs);
+    }
 }
 
 void tst_FormDirectories::losingTheServiceFallsBackToThePlaceholder()

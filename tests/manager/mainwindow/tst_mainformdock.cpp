@@ -687,6 +687,10 @@ void tst_MainFormDock::dockTextsWholeAfterARestart()
     SInstrument free(m_fixture.service(), 5, QStringLiteral("0003000200010e00"));
     SInstrument used(m_fixture.service(), 6, QStringLiteral("0004000100020700"));
     window = openWindow();
+    // The saved geometry opens within the offscreen screen of 800 x 600: the
+    // window takes the operator's size again.
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QRect(QPoint(0, 0), size));
     window->slotConnectionSystemInitialized(connection->guid());
     OXT_TRY_COMPARE_WITH_TIMEOUT(window->instrumentModel()->rowCount(), 2, kWaitMs);
     QCoreApplication::processEvents();

@@ -13,7 +13,10 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "comboboxtext.h"
 #include "frametap.h"
@@ -46,6 +49,7 @@
 #include "trends/trendwatchset.h"
 #include "widgets/notewidget.h"
 #include "widgets/tablesizeselector.h"
+#include "xvfbscreen.h"
 
 using namespace OXTCore;
 using namespace OXTGui;
@@ -97,6 +101,8 @@ private slots:
     void axisTitleWritesTheInstrumentsDecimals();
     void headerCombosShowTheirTextsWhole_data();
     void headerCombosShowTheirTextsWhole();
+    void groupWindowHeadersReadFromTheirStart_data();
+    void groupWindowHeadersReadFromTheirStart();
     void look();
 
 private:
@@ -789,6 +795,96 @@ void tst_TrendContainers::headerCombosShowTheirTextsWhole()
     // Not a check: with OXT_SCREENSHOT_DIR set (under Xvfb), the tab as the operator sees it.
     OXTTest::keepPicture(&tab, QStringLiteral("trends-2x2-") + QLatin1String(russian ? "ru-" : "en-")
                                    + QString::number(size.width()));
+}
+
+void tst_TrendContainers::groupWindowHeadersReadFromTheirStart_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QSize>("screen");
+    for (const QSize &screen : {QSize(1600, 1000), QSize(1280, 800)}) {
+        QTest::addRow("English, %d x %d", screen.width(), screen.height()) << false << screen;
+        QTest::addRow("Russian, %d x %d", screen.width(), screen.height()) << true << screen;
+    }
+}
+
+// The group trends window over the whole screen, 2 x 2 on the device, and
+// opened so again: each cell's header shows its first label, its settings
+// button and its speed slider wholly, its texts whole, however narrow the
+// cell (each row on an X server of the screen's size).
+void tst_TrendContainers::groupWindowHeadersReadFromTheirStart()
+{
+    QFETCH(bool, russian);
+    QFETCH(QSize, screen);
+    if (!OXTTest::onXvfbScreen()) {
+        QString output;
+        QVERIFY2(OXTTest::runCaseOnXvfbScreen(screen, &output), qPrintable(output));
+        return;
+    }
+    const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
+    QVERIFY(language.loaded());
+    // The name a first start gives the local service.
+    const QString name = m_connection->name();
+    m_connection->setName(QObject::tr("Local connection", "mainformoxtmanager"));
+    const auto restore = qScopeGuard([this, name]() { m_connection->setName(name); });
+    // Wholly in view: nothing of it clipped by the cell or a scrolled row.
+    const auto inView = [](const QWidget *widget) {
+        return widget->isVisible() && widget->visibleRegion().boundingRect().size() == widget->size();
+    };
+    const auto headersRead = [&inView](CFormTrends &window) {
+        QStringList faults;
+        for (CTrendsWidget *cell : window.grid()->trendsCells()) {
+            const auto *header = cell->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+            const QLabel *first = header->widget()->findChild<QLabel *>(QStringLiteral("labelServerConnection"));
+            const QList<const QWidget *> parts{first, cell->settingsButton(), cell->speedSlider()};
+            for (const QWidget *part : parts) {
+                if (!inView(part))
+                    faults.append(QStringLiteral("%1 shows %2 of %3 px")
+                                      .arg(part == first ? first->text() : QString::fromLatin1(part->metaObject()->className()))
+                                      .arg(part->visibleRegion().boundingRect().width())
+                                      .arg(part->width()));
+            }
+            for (const QLabel *label : header->widget()->findChildren<QLabel *>()) {
+                if (label->width() < label->fontMetrics().horizontalAdvance(label->text()))
+                    faults.append(QStringLiteral("\"%1\" needs %2 of %3")
+                                      .arg(label->text())
+                                      .arg(label->fontMetrics().horizontalAdvance(label->text()))
+                                      .arg(label->width()));
+            }
+            for (const QComboBox *combo :
+                 {cell->serverConnectionComboBox(), cell->typeOfInformationComboBox(), cell->informationComboBox()}) {
+                if (!OXTTest::cutComboText(combo).isEmpty())
+                    faults.append(OXTTest::cutComboText(combo));
+            }
+        }
+        return faults.join(QLatin1Char('\n'));
+    };
+    // Maximised as a window manager does it: once the window is on the screen.
+    const auto maximise = [](CFormTrends &window) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
+        QCoreApplication::processEvents();
+        window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    };
+    {
+        CFormTrends window(nullptr);
+        maximise(window);
+        OXT_TRY_VERIFY_WITH_TIMEOUT(window.settingsLoaded(), kWaitMs);
+        window.grid()->tableSizeSelector()->setCurrentSize(2, 2);
+        OXT_TRY_COMPARE_WITH_TIMEOUT(window.grid()->trendsCells().size(), 4, kWaitMs);
+        for (CTrendsWidget *cell : window.grid()->trendsCells())
+            QVERIFY(selectDevice(cell));
+        QCoreApplication::processEvents();
+        OXT_TRY_VERIFY2_WITH_TIMEOUT(headersRead(window).isEmpty(), qPrintable(headersRead(window)), kWaitMs);
+        window.done(QDialog::Accepted);
+    }
+    CFormTrends window(nullptr);
+    maximise(window);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window.settingsLoaded() && window.grid()->trendsCells().size() == 4, kWaitMs);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(window.grid()->trendsCells().last()->informationComboBox()->count() > 0, kWaitMs);
+    QCoreApplication::processEvents();
+    OXT_TRY_VERIFY2_WITH_TIMEOUT(headersRead(window).isEmpty(), qPrintable(headersRead(window)), kWaitMs);
+    OXTTest::keepPicture(&window, QStringLiteral("trends-window-") + QLatin1String(russian ? "ru-" : "en-")
+                                      + QString::number(screen.width()));
 }
 
 // Not a check: with OXT_TRENDS_LOOK_DIR set, a 2 x 2 trends tab on the

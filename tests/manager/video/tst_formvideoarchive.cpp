@@ -113,7 +113,11 @@ void tst_FormVideoArchive::layout()
 {
     CFormVideoArchive window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Video archive"));
-    QCOMPARE(window.minimumSize(), QSize(600, 600));
+    // 600 x 600, or lower on a screen without room for it (the offscreen one is 800 x 600).
+    QCOMPARE(window.minimumWidth(), 600);
+    QVERIFY(window.minimumHeight() == 600
+            || (window.minimumHeight() < 600
+                && window.minimumHeight() < QGuiApplication::primaryScreen()->availableGeometry().height()));
     QCOMPARE(window.folder(), m_videos.path());
     QCOMPARE(window.durationLabel()->text(), QStringLiteral("00.00.00 / 23.59.59"));
     QCOMPARE(window.slider()->minimum(), 0);

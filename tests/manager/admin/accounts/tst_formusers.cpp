@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -41,6 +43,7 @@
 #include "servicecaughtup.h"
 #include "serviceprocess.h"
 #include "widgets/treecombobox.h"
+#include "xvfbscreen.h"
 
 using namespace OXTTest;
 
@@ -163,6 +166,8 @@ private slots:
     void headerStatesAreKept();
     void operationsShowBothColumnsWhole_data();
     void operationsShowBothColumnsWhole();
+    void usersShowEveryColumnWhole_data();
+    void usersShowEveryColumnWhole();
 
 private:
     CClientConnection *connectAs(const QString &name, const QString &login, const QString &password);
@@ -986,6 +991,63 @@ void tst_FormUsers::operationsShowBothColumnsWhole()
                        .arg(view->viewport()->width())),
         kWaitMs);
     dialog.reject();
+}
+
+void tst_FormUsers::usersShowEveryColumnWhole_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QSize>("screen");
+    for (const QSize &screen : {QSize(1600, 1000), QSize(1280, 800)}) {
+        QTest::addRow("English, %d x %d", screen.width(), screen.height()) << false << screen;
+        QTest::addRow("Russian, %d x %d", screen.width(), screen.height()) << true << screen;
+    }
+}
+
+// The users' list opens with every column as wide as its title and texts,
+// all of them inside the view, with no scroll bar, in both languages, on
+// the operator's screens (each row on an X server of its size).
+void tst_FormUsers::usersShowEveryColumnWhole()
+{
+    QFETCH(bool, russian);
+    QFETCH(QSize, screen);
+    if (!OXTTest::onXvfbScreen()) {
+        QString output;
+        QVERIFY2(OXTTest::runCaseOnXvfbScreen(screen, &output), qPrintable(output));
+        return;
+    }
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), screen);
+    const OXTTest::CProgramLanguage language(russian, {"oxtcore_ru", "oxtmanager_ru"});
+    QVERIFY(language.loaded());
+    QSettings(CFormUsers::formSettingsPath(QStringLiteral("FormUsers")), QSettings::IniFormat).clear();
+    QVERIFY(connectAdministrator());
+    CFormUsers form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, kWaitMs));
+    QVERIFY(listed(&form));
+    auto *view = child<QTreeView>(&form, "treeViewUsers");
+    const QHeaderView *header = view->header();
+    const int last = header->logicalIndex(header->count() - 1);
+    // The settings load, which fits the columns, runs on the first pass of the event loop.
+    OXT_TRY_VERIFY2_WITH_TIMEOUT(view->horizontalScrollBar()->maximum() == 0
+                                     && header->sectionPosition(last) + header->sectionSize(last)
+                                            <= view->viewport()->width(),
+                                 qPrintable(QStringLiteral("the columns end at %1 of %2 in a window of %3")
+                                                .arg(header->sectionPosition(last) + header->sectionSize(last))
+                                                .arg(view->viewport()->width())
+                                                .arg(form.width())),
+                                 kWaitMs);
+    QStringList cut;
+    for (int column = 0; column < header->count(); ++column) {
+        const int needed = qMax(header->sectionSizeHint(column),
+                                static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column));
+        if (header->sectionSize(column) < needed)
+            cut.append(QStringLiteral("%1 needs %2 of %3")
+                           .arg(view->model()->headerData(column, Qt::Horizontal).toString())
+                           .arg(needed)
+                           .arg(header->sectionSize(column)));
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    QVERIFY(form.screen()->availableGeometry().contains(form.frameGeometry()));
 }
 
 QTEST_MAIN(tst_FormUsers)
