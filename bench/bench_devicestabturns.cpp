@@ -34,6 +34,7 @@
 #include "benchmemory.h"
 #include "benchsender.h"
 #include "benchservice.h"
+#include "benchturns.h"
 #include "benchwait.h"
 #include "devices/deviceconnectionswidget.h"
 #include "mirrorlocker.h"
@@ -47,6 +48,9 @@
 #include "model/system.h"
 
 using namespace OXTCore;
+using OXTBench::CTurnProbe;
+using OXTBench::measureUntil;
+using OXTBench::SFigures;
 using OXTBench::threadCpuMs;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
@@ -55,100 +59,7 @@ using OXTClient::CMirrorLocker;
 namespace {
 
 constexpr int kChannels = 8;
-constexpr int kProbeMs = 10;
-constexpr int kSettleMs = 300;
 constexpr int kBoundMs = 15 * 60 * 1000;
-
-// The longest gap between two ticks of a short timer of the GUI thread, and
-// the processor time the thread spent in it.
-class CTurnProbe
-{
-public:
-    CTurnProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kProbeMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_longestCpu = 0;
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuMs();
-        m_timer.start();
-    }
-    void stop()
-    {
-        tick();
-        m_timer.stop();
-    }
-    double longestMs() const { return m_longest; }
-    double longestCpuMs() const { return m_longestCpu; }
-
-private:
-    void tick()
-    {
-        const double now = m_clock.nsecsElapsed() / 1e6;
-        const double cpu = threadCpuMs();
-        if (now - m_last > m_longest) {
-            m_longest = now - m_last;
-            m_longestCpu = cpu - m_lastCpu;
-        }
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_lastCpu = 0;
-    double m_longest = 0;
-    double m_longestCpu = 0;
-};
-
-struct SFigures
-{
-    double guiMs = 0;
-    double wallMs = 0;
-    double longestTurnMs = 0;
-    double longestTurnCpuMs = 0;
-};
-
-// From start() until done() holds and the turns after it settled, in an
-// event loop as the program's own: it waits for events between turns.
-SFigures measureUntil(CTurnProbe &probe, const std::function<void()> &start, const std::function<bool()> &done,
-                      const char *what)
-{
-    SFigures figures;
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(100);
-    bool finished = false;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (finished || wall.elapsed() > kBoundMs) {
-            loop.quit();
-        } else if (done()) {
-            finished = true;
-            figures.wallMs = wall.nsecsElapsed() / 1e6;
-            check.setInterval(kSettleMs);
-        }
-    });
-    const double cpuBefore = threadCpuMs();
-    probe.start();
-    check.start();
-    start();
-    loop.exec();
-    probe.stop();
-    figures.guiMs = threadCpuMs() - cpuBefore;
-    figures.longestTurnMs = probe.longestMs();
-    figures.longestTurnCpuMs = probe.longestCpuMs();
-    OXTBench::requireWait(finished, what);
-    return figures;
-}
 
 // A complete model 14 with its channels, a serial number of its own and a
 // brigade.
@@ -283,28 +194,6 @@ SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int 
     return figures;
 }
 
-void printSpread(const char *what, QVector<double> values, const char *goal)
-{
-    std::sort(values.begin(), values.end());
-    std::printf("  %-44s %9.1f / %9.1f / %9.1f ms%s\n", what, values.first(), values.at(values.size() / 2),
-                values.last(), goal);
-}
-
-void printScenario(const char *title, const QVector<SRun> &runs, SFigures SRun::*scenario)
-{
-    auto column = [&](double SFigures::*field) {
-        QVector<double> values;
-        for (const SRun &run : runs)
-            values.append((run.*scenario).*field);
-        return values;
-    };
-    std::printf("%s\n", title);
-    printSpread("GUI thread's processor time:", column(&SFigures::guiMs), " (goal under 2 000 ms)");
-    printSpread("longest turn of the event loop:", column(&SFigures::longestTurnMs), " (goal at most 100 ms)");
-    printSpread("  the GUI thread's processor time in it:", column(&SFigures::longestTurnCpuMs), "");
-    printSpread("until the tab showed all of it:", column(&SFigures::wallMs), "");
-}
-
 int argument(const QStringList &arguments, const char *name, int fallback)
 {
     const int at = arguments.indexOf(QLatin1String(name));
@@ -340,13 +229,18 @@ int benchMain(int argc, char **argv)
                 "min / median / max\n",
                 qPrintable(QGuiApplication::platformName()), devices, kChannels, runs);
     const QByteArray spread = QByteArray::number(spanMs / 1000.0, 'g', 3);
-    printScenario(qPrintable(QStringLiteral("%1 devices added one at a time over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
-                  figures, &SRun::added);
-    printScenario(qPrintable(QStringLiteral("one change message renaming the %1:").arg(devices)), figures,
-                  &SRun::renamedAtOnce);
-    printScenario(qPrintable(QStringLiteral("%1 renames, one a message, over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
-                  figures, &SRun::renamedSpread);
-    printScenario(qPrintable(QStringLiteral("the tab opened on the %1 devices:").arg(devices)), figures, &SRun::listed);
+    const char *guiGoal = " (goal under 2 000 ms)";
+    const char *turnGoal = " (goal at most 100 ms)";
+    OXTBench::printScenario(
+        qPrintable(QStringLiteral("%1 devices added one at a time over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
+        figures, &SRun::added, guiGoal, turnGoal);
+    OXTBench::printScenario(qPrintable(QStringLiteral("one change message renaming the %1:").arg(devices)), figures,
+                            &SRun::renamedAtOnce, guiGoal, turnGoal);
+    OXTBench::printScenario(
+        qPrintable(QStringLiteral("%1 renames, one a message, over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
+        figures, &SRun::renamedSpread, guiGoal, turnGoal);
+    OXTBench::printScenario(qPrintable(QStringLiteral("the tab opened on the %1 devices:").arg(devices)), figures,
+                            &SRun::listed, guiGoal, turnGoal);
     OXTBench::printPeakResident();
     std::fflush(stdout);
     OXTClient::CClientConnectionHolder::destroyInstance();
