@@ -116,17 +116,22 @@ void CPopUpNotification::addNote(const QString &text)
 
 QString CPopUpNotification::shownNote(const QString &note, const QFont &font, int width, int lines, bool *cut)
 {
+    // Line breaks and blanks at the end of a note show nothing: a note that
+    // ends in them is whole without them.
+    int size = note.size();
+    while (size > 0 && note.at(size - 1).isSpace())
+        --size;
     QStringList shown;
     bool left = false;
     for (int from = 0; !left;) {
         int end = note.indexOf(QLatin1Char('\n'), from);
-        if (end < 0)
-            end = note.size();
+        if (end < 0 || end > size)
+            end = size;
         // Only what a few lines can show is laid out, however long the line.
         const int length = end - from;
         const QString line = elidedText(note.mid(from, qMin(length, kMaxShownTextLength + 1)));
         left = appendWrapped(line, font, width, lines, shown) || (length > kMaxShownTextLength);
-        if (end >= note.size())
+        if (end >= size)
             break;
         from = end + 1;
         left = left || shown.size() >= lines;

@@ -35,6 +35,8 @@ private slots:
     void outsizedNotesStayWithinTheScreen_data();
     void outsizedNotesStayWithinTheScreen();
     void theWholeTextIsAClickAway();
+    void noteEndingInALineBreakIsWhole_data();
+    void noteEndingInALineBreakIsWhole();
     void look();
 };
 
@@ -257,6 +259,32 @@ void tst_PopUpNotification::theWholeTextIsAClickAway()
     QCOMPARE(popup.animation().endValue().toFloat(), 0.0f);
     OXT_TRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
     QVERIFY(window->isVisible());
+}
+
+void tst_PopUpNotification::noteEndingInALineBreakIsWhole_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one line and a line break") << QStringLiteral("Archive of 123400560007000e processed\n")
+                                               << QStringLiteral("Archive of 123400560007000e processed");
+    QTest::newRow("four lines and a line break") << QStringLiteral("one\ntwo\nthree\nfour\n")
+                                                 << QStringLiteral("one\ntwo\nthree\nfour");
+    QTest::newRow("four lines, line breaks and blanks")
+        << QStringLiteral("one\ntwo\nthree\nfour\n\n \n\t") << QStringLiteral("one\ntwo\nthree\nfour");
+    QTest::newRow("two lines and line breaks") << QStringLiteral("one\ntwo\n\n\n") << QStringLiteral("one\ntwo");
+}
+
+// Nothing of such a note is left out: it shows whole, with no ellipsis and
+// no link to the whole text, and takes no blank lines of its own.
+void tst_PopUpNotification::noteEndingInALineBreakIsWhole()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, shown);
+    CPopUpNotification popup;
+    popup.addNote(note);
+    QCOMPARE(popup.popupText(), shown);
+    QVERIFY(!popup.wholeTextLink().isVisible());
+    QCOMPARE(popup.wholeText(), note);
 }
 
 // OXT_SCREENSHOT_DIR=<folder> xvfb-run -a tst_popupnotification look saves
