@@ -13,7 +13,9 @@
 // not answer the operator), with the processor time of that turn. Min /
 // median / max of the runs.
 //
-//   xvfb-run -a env QT_QPA_PLATFORM=xcb [OXT_SERVICE=program] build/bench/bench_devicestabturns [devices N] [span MS] [runs N]
+//   xvfb-run -a env QT_QPA_PLATFORM=xcb [OXT_SERVICE=program] build/bench/bench_devicestabturns [devices N] [span MS] [runs N] [norenames]
+//
+// norenames measures the adds and the listing alone.
 //
 // Goals: no turn over 100 ms, under 2 000 ms of GUI time for each.
 
@@ -123,7 +125,8 @@ void showTab(CDeviceConnectionsWidget &widget)
 
 // A run from an empty project: its devices' names carry the run, so that no
 // text measured by an earlier run is known to this one.
-SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int devices, int spanMs, int run)
+SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int devices, int spanMs, int run,
+             bool renames)
 {
     SRun figures;
     CTurnProbe probe;
@@ -150,28 +153,30 @@ SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int 
     adds.clear();
 
     QStringList names;
-    for (int i = 0; i < devices; ++i)
+    for (int i = 0; i < devices && renames; ++i)
         names.append(renamed(i, run, "renamed"));
-    const QVector<QByteArray> atOnce{renameText(guids, names)};
-    figures.renamedAtOnce = measureUntil(
-        probe, [&] { sender.sendSpread(atOnce, 0); },
-        [&] {
-            return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
-        },
-        "the devices renamed by one message");
+    const QVector<QByteArray> atOnce{renames ? renameText(guids, names) : QByteArray()};
+    if (renames)
+        figures.renamedAtOnce = measureUntil(
+            probe, [&] { sender.sendSpread(atOnce, 0); },
+            [&] {
+                return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
+            },
+            "the devices renamed by one message");
 
     QVector<QByteArray> one;
     names.clear();
-    for (int i = 0; i < devices; ++i) {
+    for (int i = 0; i < devices && renames; ++i) {
         names.append(renamed(i, run, "again"));
         one.append(renameText({guids.at(i)}, {names.last()}));
     }
-    figures.renamedSpread = measureUntil(
-        probe, [&] { sender.sendSpread(one, spanMs); },
-        [&] {
-            return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
-        },
-        "the devices renamed one a message");
+    if (renames)
+        figures.renamedSpread = measureUntil(
+            probe, [&] { sender.sendSpread(one, spanMs); },
+            [&] {
+                return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
+            },
+            "the devices renamed one a message");
     one.clear();
 
     // The tab opened again: its rows listed from the mirror, its columns
@@ -209,6 +214,7 @@ int benchMain(int argc, char **argv)
     const int devices = argument(app.arguments(), "devices", 20000);
     const int spanMs = argument(app.arguments(), "span", 20000);
     const int runs = argument(app.arguments(), "runs", 3);
+    const bool renames = !app.arguments().contains(QLatin1String("norenames"));
 
     // OXT_SERVICE names another service program.
     const QString program = qEnvironmentVariable("OXT_SERVICE");
@@ -223,7 +229,7 @@ int benchMain(int argc, char **argv)
 
     QVector<SRun> figures;
     for (int run = 0; run < runs; ++run)
-        figures.append(runOnce(connection, sender, devices, spanMs, run));
+        figures.append(runOnce(connection, sender, devices, spanMs, run, renames));
 
     std::printf("the devices tab on the %s platform, 1600 x 1000, %d devices of %d channels, %d runs; "
                 "min / median / max\n",
@@ -234,11 +240,14 @@ int benchMain(int argc, char **argv)
     OXTBench::printScenario(
         qPrintable(QStringLiteral("%1 devices added one at a time over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
         figures, &SRun::added, guiGoal, turnGoal);
-    OXTBench::printScenario(qPrintable(QStringLiteral("one change message renaming the %1:").arg(devices)), figures,
-                            &SRun::renamedAtOnce, guiGoal, turnGoal);
-    OXTBench::printScenario(
-        qPrintable(QStringLiteral("%1 renames, one a message, over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
-        figures, &SRun::renamedSpread, guiGoal, turnGoal);
+    if (renames) {
+        OXTBench::printScenario(qPrintable(QStringLiteral("one change message renaming the %1:").arg(devices)),
+                                figures, &SRun::renamedAtOnce, guiGoal, turnGoal);
+        OXTBench::printScenario(qPrintable(QStringLiteral("%1 renames, one a message, over %2 s:")
+                                               .arg(devices)
+                                               .arg(QString::fromLatin1(spread))),
+                                figures, &SRun::renamedSpread, guiGoal, turnGoal);
+    }
     OXTBench::printScenario(qPrintable(QStringLiteral("the tab opened on the %1 devices:").arg(devices)), figures,
                             &SRun::listed, guiGoal, turnGoal);
     OXTBench::printPeakResident();
