@@ -82,7 +82,9 @@ CPopUpNotification::CPopUpNotification(QWidget *parent)
     m_wholeTextLink.setStyleSheet(QStringLiteral("QLabel { font-size: 12px; margin-bottom: 6px; margin-right: 10px; }"));
     m_wholeTextLink.hide();
     connect(&m_wholeTextLink, &QLabel::linkActivated, this, &CPopUpNotification::slotShowWholeText);
-    m_layout.addWidget(&m_wholeTextLink, 1, 0);
+    // As wide as its words: a press beside them fades the pop-up out, as a
+    // press anywhere else on it does.
+    m_layout.addWidget(&m_wholeTextLink, 1, 0, Qt::AlignRight);
     setLayout(&m_layout);
 
     m_hideTimer = new QTimer;

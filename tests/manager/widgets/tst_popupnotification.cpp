@@ -35,6 +35,7 @@ private slots:
     void outsizedNotesStayWithinTheScreen_data();
     void outsizedNotesStayWithinTheScreen();
     void theWholeTextIsAClickAway();
+    void aPressBesideTheLinkFadesOut();
     void noteEndingInALineBreakIsWhole_data();
     void noteEndingInALineBreakIsWhole();
     void look();
@@ -259,6 +260,22 @@ void tst_PopUpNotification::theWholeTextIsAClickAway()
     QCOMPARE(popup.animation().endValue().toFloat(), 0.0f);
     OXT_TRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
     QVERIFY(window->isVisible());
+}
+
+// Only the link's own words open the whole text: a press on the row they
+// stand in, beside them, fades the pop-up out as a press on the note does.
+void tst_PopUpNotification::aPressBesideTheLinkFadesOut()
+{
+    CPopUpNotification popup;
+    popup.addNote(linesOf(64000));
+    const QLabel &link = popup.wholeTextLink();
+    QVERIFY(link.isVisible());
+    // The words stand at the right; the pop-up is far wider than they are.
+    const QPoint beside(popup.rect().left() + 20, link.geometry().center().y());
+    QTest::mouseClick(&popup, Qt::LeftButton, Qt::NoModifier, beside);
+    QVERIFY(!popup.wholeTextWindow());
+    QCOMPARE(popup.animation().endValue().toFloat(), 0.0f);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
 }
 
 void tst_PopUpNotification::noteEndingInALineBreakIsWhole_data()
