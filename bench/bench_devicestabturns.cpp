@@ -199,21 +199,14 @@ SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int 
     return figures;
 }
 
-int argument(const QStringList &arguments, const char *name, int fallback)
-{
-    const int at = arguments.indexOf(QLatin1String(name));
-    const int value = at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : 0;
-    return value > 0 ? value : fallback;
-}
-
 int benchMain(int argc, char **argv)
 {
     QTemporaryDir appData;
     OXTBench::prepareManagerEnvironment(appData);
     QApplication app(argc, argv);
-    const int devices = argument(app.arguments(), "devices", 20000);
-    const int spanMs = argument(app.arguments(), "span", 20000);
-    const int runs = argument(app.arguments(), "runs", 3);
+    const int devices = OXTBench::argumentValue(app.arguments(), "devices", 20000);
+    const int spanMs = OXTBench::argumentValue(app.arguments(), "span", 20000);
+    const int runs = OXTBench::argumentValue(app.arguments(), "runs", 3);
     const bool renames = !app.arguments().contains(QLatin1String("norenames"));
 
     // OXT_SERVICE names another service program.

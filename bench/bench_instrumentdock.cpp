@@ -6,10 +6,14 @@
 // dock shows all of it: the GUI thread's processor time and the longest
 // turn of its event loop. Min / median / max of the runs.
 //
-//   [xvfb-run -a env QT_QPA_PLATFORM=xcb] build/bench/bench_instrumentdock [candidates N] [runs N]
+//   [xvfb-run -a env QT_QPA_PLATFORM=xcb] build/bench/bench_instrumentdock [candidates N] [runs N] [hidden]
+//
+// hidden closes the dock first: the rows are still kept, but no view lays
+// them out.
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -40,28 +44,18 @@ struct SRun
     SFigures removed;
 };
 
-CClientConnection *connectTo(quint16 port)
-{
-    auto *connection = new CClientConnection;
-    connection->setName(QStringLiteral("Site"));
-    connection->setHost(QStringLiteral("127.0.0.1"));
-    connection->setPort(port);
-    connection->setLogin(CServiceProcess::adminLogin());
-    connection->setPassword(CServiceProcess::adminPassword());
-    connection->setConnectionTimeout(2000);
-    CClientConnectionHolder::instance()->addConnection(connection);
-    connection->connectToServer();
-    return connection;
-}
-
-SRun runOnce(int candidates)
+SRun runOnce(int candidates, bool hidden)
 {
     SRun figures;
     OXTTest::CCandidateBurstService service;
     auto *window = new OXTGui::COXTManagerMainForm;
     window->resize(1600, 1000);
     window->show();
-    CClientConnection *connection = connectTo(service.port());
+    if (hidden) {
+        if (auto *dock = window->findChild<QDockWidget *>(QStringLiteral("dockWidgetKVT80TcpServerConnections")))
+            dock->close();
+    }
+    CClientConnection *connection = service.connectClient();
     OXTBench::requireWait(
         OXTTest::waitFor([&] { return window->serverConnectionsCombo()->currentData().toUuid() == connection->guid(); },
                          60000),
@@ -83,28 +77,22 @@ SRun runOnce(int candidates)
     return figures;
 }
 
-int argument(const QStringList &arguments, const char *name, int fallback)
-{
-    const int at = arguments.indexOf(QLatin1String(name));
-    const int value = at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : 0;
-    return value > 0 ? value : fallback;
-}
-
 int benchMain(int argc, char **argv)
 {
     QTemporaryDir appData;
     OXTBench::prepareManagerEnvironment(appData);
     QApplication app(argc, argv);
-    const int candidates = argument(app.arguments(), "candidates", 20000);
-    const int runs = argument(app.arguments(), "runs", 3);
+    const int candidates = OXTBench::argumentValue(app.arguments(), "candidates", 20000);
+    const int runs = OXTBench::argumentValue(app.arguments(), "runs", 3);
+    const bool hidden = app.arguments().contains(QLatin1String("hidden"));
 
     QVector<SRun> figures;
     for (int run = 0; run < runs; ++run)
-        figures.append(runOnce(candidates));
+        figures.append(runOnce(candidates, hidden));
 
-    std::printf("the instrument dock of the main window on the %s platform, 1600 x 1000, %d runs; "
+    std::printf("the instrument dock of the main window on the %s platform, 1600 x 1000, the dock %s, %d runs; "
                 "min / median / max\n",
-                qPrintable(QGuiApplication::platformName()), runs);
+                qPrintable(QGuiApplication::platformName()), hidden ? "closed" : "shown", runs);
     OXTBench::printScenario(qPrintable(QStringLiteral("%1 instruments connected at once:").arg(candidates)), figures,
                             &SRun::added, "", " (goal at most 100 ms)");
     OXTBench::printScenario(qPrintable(QStringLiteral("all %1 gone at once:").arg(candidates)), figures,

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 #include <QVector>
 
@@ -77,6 +78,15 @@ struct SFigures
     double longestTurnMs = 0;
     double longestTurnCpuMs = 0;
 };
+
+// The number after the word name among a bench's arguments, or fallback
+// when there is none above 0.
+inline int argumentValue(const QStringList &arguments, const char *name, int fallback)
+{
+    const int at = arguments.indexOf(QLatin1String(name));
+    const int value = at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : 0;
+    return value > 0 ? value : fallback;
+}
 
 inline double monotonicSeconds()
 {

@@ -14,6 +14,8 @@
 #include <QUuid>
 #include <QVector>
 
+#include "clientconnection.h"
+#include "connectionholder.h"
 #include "dispatcher/serverreplyfactory.h"
 #include "model/account.h"
 #include "model/accountholder.h"
@@ -56,6 +58,21 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    // A connection of the process's holder to it, as the administrator,
+    // connecting.
+    OXTClient::CClientConnection *connectClient() const
+    {
+        auto *connection = new OXTClient::CClientConnection;
+        connection->setName(QStringLiteral("Site"));
+        connection->setHost(QStringLiteral("127.0.0.1"));
+        connection->setPort(m_port);
+        connection->setLogin(CServiceProcess::adminLogin());
+        connection->setPassword(CServiceProcess::adminPassword());
+        connection->setConnectionTimeout(2000);
+        OXTClient::CClientConnectionHolder::instance()->addConnection(connection);
+        connection->connectToServer();
+        return connection;
+    }
 
     // The instrument of candidate `index`: its model 14, its own number and
     // serial, its net address.

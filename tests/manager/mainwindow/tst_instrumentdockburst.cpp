@@ -51,22 +51,14 @@ private slots:
     void fortyThousandCandidatesAtOnce();
 
 private:
-    CClientConnection *connectWindowTo(quint16 port);
+    CClientConnection *connectWindowTo(const CCandidateBurstService &service);
 
     CMainWindowFixture m_fixture;
 };
 
-CClientConnection *tst_InstrumentDockBurst::connectWindowTo(quint16 port)
+CClientConnection *tst_InstrumentDockBurst::connectWindowTo(const CCandidateBurstService &service)
 {
-    auto *connection = new CClientConnection;
-    connection->setName(QStringLiteral("Site"));
-    connection->setHost(QStringLiteral("127.0.0.1"));
-    connection->setPort(port);
-    connection->setLogin(CServiceProcess::adminLogin());
-    connection->setPassword(CServiceProcess::adminPassword());
-    connection->setConnectionTimeout(2000);
-    CClientConnectionHolder::instance()->addConnection(connection);
-    connection->connectToServer();
+    CClientConnection *connection = service.connectClient();
     const bool connected = OXTTest::waitFor(
         [connection] { return connection->state() == CClientConnection::Connected; }, OXTTest::kHangMs);
     return connected ? connection : nullptr;
@@ -84,7 +76,7 @@ void tst_InstrumentDockBurst::fortyThousandCandidatesAtOnce()
 {
     CCandidateBurstService service;
     OXTGui::COXTManagerMainForm *window = m_fixture.openWindow();
-    CClientConnection *connection = connectWindowTo(service.port());
+    CClientConnection *connection = connectWindowTo(service);
     QVERIFY(connection);
     QComboBox *combo = window->serverConnectionsCombo();
     OXT_TRY_COMPARE_WITH_TIMEOUT(combo->currentData().toUuid(), connection->guid(), OXTTest::kHangMs);
