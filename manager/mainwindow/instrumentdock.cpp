@@ -45,6 +45,11 @@ constexpr int kRemovedAtOnce = 64;
 // While instruments keep coming, their rows join the table this far apart:
 // each insertion also lays the view out and paints it again.
 constexpr qint64 kJoinSpacingMs = 200;
+constexpr int kJoinedAtOnce = 4000;
+// The rows of the instruments that came are made from the mirror for about
+// this long in a turn, looking at the clock after so many.
+constexpr qint64 kMakingMs = 15;
+constexpr int kMadeBetweenLooks = 64;
 // Widths known of distinct cell texts; past it they are measured afresh.
 constexpr int kMaxKnownTextWidths = 4096;
 const QColor kUsedBackground(QStringLiteral("#C0FFC0"));
@@ -238,22 +243,58 @@ void CMainFormInstrumentDock::addCandidateRow(const COXTKVT80DeviceCandidate *ca
     }
     m_usingItems.insert(candidate->intercationGuid(), row.first());
     m_addedRows.append(row);
-    if (!m_turnTimer->isActive()) {
-        const qint64 since = m_lastJoin.isValid() ? m_lastJoin.elapsed() : kJoinSpacingMs;
-        m_turnTimer->start(int(qMax<qint64>(0, kJoinSpacingMs - since)));
+}
+
+void CMainFormInstrumentDock::scheduleJoin()
+{
+    if (m_turnTimer->isActive())
+        return;
+    const qint64 since = m_lastJoin.isValid() ? m_lastJoin.elapsed() : kJoinSpacingMs;
+    m_turnTimer->start(int(qMax<qint64>(0, kJoinSpacingMs - since)));
+}
+
+void CMainFormInstrumentDock::makeCandidateRows(qint64 budgetMs)
+{
+    if (m_candidateOrder.isEmpty())
+        return;
+    CClientConnection *connection = connectedConnection(currentConnectionGuid());
+    if (!connection) {
+        m_candidateOrder.clear();
+        m_candidatesToMake.clear();
+        return;
     }
+    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+    const OXTCore::COXTDeviceHolder *holder = deviceHolder(mirror);
+    QElapsedTimer clock;
+    clock.start();
+    int made = 0;
+    for (; made < m_candidateOrder.size(); ++made) {
+        if (budgetMs >= 0 && made > 0 && made % kMadeBetweenLooks == 0 && clock.elapsed() >= budgetMs)
+            break;
+        const QUuid guid = m_candidateOrder.at(made);
+        // Gone meanwhile, or told twice.
+        if (m_candidatesToMake.remove(guid))
+            addCandidateRow(candidateOfInteraction(holder, guid));
+    }
+    m_candidateOrder.remove(0, made);
 }
 
 // One insertion, which the proxy sorts and the window fits the columns to
 // once.
-void CMainFormInstrumentDock::joinAddedRows()
+void CMainFormInstrumentDock::joinAddedRows(int most)
 {
     if (m_addedRows.isEmpty())
         return;
     m_lastJoin.start();
-    const QVector<QList<QStandardItem *>> rows = std::move(m_addedRows);
-    m_addedRows.clear();
-    for (const QList<QStandardItem *> &row : rows)
+    QVector<QList<QStandardItem *>> rows;
+    if (m_addedRows.size() <= most) {
+        rows = std::move(m_addedRows);
+        m_addedRows.clear();
+    } else {
+        rows = m_addedRows.mid(0, most);
+        m_addedRows.remove(0, most);
+    }
+    for (const QList<QStandardItem *> &row : qAsConst(rows))
         noteCellWidths(row);
     m_model->appendRows(rows);
 }
@@ -261,7 +302,12 @@ void CMainFormInstrumentDock::joinAddedRows()
 void CMainFormInstrumentDock::applyTurn()
 {
     m_turnTimer->stop();
-    joinAddedRows();
+    // Tens of thousands made and joining in one turn held the window for a
+    // tenth of a second: the rest follow in the turns after.
+    makeCandidateRows(kMakingMs);
+    joinAddedRows(kJoinedAtOnce);
+    if (!m_candidateOrder.isEmpty() || !m_addedRows.isEmpty())
+        m_turnTimer->start(0);
     if (m_leavingRows.isEmpty())
         return;
     QVector<int> rows;
@@ -326,6 +372,8 @@ void CMainFormInstrumentDock::forgetRows()
         qDeleteAll(row);
     m_addedRows.clear();
     m_leavingRows.clear();
+    m_candidateOrder.clear();
+    m_candidatesToMake.clear();
     m_usingItems.clear();
     m_otherKeys.clear();
     m_cellWidths.clear();
@@ -367,17 +415,20 @@ void CMainFormInstrumentDock::addCandidate(const QUuid &connectionGuid, const QU
 {
     if (m_combo->count() == 0 || currentConnectionGuid() != connectionGuid)
         return;
-    CClientConnection *connection = connectedConnection(connectionGuid);
-    if (!connection)
-        return;
-    CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
-    addCandidateRow(candidateOfInteraction(deviceHolder(mirror), interactionGuid));
+    // Its row is made from the mirror as it is then, with those of the
+    // others that come in the turn.
+    if (!m_candidatesToMake.contains(interactionGuid)) {
+        m_candidatesToMake.insert(interactionGuid);
+        m_candidateOrder.append(interactionGuid);
+    }
+    scheduleJoin();
 }
 
 void CMainFormInstrumentDock::removeCandidate(const QUuid &connectionGuid, const QUuid &interactionGuid)
 {
     if (m_combo->count() == 0 || currentConnectionGuid() != connectionGuid)
         return;
+    m_candidatesToMake.remove(interactionGuid);
     QStandardItem *known = usingItem(interactionGuid);
     if (!known)
         return;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <climits>
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 #include <QVariant>
 #include <QVector>
@@ -69,7 +72,12 @@ private:
     void fitCombo();
     // Rows made wait for the end of the turn, out of the table.
     void addCandidateRow(const OXTCore::COXTKVT80DeviceCandidate *candidate);
-    void joinAddedRows();
+    void scheduleJoin();
+    // The rows of the instruments that came, within budgetMs when it is not
+    // negative.
+    void makeCandidateRows(qint64 budgetMs);
+    // At most that many, in the order they came.
+    void joinAddedRows(int most = INT_MAX);
     // The rows added this turn join the table and those gone leave it.
     void applyTurn();
     void forgetRows();
@@ -92,6 +100,10 @@ private:
     QHash<QUuid, QStandardItem *> m_usingItems;
     // The rows made this turn, in the order their instruments came.
     QVector<QList<QStandardItem *>> m_addedRows;
+    // The conversations of the instruments that came, whose rows are still
+    // to be made, in the order they came.
+    QVector<QUuid> m_candidateOrder;
+    QSet<QUuid> m_candidatesToMake;
     // The Using cells of the rows that go at the end of this turn.
     QVector<QStandardItem *> m_leavingRows;
     QTimer *m_turnTimer = nullptr;
