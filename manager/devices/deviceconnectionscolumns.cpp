@@ -262,8 +262,12 @@ void CDeviceConnectionsWidget::followViewForFitting(bool painted)
         m_fitWait = FitAfterPaint;
     } else if (m_fitWait == FitAfterPaint && painted) {
         m_fitWait = FitAtOnce;
-        if (m_fitFrom <= m_fitTo)
-            m_fitTimer->start(0);
+        // Not in the turn of the paint: a timer started now would still
+        // come in it.
+        QTimer::singleShot(0, this, [this] {
+            if (m_fitWait == FitAtOnce && m_fitFrom <= m_fitTo)
+                m_fitTimer->start(0);
+        });
     }
 }
 

@@ -152,19 +152,11 @@ QSize CHTMLItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     const auto known = m_sizes.constFind(key);
     if (known != m_sizes.constEnd())
         return *known;
-    QSize size;
-    if (item.rect.width() < 0) {
-        // Unwrapped, as a row's height is asked: laid out as the paint lays
-        // it out, once for both.
-        const QTextDocument &document = paintedDocument(key.first);
-        size = QSize(int(document.idealWidth()), int(document.size().height()));
-    } else {
-        CHtmlCellDocument document;
-        document.setHtml(key.first);
-        document.setTextWidth(item.rect.width());
-        ++m_documentsLaidOut;
-        size = QSize(int(document.idealWidth()), int(document.size().height()));
-    }
+    CHtmlCellDocument document;
+    document.setHtml(key.first);
+    document.setTextWidth(item.rect.width());
+    ++m_documentsLaidOut;
+    const QSize size(int(document.idealWidth()), int(document.size().height()));
     // Bounded: a long-lived tab whose texts keep changing starts afresh.
     if (m_sizes.size() >= kMaxKnownSizes)
         m_sizes.clear();

@@ -49,8 +49,7 @@ private:
     // The document a cell of that HTML paints, laid out once and kept for
     // the next paint of any cell of the same text: a page of the devices
     // tab is a hundred rich cells, most of them alike (icons, archive bars),
-    // and each repaint laid every one out again. A row's height is read from
-    // it too.
+    // and each repaint laid every one out again.
     QTextDocument &paintedDocument(const QString &html) const;
     // Both caches hold layouts in the application's font; another font
     // starts them afresh.
