@@ -13,7 +13,9 @@
 // not answer the operator), with the processor time of that turn. Min /
 // median / max of the runs.
 //
-//   xvfb-run -a env QT_QPA_PLATFORM=xcb [OXT_SERVICE=program] build/bench/bench_devicestabturns [devices N] [span MS] [runs N]
+//   xvfb-run -a env QT_QPA_PLATFORM=xcb [OXT_SERVICE=program] build/bench/bench_devicestabturns [devices N] [span MS] [runs N] [norenames]
+//
+// norenames measures the adds and the listing alone.
 //
 // Goals: no turn over 100 ms, under 2 000 ms of GUI time for each.
 
@@ -34,6 +36,7 @@
 #include "benchmemory.h"
 #include "benchsender.h"
 #include "benchservice.h"
+#include "benchturns.h"
 #include "benchwait.h"
 #include "devices/deviceconnectionswidget.h"
 #include "mirrorlocker.h"
@@ -47,6 +50,9 @@
 #include "model/system.h"
 
 using namespace OXTCore;
+using OXTBench::CTurnProbe;
+using OXTBench::measureUntil;
+using OXTBench::SFigures;
 using OXTBench::threadCpuMs;
 using namespace OXTGui;
 using OXTClient::CClientConnection;
@@ -55,100 +61,7 @@ using OXTClient::CMirrorLocker;
 namespace {
 
 constexpr int kChannels = 8;
-constexpr int kProbeMs = 10;
-constexpr int kSettleMs = 300;
 constexpr int kBoundMs = 15 * 60 * 1000;
-
-// The longest gap between two ticks of a short timer of the GUI thread, and
-// the processor time the thread spent in it.
-class CTurnProbe
-{
-public:
-    CTurnProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kProbeMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_longestCpu = 0;
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuMs();
-        m_timer.start();
-    }
-    void stop()
-    {
-        tick();
-        m_timer.stop();
-    }
-    double longestMs() const { return m_longest; }
-    double longestCpuMs() const { return m_longestCpu; }
-
-private:
-    void tick()
-    {
-        const double now = m_clock.nsecsElapsed() / 1e6;
-        const double cpu = threadCpuMs();
-        if (now - m_last > m_longest) {
-            m_longest = now - m_last;
-            m_longestCpu = cpu - m_lastCpu;
-        }
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_lastCpu = 0;
-    double m_longest = 0;
-    double m_longestCpu = 0;
-};
-
-struct SFigures
-{
-    double guiMs = 0;
-    double wallMs = 0;
-    double longestTurnMs = 0;
-    double longestTurnCpuMs = 0;
-};
-
-// From start() until done() holds and the turns after it settled, in an
-// event loop as the program's own: it waits for events between turns.
-SFigures measureUntil(CTurnProbe &probe, const std::function<void()> &start, const std::function<bool()> &done,
-                      const char *what)
-{
-    SFigures figures;
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(100);
-    bool finished = false;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (finished || wall.elapsed() > kBoundMs) {
-            loop.quit();
-        } else if (done()) {
-            finished = true;
-            figures.wallMs = wall.nsecsElapsed() / 1e6;
-            check.setInterval(kSettleMs);
-        }
-    });
-    const double cpuBefore = threadCpuMs();
-    probe.start();
-    check.start();
-    start();
-    loop.exec();
-    probe.stop();
-    figures.guiMs = threadCpuMs() - cpuBefore;
-    figures.longestTurnMs = probe.longestMs();
-    figures.longestTurnCpuMs = probe.longestCpuMs();
-    OXTBench::requireWait(finished, what);
-    return figures;
-}
 
 // A complete model 14 with its channels, a serial number of its own and a
 // brigade.
@@ -212,7 +125,8 @@ void showTab(CDeviceConnectionsWidget &widget)
 
 // A run from an empty project: its devices' names carry the run, so that no
 // text measured by an earlier run is known to this one.
-SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int devices, int spanMs, int run)
+SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int devices, int spanMs, int run,
+             bool renames)
 {
     SRun figures;
     CTurnProbe probe;
@@ -239,28 +153,30 @@ SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int 
     adds.clear();
 
     QStringList names;
-    for (int i = 0; i < devices; ++i)
+    for (int i = 0; i < devices && renames; ++i)
         names.append(renamed(i, run, "renamed"));
-    const QVector<QByteArray> atOnce{renameText(guids, names)};
-    figures.renamedAtOnce = measureUntil(
-        probe, [&] { sender.sendSpread(atOnce, 0); },
-        [&] {
-            return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
-        },
-        "the devices renamed by one message");
+    const QVector<QByteArray> atOnce{renames ? renameText(guids, names) : QByteArray()};
+    if (renames)
+        figures.renamedAtOnce = measureUntil(
+            probe, [&] { sender.sendSpread(atOnce, 0); },
+            [&] {
+                return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
+            },
+            "the devices renamed by one message");
 
     QVector<QByteArray> one;
     names.clear();
-    for (int i = 0; i < devices; ++i) {
+    for (int i = 0; i < devices && renames; ++i) {
         names.append(renamed(i, run, "again"));
         one.append(renameText({guids.at(i)}, {names.last()}));
     }
-    figures.renamedSpread = measureUntil(
-        probe, [&] { sender.sendSpread(one, spanMs); },
-        [&] {
-            return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
-        },
-        "the devices renamed one a message");
+    if (renames)
+        figures.renamedSpread = measureUntil(
+            probe, [&] { sender.sendSpread(one, spanMs); },
+            [&] {
+                return widget->pendingChanges() == 0 && shows(*widget, connectionGuid, guids.last(), names.last());
+            },
+            "the devices renamed one a message");
     one.clear();
 
     // The tab opened again: its rows listed from the mirror, its columns
@@ -283,43 +199,15 @@ SRun runOnce(CClientConnection *connection, OXTBench::CPacedSender &sender, int 
     return figures;
 }
 
-void printSpread(const char *what, QVector<double> values, const char *goal)
-{
-    std::sort(values.begin(), values.end());
-    std::printf("  %-44s %9.1f / %9.1f / %9.1f ms%s\n", what, values.first(), values.at(values.size() / 2),
-                values.last(), goal);
-}
-
-void printScenario(const char *title, const QVector<SRun> &runs, SFigures SRun::*scenario)
-{
-    auto column = [&](double SFigures::*field) {
-        QVector<double> values;
-        for (const SRun &run : runs)
-            values.append((run.*scenario).*field);
-        return values;
-    };
-    std::printf("%s\n", title);
-    printSpread("GUI thread's processor time:", column(&SFigures::guiMs), " (goal under 2 000 ms)");
-    printSpread("longest turn of the event loop:", column(&SFigures::longestTurnMs), " (goal at most 100 ms)");
-    printSpread("  the GUI thread's processor time in it:", column(&SFigures::longestTurnCpuMs), "");
-    printSpread("until the tab showed all of it:", column(&SFigures::wallMs), "");
-}
-
-int argument(const QStringList &arguments, const char *name, int fallback)
-{
-    const int at = arguments.indexOf(QLatin1String(name));
-    const int value = at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : 0;
-    return value > 0 ? value : fallback;
-}
-
 int benchMain(int argc, char **argv)
 {
     QTemporaryDir appData;
     OXTBench::prepareManagerEnvironment(appData);
     QApplication app(argc, argv);
-    const int devices = argument(app.arguments(), "devices", 20000);
-    const int spanMs = argument(app.arguments(), "span", 20000);
-    const int runs = argument(app.arguments(), "runs", 3);
+    const int devices = OXTBench::argumentValue(app.arguments(), "devices", 20000);
+    const int spanMs = OXTBench::argumentValue(app.arguments(), "span", 20000);
+    const int runs = OXTBench::argumentValue(app.arguments(), "runs", 3);
+    const bool renames = !app.arguments().contains(QLatin1String("norenames"));
 
     // OXT_SERVICE names another service program.
     const QString program = qEnvironmentVariable("OXT_SERVICE");
@@ -334,19 +222,27 @@ int benchMain(int argc, char **argv)
 
     QVector<SRun> figures;
     for (int run = 0; run < runs; ++run)
-        figures.append(runOnce(connection, sender, devices, spanMs, run));
+        figures.append(runOnce(connection, sender, devices, spanMs, run, renames));
 
     std::printf("the devices tab on the %s platform, 1600 x 1000, %d devices of %d channels, %d runs; "
                 "min / median / max\n",
                 qPrintable(QGuiApplication::platformName()), devices, kChannels, runs);
     const QByteArray spread = QByteArray::number(spanMs / 1000.0, 'g', 3);
-    printScenario(qPrintable(QStringLiteral("%1 devices added one at a time over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
-                  figures, &SRun::added);
-    printScenario(qPrintable(QStringLiteral("one change message renaming the %1:").arg(devices)), figures,
-                  &SRun::renamedAtOnce);
-    printScenario(qPrintable(QStringLiteral("%1 renames, one a message, over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
-                  figures, &SRun::renamedSpread);
-    printScenario(qPrintable(QStringLiteral("the tab opened on the %1 devices:").arg(devices)), figures, &SRun::listed);
+    const char *guiGoal = " (goal under 2 000 ms)";
+    const char *turnGoal = " (goal at most 100 ms)";
+    OXTBench::printScenario(
+        qPrintable(QStringLiteral("%1 devices added one at a time over %2 s:").arg(devices).arg(QString::fromLatin1(spread))),
+        figures, &SRun::added, guiGoal, turnGoal);
+    if (renames) {
+        OXTBench::printScenario(qPrintable(QStringLiteral("one change message renaming the %1:").arg(devices)),
+                                figures, &SRun::renamedAtOnce, guiGoal, turnGoal);
+        OXTBench::printScenario(qPrintable(QStringLiteral("%1 renames, one a message, over %2 s:")
+                                               .arg(devices)
+                                               .arg(QString::fromLatin1(spread))),
+                                figures, &SRun::renamedSpread, guiGoal, turnGoal);
+    }
+    OXTBench::printScenario(qPrintable(QStringLiteral("the tab opened on the %1 devices:").arg(devices)), figures,
+                            &SRun::listed, guiGoal, turnGoal);
     OXTBench::printPeakResident();
     std::fflush(stdout);
     OXTClient::CClientConnectionHolder::destroyInstance();

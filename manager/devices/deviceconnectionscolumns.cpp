@@ -30,18 +30,18 @@ namespace {
 // A column never grows past this by itself; a longer text is cut there and
 // shows whole in its tooltip.
 constexpr int kWidestFittedColumn = 420;
-// Rows fitted between two looks at the clock, and how long a listing, then
-// each later turn, may fit rows before leaving the rest to the next turn:
-// the turn a listing's rows join the table in also sorts them and lays the
-// view out.
+// Rows fitted between two looks at the clock, and how long rows joining the
+// table together may be fitted in the turn they join it: that turn also
+// sorts them.
 constexpr int kFitRowsPerStep = 8;
-constexpr qint64 kFitListingMs = 5;
+constexpr qint64 kFitJoiningMs = 5;
 // A device's row or its channels row, appended one at a time.
 constexpr int kFitRowsAddedAlone = 2;
-// Rows joining the table at once beyond this many are fitted once the view
-// has laid them out and painted them.
+// Rows joining the table at once beyond this many are all fitted once the
+// view has laid them out and painted them; the rest of fewer rows too, or
+// this long after they joined when the view paints nothing.
 constexpr int kFitRowsJoiningAtOnce = 2000;
-constexpr int kFitAfterLargeInsertionMs = 50;
+constexpr int kFitPaintWaitMs = 250;
 // A turn that widens a column also lays out and repaints the page after it.
 constexpr qint64 kFitTurnMs = 25;
 // Widths known of distinct cell texts; past it they are measured afresh.
@@ -197,8 +197,10 @@ void CDeviceConnectionsWidget::fitColumnTo(SFitting &fitting, int column, const 
     wanted = qMin(wanted, kWidestFittedColumn);
     // A column's first fit gives it its width, narrower than the header's
     // default too; later rows only widen it.
-    if (wanted > header->sectionSize(column) || !fitted)
+    if (wanted > header->sectionSize(column) || !fitted) {
+        m_widened = m_widened || wanted != header->sectionSize(column);
         header->resizeSection(column, wanted);
+    }
     m_fittedColumns.insert(column);
 }
 
@@ -218,33 +220,61 @@ void CDeviceConnectionsWidget::fitInsertedRows(int first, int last)
         m_fitTimer->start(0);
         return;
     }
-    // A large listing's rows are sorted in the turn they join the table in,
-    // and laid out and painted in the next: they are fitted after it.
-    if (last - first + 1 > kFitRowsJoiningAtOnce) {
-        m_fitFrom = m_fitTo < m_fitFrom ? first : qMin(m_fitFrom, first);
-        m_fitTo = qMax(m_fitTo, last);
-        m_fitTimer->start(kFitAfterLargeInsertionMs);
-        return;
-    }
-    QHash<int, int> titleWidths;
-    const QScopedValueRollback<QHash<int, int> *> titles(m_turnTitleWidths, &titleWidths);
-    QElapsedTimer clock;
-    clock.start();
+    // Rows joining together are sorted in the turn they join the table in,
+    // and laid out and painted in the next ones: a few are fitted at once,
+    // the rest after them, so that no slice of fitting comes in a turn that
+    // lays the view out. A large listing's are all fitted after them.
     int row = first;
-    while (row <= last && (row == first || clock.elapsed() < kFitListingMs)) {
-        const int stepLast = qMin(last, row + kFitRowsPerStep - 1);
-        fitColumns(row, stepLast, 0, ColumnCount - 1);
-        row = stepLast + 1;
+    if (last - first + 1 <= kFitRowsJoiningAtOnce) {
+        QHash<int, int> titleWidths;
+        const QScopedValueRollback<QHash<int, int> *> titles(m_turnTitleWidths, &titleWidths);
+        QElapsedTimer clock;
+        clock.start();
+        while (row <= last && (row == first || clock.elapsed() < kFitJoiningMs)) {
+            const int stepLast = qMin(last, row + kFitRowsPerStep - 1);
+            fitColumns(row, stepLast, 0, ColumnCount - 1);
+            row = stepLast + 1;
+        }
+        if (row > last)
+            return;
     }
-    if (row > last)
-        return;
     m_fitFrom = m_fitTo < m_fitFrom ? row : qMin(m_fitFrom, row);
     m_fitTo = qMax(m_fitTo, last);
-    m_fitTimer->start(0);
+    fitAfter(FitAfterLayoutAndPaint);
+}
+
+void CDeviceConnectionsWidget::fitAfter(EFitWait wait)
+{
+    // A view that is not shown paints nothing; one that paints nothing
+    // after all is fitted a little later.
+    if (!m_treeView->isVisible()) {
+        m_fitWait = FitAtOnce;
+        m_fitTimer->start(0);
+        return;
+    }
+    m_fitWait = wait;
+    m_fitTimer->start(kFitPaintWaitMs);
+}
+
+void CDeviceConnectionsWidget::followViewForFitting(bool painted)
+{
+    if (m_fitWait == FitAfterLayoutAndPaint && !painted) {
+        m_fitWait = FitAfterPaint;
+    } else if (m_fitWait == FitAfterPaint && painted) {
+        m_fitWait = FitAtOnce;
+        // Not in the turn of the paint: a timer started now would still
+        // come in it.
+        QTimer::singleShot(0, this, [this] {
+            if (m_fitWait == FitAtOnce && m_fitFrom <= m_fitTo)
+                m_fitTimer->start(0);
+        });
+    }
 }
 
 void CDeviceConnectionsWidget::fitPendingRows()
 {
+    m_fitWait = FitAtOnce;
+    m_widened = false;
     QHash<int, int> titleWidths;
     const QScopedValueRollback<QHash<int, int> *> titles(m_turnTitleWidths, &titleWidths);
     QElapsedTimer clock;
@@ -255,7 +285,12 @@ void CDeviceConnectionsWidget::fitPendingRows()
         fitColumns(m_fitFrom, stepLast, 0, ColumnCount - 1);
         m_fitFrom = stepLast + 1;
     }
-    if (m_fitFrom <= m_fitTo)
+    if (m_fitFrom > m_fitTo)
+        return;
+    // A slice that widened a column is painted before the next.
+    if (m_widened)
+        fitAfter(FitAfterPaint);
+    else
         m_fitTimer->start(0);
 }
 
@@ -292,6 +327,8 @@ void CDeviceConnectionsWidget::connectColumnFitting()
     m_fitTimer->setSingleShot(true);
     m_fitTimer->setInterval(0);
     connect(m_fitTimer, &QTimer::timeout, this, &CDeviceConnectionsWidget::fitPendingRows);
+    connect(m_treeView, &CDevicesConnectionsTreeView::signalLaidOut, this, [this] { followViewForFitting(false); });
+    connect(m_treeView, &CDevicesConnectionsTreeView::signalPainted, this, [this] { followViewForFitting(true); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { fitInsertedRows(first, last); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this,

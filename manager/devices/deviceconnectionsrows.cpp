@@ -52,6 +52,7 @@ constexpr int kListedInOneTurn = 1000;
 // Rows added one at a time while more come join the table this far apart:
 // each insertion also lays the rows out and paints the page again.
 constexpr qint64 kAddedRowsSpacingMs = 2000;
+constexpr qint64 kLongAddedBurstMs = 10000;
 // The rows of a burst of added devices are made for about this long in a
 // turn, looking at the clock after so many.
 constexpr qint64 kMakingAddedRowsMs = 30;
@@ -110,8 +111,12 @@ public:
         }
         if (role == Qt::ToolTipRole && m_deferredToolTip)
             return m_parts.toolTip();
-        if (role == DeviceRowCells::CellRunsRole && m_deferredText)
-            return QVariant::fromValue(m_parts.runs());
+        // Fitting asks them of every row it measures.
+        if (role == DeviceRowCells::CellRunsRole && m_deferredText) {
+            if (!m_runs.isValid())
+                m_runs = QVariant::fromValue(m_parts.runs());
+            return m_runs;
+        }
         return CDeviceCellItem::data(role);
     }
     void setData(const QVariant &value, int role) override
@@ -119,6 +124,7 @@ public:
         if (role == Qt::DisplayRole || role == Qt::EditRole) {
             m_deferredText = false;
             m_html = QString();
+            m_runs = QVariant();
         } else if (role == Qt::ToolTipRole) {
             m_deferredToolTip = false;
         }
@@ -135,6 +141,7 @@ public:
             m_deferredText = device->m_deferredText;
             m_deferredToolTip = device->m_deferredToolTip;
             m_html = device->m_html;
+            m_runs = device->m_runs;
             return;
         }
         CDeviceCellItem::takeContentsOf(other);
@@ -142,6 +149,7 @@ public:
         m_deferredText = false;
         m_deferredToolTip = false;
         m_html = QString();
+        m_runs = QVariant();
     }
 
 protected:
@@ -152,6 +160,7 @@ private:
     bool m_deferredText;
     bool m_deferredToolTip;
     mutable QString m_html;
+    mutable QVariant m_runs;
 };
 
 bool isVideoUnit(const COXTDevice *device)
@@ -472,16 +481,25 @@ void CDeviceConnectionsWidget::insertAddedRows() const
 
 void CDeviceConnectionsWidget::endAddedBurst()
 {
-    // A burst too large for one turn makes its rows over several; they join
-    // the table together.
-    makeAddedRows(kMakingAddedRowsMs);
-    if (!m_devicesAdded.isEmpty()) {
+    // A burst's rows are made over as many turns as they take, and join the
+    // table together in a turn of their own: the insertion sorts them into
+    // the proxy, and the view lays out and paints the table in the turns
+    // after it. Devices added meanwhile wait for the next burst.
+    if (!m_joiningAdded) {
+        makeAddedRows(kMakingAddedRowsMs);
+        m_joiningAdded = m_devicesAdded.isEmpty();
         m_addTimer->start(0);
         return;
     }
-    insertAddedRows();
+    m_joiningAdded = false;
+    if (m_model->holdsRows()) {
+        insertAddedRows();
+        m_treeView->measureRowsAhead();
+    }
     m_addedCells.reset();
     m_addedRowsJoined.start();
+    if (!m_devicesAdded.isEmpty())
+        m_addTimer->start(addedRowsDelayMs());
 }
 
 // Each insertion makes the proxy and the view pass over every row of the
@@ -489,11 +507,17 @@ void CDeviceConnectionsWidget::endAddedBurst()
 // many seconds, each turn's few joining on their own, held the GUI thread
 // most of the time. Spaced so, the passes take a few hundredths of it; a
 // device added after a quiet spell of that long joins at the end of its turn.
-int CDeviceConnectionsWidget::addedRowsDelayMs() const
+// A stream that goes on longer joins twice as far apart: each join lays out
+// and paints the whole page again, whatever the rows it brings.
+int CDeviceConnectionsWidget::addedRowsDelayMs()
 {
+    if (!m_addedRowsJoined.isValid() || m_addedRowsJoined.elapsed() >= kAddedRowsSpacingMs)
+        m_addedBurst.start();
+    const qint64 spacing =
+        m_addedBurst.elapsed() >= kLongAddedBurstMs ? 2 * kAddedRowsSpacingMs : kAddedRowsSpacingMs;
     if (!m_addedRowsJoined.isValid())
         return 0;
-    return int(qMax<qint64>(0, kAddedRowsSpacingMs - m_addedRowsJoined.elapsed()));
+    return int(qMax<qint64>(0, spacing - m_addedRowsJoined.elapsed()));
 }
 
 DeviceRowCells::CListingCells *CDeviceConnectionsWidget::addedCells()

@@ -293,6 +293,11 @@ private:
     void fitInsertedRows(int first, int last);
     void fitPendingRows();
     void followRowsToFit(bool inserted, int first, int last);
+    // The next slice of fitting waits for the view: its layout and its
+    // paint after rows joined, its paint after a column widened.
+    enum EFitWait { FitAtOnce, FitAfterLayoutAndPaint, FitAfterPaint };
+    void fitAfter(EFitWait wait);
+    void followViewForFitting(bool painted);
 
     // Rows.
     void startListing(OXTClient::CClientConnection *connection);
@@ -333,7 +338,7 @@ private:
     void joinAddedRows() const;
     void endAddedBurst();
     // How long the rows of a device added now wait to join the table.
-    int addedRowsDelayMs() const;
+    int addedRowsDelayMs();
     // The cells the rows of a burst of added devices share, made in the
     // view's present font.
     DeviceRowCells::CListingCells *addedCells();
@@ -380,6 +385,9 @@ private:
     int m_fitFrom = 0;
     int m_fitTo = -1;
     QTimer *m_fitTimer = nullptr;
+    EFitWait m_fitWait = FitAtOnce;
+    // The slice of fitting under way widened a column.
+    bool m_widened = false;
     bool m_headerPressed = false;
     // Properties is open: the menu key that X11 sends after its context
     // menu event opens no second one.
@@ -390,6 +398,8 @@ private:
     QHash<QPair<QUuid, QUuid>, QStandardItem *> m_rowsToRemove;
     QTimer *m_removalTimer = nullptr;
     QTimer *m_addTimer = nullptr;
+    // The rows of the burst are made: they join the table at the add timer.
+    bool m_joiningAdded = false;
     QScopedPointer<DeviceRowCells::CListingCells> m_addedCells;
     QFont m_addedCellsFont;
     // Rows are moving into others' places, or changed rows are told to the
@@ -413,6 +423,8 @@ private:
     // When rows added one at a time last joined the table, and the devices
     // added since whose rows are still to be made, in the order they came.
     QElapsedTimer m_addedRowsJoined;
+    // Since when devices have kept coming, a join apart at most.
+    QElapsedTimer m_addedBurst;
     QVector<QPair<QUuid, QUuid>> m_devicesAdded;
     QSet<QPair<QUuid, QUuid>> m_devicesAddedSet;
 };

@@ -1,39 +1,10 @@
 #include "devices/devicerowsmodel.h"
 
-#include <QSignalBlocker>
 #include <QStandardItemModel>
 
+#include "widgets/appendablerowsmodel.h"
+
 namespace OXTGui {
-
-namespace {
-
-// A connection's rows: rows appended together reach whoever listens as one
-// insertion.
-class CConnectionRows : public QStandardItemModel
-{
-public:
-    CConnectionRows(int columns, QObject *parent)
-        : QStandardItemModel(0, columns, parent)
-    {
-    }
-    void appendRows(const QVector<QList<QStandardItem *>> &rows)
-    {
-        if (rows.isEmpty())
-            return;
-        const int first = rowCount();
-        beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
-        {
-            // Nobody hears each row's own insertion: they all come after
-            // the present rows, so no index of those moves.
-            const QSignalBlocker quiet(this);
-            for (const QList<QStandardItem *> &row : rows)
-                appendRow(row);
-        }
-        endInsertRows();
-    }
-};
-
-} // namespace
 
 CDeviceRowsModel::CDeviceRowsModel(int columns, QObject *parent)
     : QConcatenateTablesProxyModel(parent)
@@ -121,7 +92,7 @@ QStandardItemModel *CDeviceRowsModel::rowsOf(const QUuid &connectionGuid)
         if (connection.guid == connectionGuid)
             return connection.rows;
     }
-    QStandardItemModel *rows = new CConnectionRows(m_columns, this);
+    QStandardItemModel *rows = new CAppendableRowsModel(0, m_columns, this);
     m_connections.append({connectionGuid, rows});
     addSourceModel(rows);
     return rows;
@@ -137,7 +108,7 @@ void CDeviceRowsModel::insertHeldRows()
     // are quiet.
     const bool quiet = blockSignals(false);
     for (const SHeldRows &connection : held)
-        static_cast<CConnectionRows *>(rowsOf(connection.guid))->appendRows(connection.rows);
+        static_cast<CAppendableRowsModel *>(rowsOf(connection.guid))->appendRows(connection.rows);
     blockSignals(quiet);
 }
 
@@ -155,7 +126,7 @@ void CDeviceRowsModel::beginConnectionFill(const QUuid &connectionGuid)
         if (connection.guid == connectionGuid)
             return;
     }
-    m_filling = {connectionGuid, new CConnectionRows(m_columns, this)};
+    m_filling = {connectionGuid, new CAppendableRowsModel(0, m_columns, this)};
 }
 
 void CDeviceRowsModel::endConnectionFill()

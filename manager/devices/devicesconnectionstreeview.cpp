@@ -1,10 +1,14 @@
 #include "devices/devicesconnectionstreeview.h"
 
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
+#include "widgets/alignmentitemdelegate.h"
 #include "widgets/devicerows.h"
+#include "widgets/htmlitemdelegate.h"
 
 namespace OXTGui {
 
@@ -261,6 +265,58 @@ void CDevicesConnectionsTreeView::updateCursor(const Delegate::SChannelsDrawInfo
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
+}
+
+void CDevicesConnectionsTreeView::measureRowsAhead()
+{
+    const QAbstractItemModel *rows = model();
+    if (!rows || !isVisible())
+        return;
+    const int count = rows->rowCount(rootIndex());
+    if (count == 0)
+        return;
+    QStyleOptionViewItem option = viewOptions();
+    // As the view asks a row's height.
+    option.rect.setWidth(-1);
+    const QHeaderView *columns = header();
+    const auto rowHeight = [&](int row) {
+        // A channels row is as high as every other.
+        if (isChannelsRow(rows->index(row, 0, rootIndex())))
+            return 1;
+        int height = 0;
+        for (int column = 0; column < columns->count(); ++column) {
+            if (columns->isSectionHidden(column))
+                continue;
+            const QModelIndex index = rows->index(row, column, rootIndex());
+            QAbstractItemDelegate *delegate = itemDelegate(index);
+            // Only the rich cells keep what they measured.
+            if (qobject_cast<CHTMLItemDelegate *>(delegate))
+                height = qMax(height, delegate->sizeHint(option, index).height());
+        }
+        return qMax(height, 1);
+    };
+    const int page = viewport()->height();
+    int left = page;
+    for (int row = count - 1; row >= 0 && left > 0; --row)
+        left -= rowHeight(row);
+    // The rows keep their numbers in view when others join above them.
+    if (verticalScrollMode() != QAbstractItemView::ScrollPerItem)
+        return;
+    left = page;
+    for (int row = verticalScrollBar()->value(); row < count && left > 0; ++row)
+        left -= rowHeight(row);
+}
+
+void CDevicesConnectionsTreeView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    emit signalPainted();
+}
+
+void CDevicesConnectionsTreeView::doItemsLayout()
+{
+    QTreeView::doItemsLayout();
+    emit signalLaidOut();
 }
 
 void CDevicesConnectionsTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,

@@ -37,6 +37,13 @@ public:
     // holds, with the view's font.
     void layoutChannelsRow(CChannelsItemDelegate::SChannelsDrawInfo &drawInfo,
                            const CChannelsItemDelegate::SChannelInfoList &channels, const QRect &rowRect) const;
+    // The heights of the rows the view lays out first once rows joined it,
+    // asked in the turn they joined: those of the last page (the scroll bar's
+    // range) and those of the page in view. The rich cells' delegates keep
+    // what they laid out, so that the layout and the paint in the turns
+    // after it lay out no cell again.
+    void measureRowsAhead();
+    void doItemsLayout() override;
     // The chips' width in a row of that width: the usual one, or wider up to
     // the longest caption while the row holds every chip.
     int chipWidthFor(const CChannelsItemDelegate::SChannelInfoList &channels, int rowWidth) const;
@@ -51,6 +58,9 @@ public:
 signals:
     // The source row of the channels row and the caption of the chip.
     void signalOpenTrend(int row, QString channelName);
+    // The rows were laid out again; the rows in view were painted.
+    void signalLaidOut();
+    void signalPainted();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -58,6 +68,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     // A tool tip over a channels row is that of the chip under the pointer.
     bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Only the selected rows in view: they are all that a change of selection
     // repaints.

@@ -82,7 +82,9 @@ CPopUpNotification::CPopUpNotification(QWidget *parent)
     m_wholeTextLink.setStyleSheet(QStringLiteral("QLabel { font-size: 12px; margin-bottom: 6px; margin-right: 10px; }"));
     m_wholeTextLink.hide();
     connect(&m_wholeTextLink, &QLabel::linkActivated, this, &CPopUpNotification::slotShowWholeText);
-    m_layout.addWidget(&m_wholeTextLink, 1, 0);
+    // As wide as its words: a press beside them fades the pop-up out, as a
+    // press anywhere else on it does.
+    m_layout.addWidget(&m_wholeTextLink, 1, 0, Qt::AlignRight);
     setLayout(&m_layout);
 
     m_hideTimer = new QTimer;
@@ -116,17 +118,22 @@ void CPopUpNotification::addNote(const QString &text)
 
 QString CPopUpNotification::shownNote(const QString &note, const QFont &font, int width, int lines, bool *cut)
 {
+    // Line breaks and blanks at the end of a note show nothing: a note that
+    // ends in them is whole without them.
+    int size = note.size();
+    while (size > 0 && note.at(size - 1).isSpace())
+        --size;
     QStringList shown;
     bool left = false;
     for (int from = 0; !left;) {
         int end = note.indexOf(QLatin1Char('\n'), from);
-        if (end < 0)
-            end = note.size();
+        if (end < 0 || end > size)
+            end = size;
         // Only what a few lines can show is laid out, however long the line.
         const int length = end - from;
         const QString line = elidedText(note.mid(from, qMin(length, kMaxShownTextLength + 1)));
         left = appendWrapped(line, font, width, lines, shown) || (length > kMaxShownTextLength);
-        if (end >= note.size())
+        if (end >= size)
             break;
         from = end + 1;
         left = left || shown.size() >= lines;

@@ -15,6 +15,7 @@ class CThreadCpuTimer
 public:
     void start() { m_start = now(); }
     qint64 elapsedMs() const { return (now() - m_start) / 1000000; }
+    qint64 elapsedNs() const { return now() - m_start; }
 
 private:
     static qint64 now()

@@ -35,6 +35,9 @@ private slots:
     void outsizedNotesStayWithinTheScreen_data();
     void outsizedNotesStayWithinTheScreen();
     void theWholeTextIsAClickAway();
+    void aPressBesideTheLinkFadesOut();
+    void noteEndingInALineBreakIsWhole_data();
+    void noteEndingInALineBreakIsWhole();
     void look();
 };
 
@@ -257,6 +260,48 @@ void tst_PopUpNotification::theWholeTextIsAClickAway()
     QCOMPARE(popup.animation().endValue().toFloat(), 0.0f);
     OXT_TRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
     QVERIFY(window->isVisible());
+}
+
+// Only the link's own words open the whole text: a press on the row they
+// stand in, beside them, fades the pop-up out as a press on the note does.
+void tst_PopUpNotification::aPressBesideTheLinkFadesOut()
+{
+    CPopUpNotification popup;
+    popup.addNote(linesOf(64000));
+    const QLabel &link = popup.wholeTextLink();
+    QVERIFY(link.isVisible());
+    // The words stand at the right; the pop-up is far wider than they are.
+    const QPoint beside(popup.rect().left() + 20, link.geometry().center().y());
+    QTest::mouseClick(&popup, Qt::LeftButton, Qt::NoModifier, beside);
+    QVERIFY(!popup.wholeTextWindow());
+    QCOMPARE(popup.animation().endValue().toFloat(), 0.0f);
+    OXT_TRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), OXTTest::kHangMs);
+}
+
+void tst_PopUpNotification::noteEndingInALineBreakIsWhole_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one line and a line break") << QStringLiteral("Archive of 123400560007000e processed\n")
+                                               << QStringLiteral("Archive of 123400560007000e processed");
+    QTest::newRow("four lines and a line break") << QStringLiteral("one\ntwo\nthree\nfour\n")
+                                                 << QStringLiteral("one\ntwo\nthree\nfour");
+    QTest::newRow("four lines, line breaks and blanks")
+        << QStringLiteral("one\ntwo\nthree\nfour\n\n \n\t") << QStringLiteral("one\ntwo\nthree\nfour");
+    QTest::newRow("two lines and line breaks") << QStringLiteral("one\ntwo\n\n\n") << QStringLiteral("one\ntwo");
+}
+
+// Nothing of such a note is left out: it shows whole, with no ellipsis and
+// no link to the whole text, and takes no blank lines of its own.
+void tst_PopUpNotification::noteEndingInALineBreakIsWhole()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, shown);
+    CPopUpNotification popup;
+    popup.addNote(note);
+    QCOMPARE(popup.popupText(), shown);
+    QVERIFY(!popup.wholeTextLink().isVisible());
+    QCOMPARE(popup.wholeText(), note);
 }
 
 // OXT_SCREENSHOT_DIR=<folder> xvfb-run -a tst_popupnotification look saves
