@@ -561,8 +561,9 @@ QSize CMultiAxisPlotLayout::minimumSizeHint(const QwtPlot *plot) const
 void CMultiAxisPlotLayout::activate(const QwtPlot *plot, const QRectF &plotRect, Options options)
 {
     // A legend beside the canvas takes half the plot at most, and no more
-    // than the axes and the canvas leave above their least width, so that
-    // the time labels keep apart.
+    // than the axes and the canvas leave above their least width and a
+    // quarter more: Qwt's least width of the time axis lets its labels touch
+    // once the ticks do not start at the scale's ends.
     if (const CChartLegend *legend = sideLegend(plot)) {
         int narrowest = 0;
         int least = 0;
@@ -573,7 +574,7 @@ void CMultiAxisPlotLayout::activate(const QwtPlot *plot, const QRectF &plotRect,
         }
         const double width = plotRect.width();
         if (width > 0 && narrowest > 0) {
-            const double room = width - (least - narrowest);
+            const double room = width - 1.25 * (least - narrowest);
             setLegendRatio(qBound(qMin(0.5, narrowest / width), room / width, 0.5));
         }
     }
