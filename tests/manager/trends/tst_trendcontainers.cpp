@@ -822,11 +822,7 @@ void tst_TrendContainers::groupWindowHeadersReadFromTheirStart()
 {
     QFETCH(bool, russian);
     QFETCH(QSize, screen);
-    if (!OXTTest::onXvfbScreen()) {
-        QString output;
-        QVERIFY2(OXTTest::runCaseOnXvfbScreen(screen, &output), qPrintable(output));
-        return;
-    }
+    OXT_RUN_ON_XVFB_SCREEN(screen);
     const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
     QVERIFY(language.loaded());
     // The name a first start gives the local service.
@@ -970,11 +966,7 @@ void tst_TrendContainers::tabGridsFitTheTabsWidth()
     QFETCH(QSize, screen);
     QFETCH(QSize, tab);
     QFETCH(int, widest);
-    if (!OXTTest::onXvfbScreen()) {
-        QString output;
-        QVERIFY2(OXTTest::runCaseOnXvfbScreen(screen, &output), qPrintable(output));
-        return;
-    }
+    OXT_RUN_ON_XVFB_SCREEN(screen);
     const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
     QVERIFY(language.loaded());
     CPolledModel14 field(true);
