@@ -230,7 +230,7 @@ private:
         return showRecordedDay(window, m_day, QString(), QTime(0, 0), QTime(23, 55));
     }
     QStandardItem *workRow(QStandardItem *dayRow, const QString &work);
-    // The window on the days from the first record to yesterday, by
+    // The window on the days from the first record to the last whole day, by
     // brigade, once the service has read them all as the schedule has them;
     // false when it does not get there.
     bool showRecordedDays(CFormArchive &window, const TScheduledTree &expected);
@@ -249,8 +249,9 @@ private:
     OXTSim::CSimTcpListenLink *m_link = nullptr;
     QUuid m_device;
     QDate m_day;
-    // The time of the first record.
+    // The time of the first record, and the last day recorded whole.
     QDateTime m_firstRecord;
+    QDate m_lastDay;
     // The day on which the crew changes at the shift's start.
     QDate m_crewDay;
 };
@@ -278,6 +279,7 @@ void tst_FormArchiveRecordedDay::initTestCase()
     m_day = dayOfOneCrew(m_recorder->schedule);
     m_crewDay = dayOfCrewChange(m_recorder->schedule);
     m_firstRecord = QDateTime(qMin(m_day, m_crewDay), QTime(0, 0));
+    m_lastDay = QDate::currentDate().addDays(-1);
     m_recorder->recordHistory(m_firstRecord);
     // The poller reads a cluster once it is complete.
     m_model->closeCluster();
@@ -579,7 +581,7 @@ bool tst_FormArchiveRecordedDay::showRecordedDays(CFormArchive &window, const TS
     child<QComboBox>(&window, "comboBoxTypeOfInformation")->setCurrentIndex(0);
     if (child<QAction>(&window, "actionShowAllWorks")->isChecked())
         child<QAction>(&window, "actionShowAllWorks")->trigger();
-    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(QDate::currentDate().addDays(-1));
+    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(m_lastDay);
     child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(m_firstRecord.date());
     // The days the store holds, by brigade, as the schedule gives them.
     const auto stored = [&]() {
@@ -654,7 +656,7 @@ void tst_FormArchiveRecordedDay::everyWayOfOpeningTheCodesTreeShowsItsRows()
     QFETCH(bool, daysOpen);
     const OXTSim::SSimCrewSchedule &schedule = m_recorder->schedule;
     const TScheduledTree expected =
-        scheduledTree(schedule, m_firstRecord, QDate::currentDate().addDays(-1), kRhythmMs);
+        scheduledTree(schedule, m_firstRecord, m_lastDay, kRhythmMs);
     // The crew of the day it changes at the shift, after the change: two
     // brigades at least, each unopened.
     const quint32 brigade = schedule.codesAt(QDateTime(m_crewDay, schedule.shiftTime), {}).brigade;
