@@ -63,7 +63,7 @@ void CChartLegendLabel::updateToolTip()
 CChartLegend::CChartLegend(QWidget *parent)
     : QwtLegend(parent)
 {
-    if (auto *view = findChild<QScrollArea *>())
+    if (auto *view = findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
         view->viewport()->installEventFilter(this);
 }
 
@@ -86,7 +86,7 @@ QSize CChartLegend::sizeHint() const
 bool CChartLegend::eventFilter(QObject *object, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
-        const auto *view = findChild<QScrollArea *>();
+        const auto *view = findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
         if (view && object == view->viewport())
             fitEntries();
     }
@@ -111,7 +111,7 @@ void CChartLegend::updateWidget(QWidget *widget, const QwtLegendData &data)
 
 void CChartLegend::fitEntries()
 {
-    const auto *view = findChild<QScrollArea *>();
+    const auto *view = findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
     if (!view)
         return;
     const int room = view->viewport()->width() - entriesMargins();
