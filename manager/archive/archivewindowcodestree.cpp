@@ -342,7 +342,7 @@ void CArchiveWindowCodesTree::addCodesEntry(OXTCore::COXTSystem *system, QUuid d
     QTreeView *tree = m_widgets.ui->treeViewInfo;
     auto proxyOf = [this](QStandardItem *item) { return m_widgets.proxyModel->mapFromSource(item->index()); };
     if (expandGroup)
-        tree->expand(proxyOf(group));
+        expandGroupItem(group);
     if (expandDate || m_widgets.showAllWorks->isChecked()) {
         if (dateItem)
             tree->expand(proxyOf(dateItem));
@@ -554,10 +554,35 @@ void CArchiveWindowCodesTree::fillGroupItem(QStandardItem *group)
     }
     if (isPlaceholder(group->child(0)))
         group->removeRow(0);
-    if (m_widgets.showAllWorks->isChecked()) {
-        for (int row = 0; row < group->rowCount(); ++row)
-            m_widgets.ui->treeViewInfo->expand(m_widgets.proxyModel->mapFromSource(group->child(row)->index()));
-    }
+    if (m_widgets.showAllWorks->isChecked())
+        expandDays(group);
+}
+
+void CArchiveWindowCodesTree::expandDays(QStandardItem *group)
+{
+    for (int row = 0; row < group->rowCount(); ++row)
+        m_widgets.ui->treeViewInfo->expand(m_widgets.proxyModel->mapFromSource(group->child(row)->index()));
+}
+
+void CArchiveWindowCodesTree::fillOpenedGroup(const QPersistentModelIndex &group)
+{
+    QStandardItem *item = group.isValid() ? m_widgets.model->itemFromIndex(group) : nullptr;
+    if (!item || !isPlaceholder(item->child(0)))
+        return;
+    const QTreeView *tree = m_widgets.ui->treeViewInfo;
+    if (!tree->isExpanded(m_widgets.proxyModel->mapFromSource(group)))
+        return;
+    const bool recursive = tree->isExpanded(m_widgets.proxyModel->mapFromSource(item->child(0)->index()));
+    fillGroupItem(item);
+    if (recursive)
+        expandDays(item);
+}
+
+void CArchiveWindowCodesTree::expandGroupItem(QStandardItem *group)
+{
+    if (isPlaceholder(group->child(0)))
+        fillGroupItem(group);
+    m_widgets.ui->treeViewInfo->expand(m_widgets.proxyModel->mapFromSource(group->index()));
 }
 
 void CArchiveWindowCodesTree::refreshCodesTreeItemWidgets(const QList<QUuid> &subdivisionGuids)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -126,6 +127,15 @@ public:
     QStandardItem *findOrAddEntryItem(QStandardItem *dateItem, int type, QUuid deviceGuid, QUuid subdivisionGuid,
                                       OXTCore::TMapKVT80CodeTypeString entryCodes, QStringList entryTexts);
     void fillGroupItem(QStandardItem *group);
+    // A group the view opened, filled once the view is done with its rows:
+    // a recursive expansion (expandAll, "*") tells of each group from inside
+    // its own walk over them, where a change of rows would pull them from
+    // under it. The days open too when that expansion opened the
+    // placeholder. Nothing is done for a group gone, filled or closed since.
+    void fillOpenedGroup(const QPersistentModelIndex &group);
+    // The program's own opening of a group: filled first, so that its days
+    // are there when the call returns.
+    void expandGroupItem(QStandardItem *group);
     // Frees every group, day and entry of the codes store.
     void clearCodesStore();
     // The refresh of a shown tree and the removals it shares with the
@@ -145,6 +155,7 @@ public:
     static bool isPlaceholderItem(const QStandardItem *item);
 
 private:
+    void expandDays(QStandardItem *group);
     void storeCodesEntry(const QString &groupKey, const QDate &date, SCodesStoreEntry *entry, bool collectNames);
 
     IArchiveWindowCodesTreeOwner &m_owner;

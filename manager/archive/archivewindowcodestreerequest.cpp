@@ -98,7 +98,7 @@ void CArchiveWindowCodesTree::restoreCodesSelection(const QList<SCodesTreeKey> &
         QStandardItem *group = findCodesTreeItem(SCodesTreeKey(key.groupKey));
         if (!group)
             continue;
-        m_widgets.ui->treeViewInfo->expand(m_widgets.proxyModel->mapFromSource(group->index()));
+        expandGroupItem(group);
         QStandardItem *day = findCodesTreeItem(SCodesTreeKey(key.groupKey, key.date));
         if (!day) {
             select(group);

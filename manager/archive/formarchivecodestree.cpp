@@ -42,8 +42,10 @@ void CFormArchive::slotTreeViewInfoExpandedItem(const QModelIndex &index)
     const QVariant value = first.data(kDateRole);
     if (value.type() != QVariant::String || value.toString() != kPlaceholder)
         return;
-    if (QStandardItem *group = codesModel->itemFromIndex(codesProxyModel->mapToSource(index)))
-        codesTree.fillGroupItem(group);
+    // The view may still be walking its rows (expandAll, "*"): the fill
+    // waits for the next turn.
+    const QPersistentModelIndex group = codesProxyModel->mapToSource(index);
+    QMetaObject::invokeMethod(this, [this, group]() { codesTree.fillOpenedGroup(group); }, Qt::QueuedConnection);
 }
 
 void CFormArchive::slotTypeOfInformationComboCurrentIndexChanged(int)

@@ -5,6 +5,7 @@
 #include "charts/channelcurvedata.h"
 #include "charts/datescaledraw.h"
 #include "charts/eventfilters.h"
+#include "charts/chartlegend.h"
 #include "charts/multiaxisplot.h"
 #include "charts/plotmarkers.h"
 #include "charts/plottools.h"
@@ -55,7 +56,7 @@ CChannelsChart::CChannelsChart(int liveMode, int ownerKind, QWidget *parent, Qt:
     common.begin = QDateTime::currentDateTime().addDays(-1);
     common.end = QDateTime::currentDateTime();
     common.grid = new QwtPlotGrid;
-    common.legend = new QwtLegend(this);
+    common.legend = new CChartLegend(this);
     common.ownerKind = ownerKind;
     CMultiAxisPlot *plot = common.plot;
 

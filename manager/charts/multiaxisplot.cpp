@@ -1,5 +1,7 @@
 #include "charts/multiaxisplot.h"
 
+#include "charts/chartlegend.h"
+
 #include <qwt_plot_item.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_engine.h>
@@ -540,8 +542,42 @@ QRectF CMultiAxisPlotLayout::scaleRect(QwtAxisId axis) const
     return m_extraRects.value(axis);
 }
 
+const CChartLegend *CMultiAxisPlotLayout::sideLegend(const QwtPlot *plot) const
+{
+    const auto *legend = qobject_cast<const CChartLegend *>(plot->legend());
+    const bool beside = legendPosition() == QwtPlot::LeftLegend || legendPosition() == QwtPlot::RightLegend;
+    return legend && beside && !legend->isEmpty() ? legend : nullptr;
+}
+
+QSize CMultiAxisPlotLayout::minimumSizeHint(const QwtPlot *plot) const
+{
+    if (const CChartLegend *legend = sideLegend(plot)) {
+        const CChartLegend::CNarrowHint narrow(legend);
+        return QwtPlotLayout::minimumSizeHint(plot);
+    }
+    return QwtPlotLayout::minimumSizeHint(plot);
+}
+
 void CMultiAxisPlotLayout::activate(const QwtPlot *plot, const QRectF &plotRect, Options options)
 {
+    // A legend beside the canvas takes half the plot at most, and no more
+    // than the axes and the canvas leave above their least width and a
+    // quarter more: Qwt's least width of the time axis lets its labels touch
+    // once the ticks do not start at the scale's ends.
+    if (const CChartLegend *legend = sideLegend(plot)) {
+        int narrowest = 0;
+        int least = 0;
+        {
+            const CChartLegend::CNarrowHint narrow(legend);
+            narrowest = legend->sizeHint().width();
+            least = QwtPlotLayout::minimumSizeHint(plot).width();
+        }
+        const double width = plotRect.width();
+        if (width > 0 && narrowest > 0) {
+            const double room = width - 1.25 * (least - narrowest);
+            setLegendRatio(qBound(qMin(0.5, narrowest / width), room / width, 0.5));
+        }
+    }
     QwtPlotLayout::activate(plot, plotRect, options);
     m_extraRects.clear();
     const auto *multi = dynamic_cast<const CMultiAxisPlot *>(plot);

@@ -17,6 +17,8 @@ class QwtScaleWidget;
 
 namespace OXTGui {
 
+class CChartLegend;
+
 // A QwtPlot with any number of axes on each side. Index 0 of a side is the
 // plot's own axis; the others are scale widgets of our own, laid out outward
 // from it by CMultiAxisPlotLayout. Items are bound to an axis pair with
@@ -114,12 +116,16 @@ class CMultiAxisPlotLayout : public QwtPlotLayout
 public:
     void activate(const QwtPlot *plot, const QRectF &plotRect, Options options = Options()) override;
     void invalidate() override;
+    // A legend beside the canvas counts at its narrowest: it gives way to
+    // the canvas, eliding its entries.
+    QSize minimumSizeHint(const QwtPlot *plot) const override;
 
     using QwtPlotLayout::scaleRect;
     // The rectangle of any axis; for the Qwt axes that of the base layout.
     QRectF scaleRect(QwtAxisId axis) const;
 
 private:
+    const CChartLegend *sideLegend(const QwtPlot *plot) const;
     void placeExtraAxes(const CMultiAxisPlot *plot, Options options, const QMap<QwtAxisId, double> &extents);
 
     QMap<QwtAxisId, QRectF> m_extraRects;

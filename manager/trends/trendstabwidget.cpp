@@ -18,7 +18,9 @@ CTrendsTabWidget::CTrendsTabWidget(bool loadNow, QWidget *parent)
     resize(400, 300);
     setWindowTitle(QCoreApplication::translate("CTrendsTabWidget", "Form"));
     OXTClient::CClientConnectionHolder::instance();
-    m_grid = new CTrendsGrid(this, QSize(378, 260), QSize(900, 150), false);
+    // The cells have no least width of their own, only that of their header
+    // and chart, whose legend gives way: a grid of them fits the tab.
+    m_grid = new CTrendsGrid(this, QSize(378, 260), QSize(0, 150), false);
     if (loadNow) {
         loadSettings(false);
         return;

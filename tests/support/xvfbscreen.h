@@ -124,3 +124,14 @@ inline bool runCaseOnXvfbScreen(const QSize &size, QString *output)
 }
 
 } // namespace OXTTest
+
+// The first line of a case that runs on an X server of the screen's size:
+// elsewhere it runs the case there and returns with that run's verdict.
+#define OXT_RUN_ON_XVFB_SCREEN(size)                                                      \
+    do {                                                                                  \
+        if (!OXTTest::onXvfbScreen()) {                                                   \
+            QString xvfbOutput;                                                           \
+            QVERIFY2(OXTTest::runCaseOnXvfbScreen((size), &xvfbOutput), qPrintable(xvfbOutput)); \
+            return;                                                                       \
+        }                                                                                 \
+    } while (false)

@@ -32,6 +32,7 @@
 #include "programlanguage.h"
 #include "adminconnection.h"
 #include "archivecodesfixtures.h"
+#include "codesgroupopening.h"
 #include "archive/formarchive.h"
 #include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
@@ -1280,7 +1281,7 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     QCOMPARE(panelText(tree, groupIndex, "labelTextRightTop1"), subdivisionName);
 
     // Opening the group makes its days and entries.
-    tree->expand(groupIndex);
+    QVERIFY(OXTTest::openCodesGroup(window, group));
     QCOMPARE(group->rowCount(), 2);
     QStandardItem *dayItem = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + subdivisionName, day));
     QVERIFY(dayItem);
@@ -1300,7 +1301,7 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     child<QComboBox>(window, "comboBoxTypeOfInformation")->setCurrentIndex(5);
     QCOMPARE(window.codes().model()->rowCount(), 1);
     QCOMPARE(window.codes().model()->item(0)->data(Qt::UserRole + 3).toStringList(), (QStringList{"-", "-", "-"}));
-    tree->expand(window.codes().proxyModel()->index(0, 0));
+    QVERIFY(OXTTest::openCodesGroup(window, window.codes().model()->item(0)));
     QCOMPARE(window.codes().model()->item(0)->rowCount(), 2);
     QStandardItem *wellEntry = window.codes().model()->item(0)->child(0)->child(0);
     QVERIFY(wellEntry);
@@ -1318,7 +1319,7 @@ void tst_FormArchive::codesTreeGroupsTheRecords()
     QCOMPARE(serialTexts.first().size(), 16);
     QCOMPARE(serialTexts.last(), subdivisionName);
     QCOMPARE(serialGroup->data(Qt::UserRole + 1).toUuid(), subdivision);
-    tree->expand(window.codes().proxyModel()->mapFromSource(serialGroup->index()));
+    QVERIFY(OXTTest::openCodesGroup(window, serialGroup));
     QCOMPARE(serialGroup->rowCount(), 2);
     QStandardItem *serialDay = window.codes().findCodesTreeItem(SCodesTreeKey(serialTexts.join(QString()), day));
     QVERIFY(serialDay && serialDay->rowCount() == 2);
@@ -1368,7 +1369,7 @@ void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
     // "Show all works" opens the days of the opened groups and is saved.
     QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
     QStandardItem *unopened = window.codes().findCodesTreeItem(SCodesTreeKey(QStringLiteral("<99>")));
-    tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QVERIFY(OXTTest::openCodesGroup(window, group));
     QCOMPARE(group->rowCount(), 2);
     child<QAction>(window, "actionShowAllWorks")->trigger();
     for (int row = 0; row < 2; ++row)
@@ -1376,7 +1377,7 @@ void tst_FormArchive::codesTreeSortsAndShowsAllWorks()
     QCOMPARE(unopened->child(0)->data(Qt::UserRole + 4).toString(), QStringLiteral("dummy"));
     QCOMPARE(storedSettings().value("CodesTreeSettings/StateShowAllWorksToggle").toBool(), true);
     // A group opened while it is on shows its days open.
-    tree->expand(window.codes().proxyModel()->mapFromSource(unopened->index()));
+    QVERIFY(OXTTest::openCodesGroup(window, unopened));
     QVERIFY(tree->isExpanded(window.codes().proxyModel()->mapFromSource(unopened->child(0)->index())));
     child<QAction>(window, "actionShowAllWorks")->trigger();
     QVERIFY(!tree->isExpanded(window.codes().proxyModel()->mapFromSource(group->child(0)->index())));
@@ -1425,7 +1426,7 @@ void tst_FormArchive::codesTreeMenuFitsTheItem()
     answerWithRecords(window, QDate(2026, 3, 2));
     QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
     const QModelIndex groupIndex = window.codes().proxyModel()->mapFromSource(group->index());
-    tree->expand(groupIndex);
+    QVERIFY(OXTTest::openCodesGroup(window, group));
     const QModelIndex dayIndex = window.codes().proxyModel()->mapFromSource(group->child(0)->index());
 
     // The entries offered, read while the menu is open.
@@ -1547,7 +1548,7 @@ void tst_FormArchive::refreshKeepsTheShownTree()
     answerWithRecords(window, day);
     const QString brigadeKey = "Brigade 7" + m_recordSubdivisionName;
     QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey(brigadeKey));
-    tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QVERIFY(OXTTest::openCodesGroup(window, group));
     QStandardItem *dayItem = window.codes().findCodesTreeItem(SCodesTreeKey(brigadeKey, day));
     window.codes().selectionModel()->select(window.codes().proxyModel()->mapFromSource(dayItem->index()),
                                        QItemSelectionModel::Select);
@@ -1687,7 +1688,7 @@ void tst_FormArchive::look()
     auto *tree = child<QTreeView>(window, "treeViewInfo");
     QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey("Brigade 7" + m_recordSubdivisionName));
     QVERIFY(group);
-    tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QVERIFY(OXTTest::openCodesGroup(window, group));
     for (int row = 0; row < group->rowCount(); ++row)
         tree->expand(window.codes().proxyModel()->mapFromSource(group->child(row)->index()));
     QTest::qWait(300);

@@ -34,6 +34,7 @@
 #include "archive/oxt3file.h"
 #include "archivedayfixtures.h"
 #include "archivefixtures.h"
+#include "codesgroupopening.h"
 #include "clientdispatcher.h"
 #include "connectionholder.h"
 #include "mirrorlocker.h"
@@ -368,9 +369,8 @@ bool tst_FormArchiveCommands::storeBrigadeSevenDay(const QDate &date, int stream
 bool tst_FormArchiveCommands::showEntry(CFormArchive &window, const QString &brigade, const QDate &day, bool dayRow)
 {
     QStandardItem *group = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName));
-    if (!group)
+    if (!group || !openCodesGroup(window, group))
         return false;
-    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
     QStandardItem *dayItem = window.codes().findCodesTreeItem(SCodesTreeKey(brigade + m_subdivisionName, day));
     QStandardItem *entry = nullptr;
     for (int row = 0; dayItem && row < dayItem->rowCount(); ++row) {
@@ -590,7 +590,7 @@ void tst_FormArchiveCommands::deleteDayTakesEveryDeviceOfTheDay()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QVERIFY(openCodesGroup(window, group));
     QStandardItem *firstDay = window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kFirstDay));
     QVERIFY(firstDay);
     QCOMPARE(firstDay->rowCount(), 2);
@@ -698,7 +698,7 @@ void tst_FormArchiveCommands::reloadAndChangeCodesGoToTheService()
     }
 
     // Change codes on the second day: only records of brigade 7 get work 9.
-    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QVERIFY(openCodesGroup(window, group));
     QStandardItem *secondDay =
         window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kSecondDay));
     QVERIFY(secondDay);
@@ -890,7 +890,7 @@ void tst_FormArchiveCommands::treeFollowsDirectoryChanges()
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
     QTreeView *tree = child<QTreeView>(&window, "treeViewInfo");
-    tree->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QVERIFY(openCodesGroup(window, group));
     QStandardItem *secondDay =
         window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, kSecondDay));
     QVERIFY(secondDay && secondDay->rowCount() == 1);
@@ -983,7 +983,7 @@ void tst_FormArchiveCommands::directoryEditKeepsTheShownDay()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QVERIFY(openCodesGroup(window, group));
     QStandardItem *dayItem =
         window.codes().findCodesTreeItem(SCodesTreeKey(window.codes().keyOfCodesTreeItem(group).groupKey, shownDay));
     QVERIFY(dayItem);
@@ -1023,7 +1023,7 @@ void tst_FormArchiveCommands::look()
     QVERIFY(openOnStoredDays(window));
     QStandardItem *group = brigadeGroup(window);
     QVERIFY(group);
-    child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+    QVERIFY(openCodesGroup(window, group));
     select(window, group);
     // The menu on the group, then an export's progress over the window.
     whenMenuShown([&](QMenu *menu) {

@@ -1,5 +1,7 @@
 #include "eventwait.h"
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QScreen>
@@ -26,6 +28,7 @@
 #include "archive/codesstore.h"
 #include "archive/formarchive.h"
 #include "archivedayfixtures.h"
+#include "codesgroupopening.h"
 #include "charts/channelcurve.h"
 #include "charts/channelcurvedata.h"
 #include "charts/channelschart.h"
@@ -121,6 +124,79 @@ SChannelCurveData *firstLoadedCurve(const CFormArchive &window)
     return nullptr;
 }
 
+
+// The codes tree's rows by the schedule, for the type "Brigade": each
+// brigade's days from the first record on to the last day, each day with
+// the works and wells of the brigade's records (the instrument's own field
+// and cluster throughout).
+using TScheduledTree = QMap<quint32, QMap<QDate, QSet<QPair<quint32, QByteArray>>>>;
+
+TScheduledTree scheduledTree(const OXTSim::SSimCrewSchedule &schedule, const QDateTime &first, const QDate &last,
+                             int rhythmMs)
+{
+    TScheduledTree tree;
+    for (QDateTime time = first; time.date() <= last; time = time.addMSecs(rhythmMs)) {
+        const OXTSim::SSimCrewCodes codes = schedule.codesAt(time, {});
+        tree[codes.brigade][time.date()].insert({codes.work, codes.well});
+    }
+    return tree;
+}
+
+// The rows the tree shows with the brigades opened (their days open too
+// when daysOpen), one line each: "brigade B", "  dd.MM.yyyy",
+// "    work W well N". The tree sorts by the codes as numbers.
+QStringList scheduledRows(const TScheduledTree &tree, const QList<quint32> &opened, bool daysOpen)
+{
+    QStringList rows;
+    for (auto brigade = tree.cbegin(); brigade != tree.cend(); ++brigade) {
+        rows << QStringLiteral("brigade %1").arg(brigade.key());
+        if (!opened.contains(brigade.key()))
+            continue;
+        for (auto day = brigade->cbegin(); day != brigade->cend(); ++day) {
+            rows << QStringLiteral("  ") + day.key().toString(QStringLiteral("dd.MM.yyyy"));
+            if (!daysOpen)
+                continue;
+            QList<QPair<quint32, quint32>> entries;
+            for (const QPair<quint32, QByteArray> &entry : day.value())
+                entries.append({entry.first, entry.second.toUInt()});
+            std::sort(entries.begin(), entries.end());
+            for (const auto &entry : qAsConst(entries))
+                rows << QStringLiteral("    work %1 well %2").arg(entry.first).arg(entry.second);
+        }
+    }
+    return rows;
+}
+
+// What the view shows, top to bottom, in the lines of scheduledRows; a row
+// out of its place (not right below the one before, or its item widget
+// elsewhere) is named in problems.
+QStringList shownRows(const QTreeView *tree, QStringList *problems)
+{
+    QStringList rows;
+    QRect above;
+    for (QModelIndex index = tree->model()->index(0, 0); index.isValid(); index = tree->indexBelow(index)) {
+        const TMapKVT80CodeTypeString codes = index.data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>();
+        QString row;
+        if (!index.parent().isValid())
+            row = QStringLiteral("brigade ") + codes.value(KVT80CodeBrigade);
+        else if (!index.parent().parent().isValid())
+            row = QStringLiteral("  ") + (index.data(Qt::UserRole + 4).type() == QVariant::Date
+                                              ? index.data(Qt::UserRole + 4).toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                                              : QStringLiteral("placeholder"));
+        else
+            row = QStringLiteral("    work %1 well %2").arg(codes.value(KVT80CodeWork), codes.value(KVT80CodeWell));
+        rows << row;
+        const QRect rect = tree->visualRect(index);
+        if (above.isValid() && rect.top() != above.bottom() + 1)
+            *problems << row + QStringLiteral(" at %1, the row above ends at %2").arg(rect.top()).arg(above.bottom());
+        const bool drawnByWidget = !index.parent().isValid() || index.parent().parent().isValid();
+        const QWidget *widget = tree->indexWidget(index);
+        if (drawnByWidget && (!widget || widget->isHidden() || widget->geometry().top() != rect.top()))
+            *problems << row + QStringLiteral(": its item widget is not on it");
+        above = rect;
+    }
+    return rows;
+}
 } // namespace
 
 // A day of a model 14 as the simulator records it on its rig (the first
@@ -138,6 +214,8 @@ private slots:
     void aWorksViewShowsEachOfItsStretches();
     void aBrigadesDayListsItsOwnEvents_data();
     void aBrigadesDayListsItsOwnEvents();
+    void everyWayOfOpeningTheCodesTreeShowsItsRows_data();
+    void everyWayOfOpeningTheCodesTreeShowsItsRows();
     void look();
 
 private:
@@ -152,6 +230,12 @@ private:
         return showRecordedDay(window, m_day, QString(), QTime(0, 0), QTime(23, 55));
     }
     QStandardItem *workRow(QStandardItem *dayRow, const QString &work);
+    // The window on the days from the first record to the last whole day, by
+    // brigade, once the service has read them all as the schedule has them;
+    // false when it does not get there.
+    bool showRecordedDays(CFormArchive &window, const TScheduledTree &expected);
+    // The group row of a brigade, shown through the proxy.
+    static QModelIndex brigadeRow(CFormArchive &window, quint32 brigade);
     // The archive tab on the day, the brigade's day row shown; false when it
     // does not get there.
     bool showTabDay(CArchiveTabWidget &tab, const QDate &day, const QString &brigade);
@@ -165,6 +249,9 @@ private:
     OXTSim::CSimTcpListenLink *m_link = nullptr;
     QUuid m_device;
     QDate m_day;
+    // The time of the first record, and the last day recorded whole.
+    QDateTime m_firstRecord;
+    QDate m_lastDay;
     // The day on which the crew changes at the shift's start.
     QDate m_crewDay;
 };
@@ -191,7 +278,9 @@ void tst_FormArchiveRecordedDay::initTestCase()
     m_recorder->setRhythmMs(kRhythmMs);
     m_day = dayOfOneCrew(m_recorder->schedule);
     m_crewDay = dayOfCrewChange(m_recorder->schedule);
-    m_recorder->recordHistory(QDateTime(qMin(m_day, m_crewDay), QTime(0, 0)));
+    m_firstRecord = QDateTime(qMin(m_day, m_crewDay), QTime(0, 0));
+    m_lastDay = QDate::currentDate().addDays(-1);
+    m_recorder->recordHistory(m_firstRecord);
     // The poller reads a cluster once it is complete.
     m_model->closeCluster();
     m_link = new OXTSim::CSimTcpListenLink(&m_sim);
@@ -259,7 +348,8 @@ QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window,
         }
         QStandardItem *dayRow = nullptr;
         if (group) {
-            child<QTreeView>(&window, "treeViewInfo")->expand(window.codes().proxyModel()->mapFromSource(group->index()));
+            if (!openCodesGroup(window, group))
+                return nullptr;
             dayRow = group->child(0);
         }
         if (dayRow && dayRow->data(Qt::UserRole).toUuid() == m_device && showRow(window, dayRow)) {
@@ -480,6 +570,136 @@ void tst_FormArchiveRecordedDay::aBrigadesDayListsItsOwnEvents()
     QVERIFY(showTabDay(tab, m_crewDay, brigade));
     QCOMPARE(rowTexts(tab.chartArea().eventsModel()), events);
     tab.saveSettings();
+}
+
+bool tst_FormArchiveRecordedDay::showRecordedDays(CFormArchive &window, const TScheduledTree &expected)
+{
+    window.resize(1280, 800);
+    window.show();
+    if (!OXTTest::waitFor([&] { return !window.choice().isLoadingSettings() && !window.isWaiting(); }, kWaitMs))
+        return false;
+    child<QComboBox>(&window, "comboBoxTypeOfInformation")->setCurrentIndex(0);
+    if (child<QAction>(&window, "actionShowAllWorks")->isChecked())
+        child<QAction>(&window, "actionShowAllWorks")->trigger();
+    child<QDateEdit>(&window, "dateEditDateIntervalTo")->setDate(m_lastDay);
+    child<QDateEdit>(&window, "dateEditDateIntervalFrom")->setDate(m_firstRecord.date());
+    // The days the store holds, by brigade, as the schedule gives them.
+    const auto stored = [&]() {
+        TScheduledTree tree;
+        const TCodesStore &store = window.codes().store();
+        for (int row = 0; row < window.codes().model()->rowCount(); ++row) {
+            QStandardItem *group = window.codes().model()->item(row);
+            const quint32 brigade =
+                group->data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().value(KVT80CodeBrigade).toUInt();
+            const QMap<QDate, SCodesStoreDay *> *days = store.value(window.codes().keyOfCodesTreeItem(group).groupKey);
+            if (!days)
+                continue;
+            for (auto day = days->cbegin(); day != days->cend(); ++day) {
+                for (const SCodesStoreEntry *entry : qAsConst(*day.value()->entries)) {
+                    const TMapKVT80CodeTypeString codes = entry->getCodes();
+                    tree[brigade][day.key()].insert({codes.value(KVT80CodeWork).toUInt(), codes.value(KVT80CodeWell).toLatin1()});
+                }
+            }
+        }
+        return tree;
+    };
+    // The service reads the ring a cluster at a time: the days are asked
+    // for again until they are all in.
+    QElapsedTimer reading;
+    reading.start();
+    while (reading.elapsed() < 2 * hangBound(kWaitMs)) {
+        QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
+        if (!OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs))
+            return false;
+        if (stored() == expected)
+            return true;
+        QTest::qWait(500);
+    }
+    return false;
+}
+
+QModelIndex tst_FormArchiveRecordedDay::brigadeRow(CFormArchive &window, quint32 brigade)
+{
+    const QAbstractItemModel *proxy = window.codes().proxyModel();
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const QModelIndex index = proxy->index(row, 0);
+        if (index.data(Qt::UserRole + 2).value<TMapKVT80CodeTypeString>().value(KVT80CodeBrigade)
+            == QString::number(brigade))
+            return index;
+    }
+    return QModelIndex();
+}
+
+void tst_FormArchiveRecordedDay::everyWayOfOpeningTheCodesTreeShowsItsRows_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("everyBrigade");
+    QTest::addColumn<bool>("daysOpen");
+    QTest::newRow("the * key on a brigade's row") << QStringLiteral("*") << false << true;
+    QTest::newRow("expandAll") << QStringLiteral("expandAll") << true << true;
+    QTest::newRow("expandRecursively") << QStringLiteral("expandRecursively") << false << true;
+    QTest::newRow("the + key") << QStringLiteral("+") << false << false;
+    QTest::newRow("the right arrow") << QStringLiteral("right") << false << false;
+    QTest::newRow("a double click") << QStringLiteral("double click") << false << false;
+    QTest::newRow("a click on its arrow") << QStringLiteral("arrow") << false << false;
+}
+
+// The days from the first record on, each brigade unopened: a brigade's row
+// opened as the operator may open it (or the whole tree) shows its days,
+// and its days' works when the way opens all below it, each row right below
+// the one before with its item widget on it, and no row in the place of
+// the days still to be made.
+void tst_FormArchiveRecordedDay::everyWayOfOpeningTheCodesTreeShowsItsRows()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, everyBrigade);
+    QFETCH(bool, daysOpen);
+    const OXTSim::SSimCrewSchedule &schedule = m_recorder->schedule;
+    const TScheduledTree expected =
+        scheduledTree(schedule, m_firstRecord, m_lastDay, kRhythmMs);
+    // The crew of the day it changes at the shift, after the change: two
+    // brigades at least, each unopened.
+    const quint32 brigade = schedule.codesAt(QDateTime(m_crewDay, schedule.shiftTime), {}).brigade;
+    QVERIFY(expected.size() >= 2 && expected.contains(brigade));
+
+    CFormArchive window;
+    QVERIFY(showRecordedDays(window, expected));
+    auto *tree = child<QTreeView>(&window, "treeViewInfo");
+    QStringList problems;
+    QCOMPARE(shownRows(tree, &problems), scheduledRows(expected, {}, false));
+
+    const QModelIndex row = brigadeRow(window, brigade);
+    QVERIFY(row.isValid());
+    tree->setFocus();
+    tree->setCurrentIndex(row);
+    const QRect rect = tree->visualRect(row);
+    if (way == QLatin1String("*")) {
+        QTest::keyClick(tree, Qt::Key_Asterisk);
+    } else if (way == QLatin1String("expandAll")) {
+        tree->expandAll();
+    } else if (way == QLatin1String("expandRecursively")) {
+        tree->expandRecursively(row);
+    } else if (way == QLatin1String("+")) {
+        QTest::keyClick(tree, Qt::Key_Plus);
+    } else if (way == QLatin1String("right")) {
+        QTest::keyClick(tree, Qt::Key_Right);
+    } else if (way == QLatin1String("double click")) {
+        // On the row's item widget, as the operator's pointer finds it: the
+        // first click, then the second that makes it double.
+        QWidget *target = tree->viewport()->childAt(rect.center());
+        QVERIFY(target);
+        const QPoint at = target->mapFrom(tree->viewport(), rect.center());
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    } else {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
+    }
+    const QStringList rows = scheduledRows(expected, everyBrigade ? expected.keys() : QList<quint32>{brigade}, daysOpen);
+    OXT_TRY_COMPARE(shownRows(tree, &problems), rows);
+    problems.clear();
+    shownRows(tree, &problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
 // Under Xvfb with OXT_ARCHIVE_LOOK_DIR: the window at the size it opens at

@@ -1,4 +1,5 @@
 #include "chartfixtures.h"
+#include "eventwait.h"
 #include "hangbound.h"
 
 #include "charts/channelcurve.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QtTest>
 
@@ -117,6 +119,7 @@ private slots:
     void threeChannels();
     void addChannelFlags();
     void hiddenChannel();
+    void legendGivesWayToANarrowPlot();
     void insertChannelIndexClamped();
     void insertChannelShiftsZoomBases();
     void pannerOfLiveAndSingleDeviceCharts();
@@ -418,6 +421,43 @@ void TestChannelsChart::hiddenChannel()
     QVERIFY(!legendLabel(chart, chart.channelCurves().at(1))->isChecked());
     QVERIFY(chart.chartChannelsMenu()->actions().at(0)->isChecked());
     QVERIFY(!chart.chartChannelsMenu()->actions().at(1)->isChecked());
+}
+
+// A legend beside the plot shows its entries' whole texts where the plot has
+// room; in a plot too narrow for them the chart still narrows, the entries
+// are elided with their texts as tooltips, the legend does not scroll
+// sideways, and a click on an entry still hides its channel.
+void TestChannelsChart::legendGivesWayToANarrowPlot()
+{
+    SSettingsRoot root;
+    CChannelsChart chart(1, 3);
+    chart.addChannel(channel(QStringLiteral("Давление на манифольде (P)"), QStringLiteral("МПа")), {true});
+    chart.addChannel(channel(QStringLiteral("Weight")), {true});
+    chart.resize(1200, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart, OXTTest::kHangMs));
+    QwtLegendLabel *pressure = legendLabel(chart, chart.channelCurves().at(0));
+    const QString title = pressure->text().text();
+    QVERIFY(title.startsWith(QStringLiteral("Давление на манифольде (P)")));
+    const auto whole = [&]() { return pressure->width() >= pressure->sizeHint().width(); };
+    OXT_TRY_VERIFY(whole());
+    QVERIFY(pressure->toolTip().isEmpty());
+
+    // As narrow as the chart goes: the entries do not hold it wider.
+    chart.resize(chart.minimumSizeHint().width(), 400);
+    OXT_TRY_COMPARE(chart.width(), chart.minimumSizeHint().width());
+    OXT_TRY_VERIFY(!whole());
+    QCOMPARE(pressure->toolTip(), title);
+    QVERIFY(!chart.plotLegend()->horizontalScrollBar()->isVisible());
+    QVERIFY(chart.plotWidget()->rect().contains(chart.plotLegend()->geometry()));
+    QVERIFY(pressure->visibleRegion().boundingRect().width() == pressure->width());
+    QTest::mouseClick(pressure, Qt::LeftButton);
+    QVERIFY(!pressure->isChecked());
+    QVERIFY(!chart.channelCurves().at(0)->isVisible());
+
+    chart.resize(1200, 400);
+    OXT_TRY_VERIFY(whole());
+    QVERIFY(pressure->toolTip().isEmpty());
 }
 
 void TestChannelsChart::insertChannelIndexClamped()

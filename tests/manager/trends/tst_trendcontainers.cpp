@@ -51,6 +51,10 @@
 #include "widgets/tablesizeselector.h"
 #include "xvfbscreen.h"
 
+#include <qwt_legend.h>
+#include <qwt_legend_label.h>
+#include <qwt_plot.h>
+
 using namespace OXTCore;
 using namespace OXTGui;
 using namespace OXTTest;
@@ -103,6 +107,8 @@ private slots:
     void headerCombosShowTheirTextsWhole();
     void groupWindowHeadersReadFromTheirStart_data();
     void groupWindowHeadersReadFromTheirStart();
+    void tabGridsFitTheTabsWidth_data();
+    void tabGridsFitTheTabsWidth();
     void look();
 
 private:
@@ -112,6 +118,7 @@ private:
     QString tabPath() const { return CTrendsTabWidget::settingsPath(); }
     // Points the tab's first cell at the polled device.
     bool selectDevice(CTrendsWidget *cell);
+    static QStringList gridOverflow(const CTrendsTabWidget &tab);
 
     QTemporaryDir m_appData;
     CServiceProcess *m_service = nullptr;
@@ -815,11 +822,7 @@ void tst_TrendContainers::groupWindowHeadersReadFromTheirStart()
 {
     QFETCH(bool, russian);
     QFETCH(QSize, screen);
-    if (!OXTTest::onXvfbScreen()) {
-        QString output;
-        QVERIFY2(OXTTest::runCaseOnXvfbScreen(screen, &output), qPrintable(output));
-        return;
-    }
+    OXT_RUN_ON_XVFB_SCREEN(screen);
     const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
     QVERIFY(language.loaded());
     // The name a first start gives the local service.
@@ -885,6 +888,116 @@ void tst_TrendContainers::groupWindowHeadersReadFromTheirStart()
     OXT_TRY_VERIFY2_WITH_TIMEOUT(headersRead(window).isEmpty(), qPrintable(headersRead(window)), kWaitMs);
     OXTTest::keepPicture(&window, QStringLiteral("trends-window-") + QLatin1String(russian ? "ru-" : "en-")
                                       + QString::number(screen.width()));
+}
+
+void tst_TrendContainers::tabGridsFitTheTabsWidth_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("tab");
+    QTest::addColumn<int>("widest");
+    // The tab beside the docks of the maximised main window, and the most
+    // columns its width gives room for.
+    const struct
+    {
+        QSize screen;
+        QSize tab;
+        int widest;
+    } screens[] = {{QSize(1600, 1000), QSize(1150, 780), 3}, {QSize(1280, 800), QSize(830, 580), 2}};
+    for (const auto &screen : screens) {
+        for (bool russian : {false, true})
+            QTest::addRow("%s, %d x %d", russian ? "Russian" : "English", screen.screen.width(), screen.screen.height())
+                << russian << screen.screen << screen.tab << screen.widest;
+    }
+}
+
+// What of a tab's grid lies outside its view: the grid scrolled sideways, a
+// cell past the view's edge, a chart past its cell, a legend past its plot
+// or scrolling sideways, an entry cut without its text as its tooltip.
+QStringList tst_TrendContainers::gridOverflow(const CTrendsTabWidget &tab)
+{
+    QStringList faults;
+    const QScrollArea *area = tab.grid()->form().scrollAreaTrends;
+    const QRect view = area->viewport()->rect();
+    if (area->widget()->width() > view.width() || area->horizontalScrollBar()->isVisible())
+        faults << QStringLiteral("the grid is %1 px wide in a view of %2").arg(area->widget()->width()).arg(view.width());
+    // What the cells ask for at least, so that no later layout widens the grid.
+    for (const QSplitter *row : tab.grid()->rowSplitters()) {
+        int least = 0;
+        for (int i = 0; i < row->count(); ++i)
+            least += row->widget(i)->minimumSizeHint().width() + (i > 0 ? row->handleWidth() : 0);
+        if (least > view.width())
+            faults << QStringLiteral("a row's cells need %1 px at least").arg(least);
+    }
+    for (int i = 0; i < tab.grid()->trendsCells().size(); ++i) {
+        const CTrendsWidget *cell = tab.grid()->trendsCells().at(i);
+        const QRect shown(cell->mapTo(area->viewport(), QPoint(0, 0)), cell->size());
+        if (shown.left() < view.left() || shown.right() > view.right())
+            faults << QStringLiteral("cell %1 spans %2 to %3").arg(i).arg(shown.left()).arg(shown.right());
+        const auto *chart = cell->findChild<CChannelsChart *>();
+        const auto *plot = chart ? chart->findChild<QwtPlot *>() : nullptr;
+        if (!plot) {
+            faults << QStringLiteral("cell %1 has no chart").arg(i);
+            continue;
+        }
+        if (!cell->rect().contains(QRect(chart->mapTo(cell, QPoint(0, 0)), chart->size())))
+            faults << QStringLiteral("the chart of cell %1 is %2 px wide in %3").arg(i).arg(chart->width()).arg(cell->width());
+        const auto *legend = qobject_cast<const QwtLegend *>(plot->legend());
+        if (!legend)
+            continue;
+        if (!plot->rect().contains(legend->geometry()) || legend->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("the legend of cell %1 does not fit its plot").arg(i);
+        for (const QwtLegendLabel *label : legend->contentsWidget()->findChildren<QwtLegendLabel *>()) {
+            if (label->width() < label->sizeHint().width() && label->toolTip() != label->text().text())
+                faults << QStringLiteral("\"%1\" is cut without its tooltip").arg(label->text().text());
+        }
+    }
+    return faults;
+}
+
+// The tab at its width in the maximised main window, on an instrument with
+// the field's channel names: grids of one column up to the most the width
+// gives room for lie in the tab's view, each cell's chart whole within the
+// cell, its legend's entries whole or elided with their texts as tooltips
+// (each row on an X server of the screen's size).
+void tst_TrendContainers::tabGridsFitTheTabsWidth()
+{
+    QFETCH(bool, russian);
+    QFETCH(QSize, screen);
+    QFETCH(QSize, tab);
+    QFETCH(int, widest);
+    OXT_RUN_ON_XVFB_SCREEN(screen);
+    const OXTTest::CProgramLanguage language(russian, {"oxtmanager_ru", "oxtcore_ru"});
+    QVERIFY(language.loaded());
+    CPolledModel14 field(true);
+    QVERIFY(field.listen());
+    const QUuid device = addPolledModel14Through(*m_editor, m_top, field.port(), kWaitMs);
+    QVERIFY(!device.isNull());
+    QVERIFY(waitForNamedChannels(m_connection, device, field.channelCount(), kWaitMs));
+
+    CTrendsTabWidget widget(false);
+    widget.resize(tab);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
+    for (int columns = 1; columns <= widest; ++columns) {
+        const int rows = std::min(columns, 2);
+        widget.grid()->tableSizeSelector()->setCurrentSize(uchar(columns), uchar(rows));
+        OXT_TRY_COMPARE_WITH_TIMEOUT(widget.grid()->trendsCells().size(), columns * rows, kWaitMs);
+        for (CTrendsWidget *cell : widget.grid()->trendsCells()) {
+            QVERIFY(OXTTest::waitFor(
+                [&]() { return cell->selectTrend(m_connection->guid(), KVT80CodeBrigade, device, true); }, kWaitMs));
+        }
+        for (CTrendsWidget *cell : widget.grid()->trendsCells())
+            OXT_TRY_COMPARE_WITH_TIMEOUT(cell->channelsCount(), field.channelCount(), kWaitMs);
+        OXT_TRY_VERIFY2(gridOverflow(widget).isEmpty(),
+                        qPrintable(QStringLiteral("%1 x %2: ").arg(columns).arg(rows) + gridOverflow(widget).join(QLatin1Char('\n'))));
+        // Not a check: with OXT_SCREENSHOT_DIR set, the tab as the operator sees it.
+        OXTTest::keepPicture(&widget, QStringLiteral("trends-tab-%1x%2-%3-%4")
+                                          .arg(columns)
+                                          .arg(rows)
+                                          .arg(QLatin1String(russian ? "ru" : "en"))
+                                          .arg(screen.width()));
+    }
 }
 
 // Not a check: with OXT_TRENDS_LOOK_DIR set, a 2 x 2 trends tab on the

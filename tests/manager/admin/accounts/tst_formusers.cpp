@@ -1010,11 +1010,7 @@ void tst_FormUsers::usersShowEveryColumnWhole()
 {
     QFETCH(bool, russian);
     QFETCH(QSize, screen);
-    if (!OXTTest::onXvfbScreen()) {
-        QString output;
-        QVERIFY2(OXTTest::runCaseOnXvfbScreen(screen, &output), qPrintable(output));
-        return;
-    }
+    OXT_RUN_ON_XVFB_SCREEN(screen);
     QCOMPARE(QGuiApplication::primaryScreen()->size(), screen);
     const OXTTest::CProgramLanguage language(russian, {"oxtcore_ru", "oxtmanager_ru"});
     QVERIFY(language.loaded());
