@@ -1,6 +1,7 @@
 #include "serverdispatcher.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QReadLocker>
 #include <QRunnable>
@@ -211,34 +212,63 @@ bool refusedForJournal(CServerDispatcher &dispatcher, const QUuid &interactionGu
 // handler returned.
 SHandlerOutcome CServerDispatcher::processMessage(const QUuid &interactionGuid, COXTMessage *message)
 {
+    m_handled = SHandling();
     if (refusedForLongText(*this, interactionGuid, message) || refusedForJournal(*this, interactionGuid, message))
         return SHandlerOutcome::notApplied();
     const auto handler = m_handlers.constFind(message->code());
     if (handler == m_handlers.constEnd())
         return SHandlerOutcome::notApplied();
-    return handler.value()(interactionGuid, message);
+    SHandlerOutcome outcome = SHandlerOutcome::notApplied();
+    handleFor(SHandling{interactionGuid, message}, [&] { outcome = handler.value()(interactionGuid, message); });
+    return outcome;
+}
+
+void CServerDispatcher::handleFor(const SHandling &handling, const std::function<void()> &work)
+{
+    const SHandling outer = std::exchange(m_handling, handling);
+    work();
+    m_handled = std::exchange(m_handling, outer);
+}
+
+// The change is in the project but nobody was told of it; the sender hears
+// why, once for its message however many of its broadcasts were skipped.
+void CServerDispatcher::tellNotKept()
+{
+    if (m_handling.sender.isNull() || m_handling.toldNotKept)
+        return;
+    m_handling.toldNotKept = true;
+    QScopedPointer<COXTMessage> note(createChangeNotKeptNote(CChangeJournal::instance()->refusal(), true));
+    sendMessage(note.data(), m_handling.sender, false);
 }
 
 // A message its handler kept to some subdivisions and that is routed to all
 // clients reaches only the sessions that see any of them: as the handler left
 // it, or as it arrived. The copy has the bare code, as the frame's own would,
 // so that no receiver forwards it again. Any other goes as the frame sends it.
+// The forwarding is still the handling of the message: a sender that heard
+// its change was not kept does not hear it again. The copy's change is the
+// message's, already in the journal.
 void CServerDispatcher::forwardProcessed(const QUuid &interactionGuid, const COXTMessage *message,
                                          const QByteArray &command, const SHandlerOutcome &outcome)
 {
-    const QByteArray bytes = outcome.forward == SHandlerOutcome::WithinScopes ? objectToJson(message) : command;
-    if (outcome.isApplied() && !noteForwarded(interactionGuid, message, bytes))
-        return;
-    if (!outcome.keptWithinScopes() || message->routing() != RouteToAllClients) {
-        CBaseDispatcher::forwardProcessed(interactionGuid, message, command, outcome);
-        return;
-    }
-    QScopedPointer<COXTMessage> copy(COXTMessage::decode(bytes));
-    if (!copy)
-        return;
-    copy->setMessageType(copy->code());
-    QReadLocker locker(CServerSharedDataStorage::lock());
-    sendWithinScopes(copy.data(), outcome.subdivisionGuids);
+    const SHandling handled = m_handled.message == message ? m_handled : SHandling{interactionGuid, message};
+    m_handled = SHandling();
+    handleFor(handled, [&] {
+        const QByteArray bytes = outcome.forward == SHandlerOutcome::WithinScopes ? objectToJson(message) : command;
+        if (outcome.isApplied() && !noteForwarded(message, bytes))
+            return;
+        if (!outcome.keptWithinScopes() || message->routing() != RouteToAllClients) {
+            CBaseDispatcher::forwardProcessed(interactionGuid, message, command, outcome);
+            return;
+        }
+        QScopedPointer<COXTMessage> copy(COXTMessage::decode(bytes));
+        if (!copy)
+            return;
+        copy->setMessageType(copy->code());
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        sendBytesWithinScopes(objectToJson(copy.data()), outcome.subdivisionGuids);
+    });
+    m_handled = SHandling();
 }
 
 // ------------------------------------------------------------ slow work
@@ -255,13 +285,15 @@ void CServerDispatcher::runAside(const QUuid &interactionGuid, const std::functi
         QMetaObject::invokeMethod(
             this,
             [this, interactionGuid, then] {
+                // The continuation goes on handling the client's message.
+                const auto continued = [this, interactionGuid, then] { handleFor(SHandling{interactionGuid}, then); };
                 CServerInteractionManager *manager = serverInteractionManager();
                 if (!manager) {
-                    then();
+                    continued();
                     return;
                 }
                 // What it sends the client answers the client's own request.
-                manager->answerFor(interactionGuid, then);
+                manager->answerFor(interactionGuid, continued);
                 manager->releaseCommands(interactionGuid);
             },
             Qt::QueuedConnection);
@@ -417,12 +449,13 @@ bool CServerDispatcher::noteAudienceMessage(const COXTMessage *message)
     const bool kept = CChangeJournal::instance()->recordTold(message);
     // Kept or not, the change is in the project: a save holds it.
     emit signalProjectChanged();
+    if (!kept)
+        tellNotKept();
     return kept;
 }
 
 // The frame's forwarding holds no lock of its own.
-bool CServerDispatcher::noteForwarded(const QUuid &interactionGuid, const COXTMessage *message,
-                                      const QByteArray &toldBytes)
+bool CServerDispatcher::noteForwarded(const COXTMessage *message, const QByteArray &toldBytes)
 {
     bool kept = false;
     {
@@ -430,10 +463,8 @@ bool CServerDispatcher::noteForwarded(const QUuid &interactionGuid, const COXTMe
         kept = CChangeJournal::instance()->recordTold(message, toldBytes);
     }
     emit signalProjectChanged();
-    if (!kept) {
-        QScopedPointer<COXTMessage> note(createChangeNotKeptNote(CChangeJournal::instance()->refusal(), true));
-        sendMessage(note.data(), interactionGuid, false);
-    }
+    if (!kept)
+        tellNotKept();
     return kept;
 }
 

@@ -147,12 +147,23 @@ private:
     void sendPerAudience(const TAudienceBuilder &build) override;
     // A message that tells the sessions of an applied change; every such
     // message leaves through the sending above or the forwarding. False when
-    // the change could not be made durable: nobody is told of it.
+    // the change could not be made durable: nobody is told of it, and the
+    // sender of the message in hand hears so.
     bool noteAudienceMessage(const OXTCore::COXTMessage *message);
-    // The same for a message the frame forwards, as told (toldBytes); the
-    // sender hears when it could not be kept.
-    bool noteForwarded(const QUuid &interactionGuid, const OXTCore::COXTMessage *message,
-                       const QByteArray &toldBytes);
+    // The same for a message the frame forwards, as told (toldBytes).
+    bool noteForwarded(const OXTCore::COXTMessage *message, const QByteArray &toldBytes);
+    // The client whose message is in hand (its handler, the continuation of
+    // its slow work or the frame's forwarding of it), and whether it has
+    // heard that a change of it could not be kept.
+    struct SHandling
+    {
+        QUuid sender;
+        const OXTCore::COXTMessage *message = nullptr;
+        bool toldNotKept = false;
+    };
+    // Runs work as the handling of a message, the outer one's restored after.
+    void handleFor(const SHandling &handling, const std::function<void()> &work);
+    void tellNotKept();
     QHash<QUuid, QUuid> &sessionAccounts() override { return m_sessionAccounts; }
     bool interactionAlive(const QUuid &interactionGuid) const override;
     QString peerAddress(const QUuid &interactionGuid) const override;
@@ -187,6 +198,9 @@ private:
 
     // Interaction -> GUID of the account logged in on it.
     QHash<QUuid, QUuid> m_sessionAccounts;
+    SHandling m_handling;
+    // What the last handler left, for the frame's forwarding of its message.
+    SHandling m_handled;
     bool m_clientsPortChangePending = false;
     bool m_listenerStopping = false;
     ushort m_newClientsPort = 0;

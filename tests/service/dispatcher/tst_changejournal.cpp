@@ -27,6 +27,7 @@
 #include "model/geoobjectsholder.h"
 #include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
+#include "model/objecttexts.h"
 #include "model/passwordhash.h"
 #include "model/serversettings.h"
 #include "model/stuff.h"
@@ -177,7 +178,10 @@ private slots:
 
     void toldChangeComesBackAfterACrash_data();
     void toldChangeComesBackAfterACrash();
+    void toldChangeWritesOneLine_data();
+    void toldChangeWritesOneLine();
     void changeNoSessionHearsOfIsKept();
+    void senderHearsOnceOfAnAccountNotWritten();
     void lineAppliedAgainChangesNothing();
     void tornLineIsLeftOutAndTheNextStartsWhole();
     void saveCutsTheLinesItHolds();
@@ -333,6 +337,32 @@ void tst_ChangeJournal::toldChangeComesBackAfterACrash()
     QVERIFY(restartFromDisk() >= 1);
     const QString fault = verifyKept(change);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void tst_ChangeJournal::toldChangeWritesOneLine_data()
+{
+    toldChangeComesBackAfterACrash_data();
+}
+
+// However the sessions are told (the frame's forwarding within scopes among
+// them), a change is one line.
+void tst_ChangeJournal::toldChangeWritesOneLine()
+{
+    QFETCH(int, change);
+    CClientConversation *editor = m_bed->login(QStringLiteral("editor"));
+    CClientConversation *viewer = m_bed->login(QStringLiteral("viewer"));
+    QVERIFY(editor && viewer);
+    send(editor, change);
+    const int code = broadcastCode(change);
+    if (code != 0) {
+        CClientConversation *told = change == AddUser || change == ChangeUserRights || change == RemoveUser
+                                        ? editor
+                                        : viewer;
+        QVERIFY(OXTTest::waitFor([&] { return told->countOf(code) > 0; }, hangBound(kWaitMs)));
+    } else {
+        QVERIFY(OXTTest::waitFor([&] { return CChangeJournal::instance()->count() > 0; }, hangBound(kWaitMs)));
+    }
+    QCOMPARE(CChangeJournal::instance()->count(), 1);
 }
 
 void tst_ChangeJournal::send(CClientConversation *editor, int change)
@@ -517,6 +547,51 @@ void tst_ChangeJournal::changeNoSessionHearsOfIsKept()
     QCOMPARE(CChangeJournal::instance()->count(), 1);
     QCOMPARE(restartFromDisk(), 1);
     QVERIFY(!data()->system()->device(m_device));
+}
+
+// The disk fills while the new account's password is hashed, after the
+// check that let the change in: the account is added, nobody is told of it,
+// and the sender hears why, once. The message goes to the dispatcher as its
+// listener hands it over, so that the disk is filled before the hashing's
+// continuation can run.
+void tst_ChangeJournal::senderHearsOnceOfAnAccountNotWritten()
+{
+    QTemporaryDir mount;
+    if (!mountSmallDisk(mount, "256k"))
+        QSKIP("mounting a small tmpfs needs root");
+    const auto unmount = qScopeGuard([&] {
+        CChangeJournal::instance()->close();
+        unmountSmallDisk(mount);
+    });
+    openJournalAt(QDir(mount.path()).filePath(CChangeJournal::fileName()));
+    CClientConversation *editor = m_bed->login(QStringLiteral("editor"));
+    QVERIFY(editor);
+    IHandlerContext *context = m_bed->dispatcher;
+    const QUuid editorSession = context->sessionAccounts().key(accountOf(QStringLiteral("editor"))->objectGuid());
+    QVERIFY(!editorSession.isNull());
+    auto *account = new COXTAccount;
+    account->setLogin(kAddedLogin);
+    account->setPassword(QStringLiteral("night-password"));
+    // Longer than a page of the disk, so that no room left in the journal's last one holds it.
+    account->setDescription(QString(kMaxTextFieldLength, QLatin1Char('d')));
+    QByteArray added;
+    {
+        // Gone before it is read, as a client's is.
+        QScopedPointer<COXTMessage> message(createAddUserMessage(account));
+        added = objectToJson(message.data());
+    }
+    QVERIFY(CChangeJournal::instance()->refusal().isEmpty());
+    m_bed->dispatcher->slotReceivedCommand(editorSession, added);
+    fillDisk(QDir(mount.path()).filePath(QStringLiteral("ballast")));
+    // The editor's next message waits for the hashing's continuation.
+    editor->send(createGetComPortsMessage(QUuid::createUuid()));
+    QVERIFY(OXTTest::waitFor([&] { return editor->countOf(MsgComPorts) > 0; }, hangBound(kWaitMs)));
+    QVERIFY(accountOf(kAddedLogin));
+    QCOMPARE(editor->countOf(MsgAddUser), 0);
+    QCOMPARE(editor->countOf(MsgPopUpNote), 1);
+    const QString note = editor->first(MsgPopUpNote)->parameter<QString>(0);
+    QVERIFY2(note.startsWith(QStringLiteral("The change was made but could not be written to the disk")),
+             qPrintable(note));
 }
 
 // Lines whose changes the saved file holds already (a copy taken after the

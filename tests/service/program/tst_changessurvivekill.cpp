@@ -8,12 +8,14 @@
 #include "eventwait.h"
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTranslator>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "administratorsession.h"
 #include "clientconversation.h"
@@ -22,12 +24,17 @@
 #include "model/accountholder.h"
 #include "model/accountoperations.h"
 #include "model/changeinfo.h"
+#include "devicefixture.h"
+#include "model/corefunctions.h"
 #include "model/device.h"
+#include "model/geoobjectsholder.h"
 #include "model/message.h"
 #include "model/messagecatalogue.h"
 #include "model/messagefactory.h"
 #include "model/serversettings.h"
 #include "model/stuff.h"
+#include "model/objecttexts.h"
+#include "model/states.h"
 #include "model/system.h"
 #include "serviceprocess.h"
 #include "smalldisk.h"
@@ -101,6 +108,109 @@ COXTDevice *newModel14Device(const QUuid &subdivision)
     return device;
 }
 
+// Changes a handler tells the sessions of by itself, each with texts as long
+// as the service takes them, so that its journal line is long.
+enum ELongChange { AddDeviceWithLongTexts, SetLongAbsenceCodes };
+
+constexpr int kLongChannels = 24;
+constexpr int kLongCodes = 40;
+
+QString longText(QChar letter)
+{
+    return QString(kMaxTextFieldLength, letter);
+}
+
+// Each code of its own, as long as a text may be.
+QString longCode(int index, QChar letter)
+{
+    return QString::number(index).rightJustified(2, QLatin1Char('0')) + QString(kMaxTextFieldLength - 2, letter);
+}
+
+COXTMessage *longChange(int change, const SAdministrator &admin, QChar letter, QUuid &device)
+{
+    if (change == SetLongAbsenceCodes) {
+        QStringList codes;
+        for (int i = 0; i < kLongCodes; ++i)
+            codes.append(longCode(i, letter));
+        return createSetCodesIndicatingAbsenceMessage(quint8(KVT80CodeField), codes);
+    }
+    auto *state = COXTKVT80DeviceState::createDefault();
+    for (int i = 0; i < kLongChannels; ++i) {
+        COXTBaseChannel *channel = channelFor(DeviceTypeKvt80Model14, i);
+        channel->setName(longText(letter));
+        channel->setSymbol(longText(letter));
+        channel->setMeasure(longText(letter));
+        state->channelHolder()->insertChannel(channel);
+        state->channelHolder()->setChannelPosition(i, channel->objectGuid());
+    }
+    auto *added = new COXTDevice;
+    added->setDeviceType(DeviceTypeKvt80Model14);
+    added->setSubDivisionGuid(admin.system()->stuffHolder()->subdivisions().firstKey());
+    added->setDeviceState(state);
+    added->afterDeserialize();
+    added->setDeviceName(longText(letter));
+    added->setDeviceDescription(longText(letter));
+    device = added->objectGuid();
+    return createAddDeviceMessage(added);
+}
+
+bool holdsLongChange(const SAdministrator &again, int change, QChar letter, const QUuid &device)
+{
+    if (change == SetLongAbsenceCodes) {
+        const QStringList codes = again.system()->geoObjectsHolder()->codesIndicatingAbsenceOfField();
+        return codes.size() == kLongCodes && codes.constLast() == longCode(kLongCodes - 1, letter);
+    }
+    return again.device(device) && again.device(device)->deviceName() == longText(letter);
+}
+
+qint64 freeRoom(const QString &folder)
+{
+    struct statvfs room {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &room) != 0)
+        return -1;
+    return qint64(room.f_bavail) * qint64(room.f_frsize);
+}
+
+// The last line of a file, without its end.
+QByteArray lastLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (!it->isEmpty())
+            return *it;
+    }
+    return QByteArray();
+}
+
+// A note's text as the service writes it, up to its first argument: through
+// the translation it loads from its own folder, when that is there.
+QString noteTextBefore(const char *text, const QString &program)
+{
+    QTranslator translator;
+    QString note = QString::fromUtf8(text);
+    if (translator.load(QStringLiteral("oxtserver_ru"), QFileInfo(program).absolutePath() + QStringLiteral("/Translations"))) {
+        const QString translated = translator.translate("ServerDispatcher", text);
+        if (!translated.isEmpty())
+            note = translated;
+    }
+    return note.left(note.indexOf(QStringLiteral("%1")));
+}
+
+// The texts of the pop-up notes received from the index on.
+QStringList notesFrom(const SAdministrator &admin, int from)
+{
+    QStringList notes;
+    const QList<COXTMessage *> &received = admin.conversation->received();
+    for (int i = from; i < received.size(); ++i) {
+        if (received.at(i)->code() == MsgPopUpNote)
+            notes.append(received.at(i)->parameter<QString>(0));
+    }
+    return notes;
+}
+
 } // namespace
 
 class tst_ChangesSurviveKill : public QObject
@@ -116,6 +226,8 @@ private slots:
     void changeSurvivesKillAfterBroadcast();
     void changeSurvivesKillOnAFreshOrFullDisk_data();
     void changeSurvivesKillOnAFreshOrFullDisk();
+    void senderHearsOfAChangeNotWritten_data();
+    void senderHearsOfAChangeNotWritten();
 
 private:
     QString configurationPath() const
@@ -325,6 +437,98 @@ void tst_ChangesSurviveKill::changeSurvivesKillOnAFreshOrFullDisk()
     QUuid after;
     QVERIFY(sendChange(again, AddDevice, QString(), 0, after));
     QVERIFY(OXTTest::waitFor([&] { return again.countOfCode(MsgAddDevice) > 0; }, hangBound(kWaitMs)));
+}
+
+void tst_ChangesSurviveKill::senderHearsOfAChangeNotWritten_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("broadcastCode");
+    QTest::newRow("a device added, told per audience") << int(AddDeviceWithLongTexts) << int(MsgAddDevice);
+    QTest::newRow("the absence codes set, told to all") << int(SetLongAbsenceCodes)
+                                                         << int(MsgSetCodesIndicatingAbsence);
+}
+
+// The room left passes the service's check before the change (more than
+// 64 KiB) but is too small for the change's line: the change is applied, told
+// to nobody, and its sender hears so, once. With room back the save that is
+// tried again keeps it through a SIGKILL.
+void tst_ChangesSurviveKill::senderHearsOfAChangeNotWritten()
+{
+    QFETCH(int, change);
+    QFETCH(int, broadcastCode);
+    CServiceProcess service;
+    QTemporaryDir mount;
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (service.process().state() != QProcess::NotRunning)
+            service.process().kill();
+        service.process().waitForFinished(hangBound(kWaitMs));
+        if (mounted)
+            unmountSmallDisk(mount);
+    });
+    if (!mountSmallDisk(mount, "16m"))
+        QSKIP("mounting a small tmpfs needs root");
+    mounted = true;
+    service.setDataRoot(mount.path());
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    QCOMPARE(service.stop(), 0);
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    SAdministrator admin;
+    QVERIFY(admin.login(service.clientsPort()));
+    const QString configuration = service.serviceFolder(QStringLiteral("Configurations/ServerConfiguration"));
+    const QString journal = service.serviceFolder(QStringLiteral("Configurations/ServerConfigurationJournal"));
+
+    // A change of the same shape, with room, measures the line; its save is
+    // awaited, so that no save is under way when the disk is filled.
+    SFileIdentity saved = identityOf(configuration);
+    QUuid device;
+    admin.conversation->send(longChange(change, admin, QLatin1Char('p'), device));
+    QVERIFY(OXTTest::waitFor([&] { return admin.countOfCode(broadcastCode) > 0; }, hangBound(kWaitMs)));
+    const qint64 lineBytes = lastLine(journal).size() + 1;
+    QVERIFY2(OXTTest::waitFor([&] { return identityOf(configuration) != saved; }, hangBound(kWaitMs)),
+             "the configuration was not saved after the first change");
+    saved = identityOf(configuration);
+    qInfo() << "the change's journal line is" << lineBytes << "bytes";
+    QVERIFY2(lineBytes > 128 * 1024, qPrintable(QString::number(lineBytes)));
+
+    // Half-way between the 64 KiB the check asks for and the line.
+    const QString ballast = QDir(mount.path()).filePath(QStringLiteral("ballast"));
+    fillDisk(ballast);
+    const qint64 leave = (64 * 1024 + lineBytes) / 2;
+    QVERIFY(QFile::resize(ballast, QFileInfo(ballast).size() - leave));
+    const qint64 room = freeRoom(mount.path());
+    qInfo() << room << "bytes free before the change";
+    QVERIFY2(room >= 80 * 1024 && room + 16 * 1024 < lineBytes, qPrintable(QString::number(room)));
+
+    const int told = admin.countOfCode(broadcastCode);
+    const int from = admin.conversation->received().size();
+    admin.conversation->send(longChange(change, admin, QLatin1Char('q'), device));
+    // Answers come in the order of the requests: once this one is in, so is
+    // all the change brought.
+    const int answered = admin.countOfCode(MsgComPorts);
+    admin.conversation->send(createGetComPortsMessage(QUuid::createUuid()));
+    QVERIFY(OXTTest::waitFor([&] { return admin.countOfCode(MsgComPorts) > answered; }, hangBound(kWaitMs)));
+    QCOMPARE(admin.countOfCode(broadcastCode), told);
+    const QStringList notes = notesFrom(admin, from);
+    QCOMPARE(notes.size(), 1);
+    const QString applied = noteTextBefore("The change was made but could not be written to the disk (%1): the "
+                                           "service keeps it once it has saved the project, and the other managers "
+                                           "see it when they log in again.",
+                                           QStringLiteral(OXT_SERVICE_BINARY));
+    QVERIFY2(notes.constFirst().startsWith(applied), qPrintable(notes.constFirst()));
+
+    // Room back: the save tried again puts the project in place.
+    QVERIFY(QFile::remove(ballast));
+    QVERIFY2(OXTTest::waitFor([&] { return identityOf(configuration) != saved; }, hangBound(kWaitMs)),
+             "the configuration was not saved once room was back");
+    service.process().kill();
+    QVERIFY(service.process().waitForFinished(hangBound(kWaitMs)));
+    admin.conversation.reset();
+
+    QVERIFY2(service.start(), qPrintable(service.log()));
+    SAdministrator again;
+    QVERIFY(again.login(service.clientsPort()));
+    QVERIFY(holdsLongChange(again, change, QLatin1Char('q'), device));
 }
 
 // An empty login is the table's own.
