@@ -20,10 +20,11 @@ namespace OXTClient {
 // posted together, ran in a turn or two of its event loop. Here one wake-up
 // carries every notice waiting. A delivery runs for a slice of the turn at
 // most and leaves the rest to the turns after it; once it has run them all,
-// the next waits a short rest while notices keep coming, so that a stream of
-// them wakes the thread a few dozen times a second whatever its rate. A
-// notice after a quiet spell goes at once. A notice posted in the relay's
-// own thread runs at once, as a direct call would.
+// the notices that come meanwhile wait for the event loop's next pass, as
+// queued signals would: a longer rest (10 ms) broke the video cell's
+// restoring of its selection at login. A notice after a quiet spell goes at
+// once. A notice posted in the relay's own thread runs at once, as a direct
+// call would.
 class CNoticeRelay : public QObject
 {
     Q_OBJECT
@@ -32,9 +33,10 @@ public:
     using Notice = std::function<void()>;
     using BatchNotice = std::function<void(const QVector<QUuid> &)>;
 
-    // The longest a delivery runs in a turn, and the rest after one.
+    // The longest a delivery runs in a turn, and the rest after one (until
+    // the event loop's next pass).
     static constexpr int SliceMs = 8;
-    static constexpr int RestMs = 10;
+    static constexpr int RestMs = 0;
     // The most GUIDs one batch carries.
     static constexpr int BatchLimit = 256;
 
