@@ -15,6 +15,7 @@
 #include "clientshareddata.h"
 #include "connectionholder.h"
 #include "connectionsettings.h"
+#include "noticerelay.h"
 #include "model/corefunctions.h"
 #include "model/message.h"
 #include "model/messagefactory.h"
@@ -44,6 +45,7 @@ void registerStateType()
 CClientConnection::CClientConnection(COXTConnectionCore *settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings ? settings : new COXTConnectionCore)
+    , m_notices(new CNoticeRelay(this))
 {
     registerStateType();
 }
@@ -231,76 +233,99 @@ void CClientConnection::pushSettings()
     m_dispatcher->setLinkWatchBounds({loginAnswerTimeout(), idleCheckInterval(), idleCheckAnswerTimeout()});
 }
 
+// Direct into the relay, in the worker thread: the receiver runs in the GUI
+// thread once the notices before it have.
+template <typename Sender, typename... Args, typename Receiver>
+void CClientConnection::relay(void (Sender::*signal)(Args...), Receiver receive)
+{
+    connect(
+        static_cast<Sender *>(m_dispatcher), signal, m_notices,
+        [this, receive](Args... args) { m_notices->post([receive, args...] { receive(args...); }); },
+        Qt::DirectConnection);
+}
+
+template <typename Sender, typename... Args, typename... ReceiverArgs>
+void CClientConnection::relay(void (Sender::*signal)(Args...), void (CClientConnection::*receive)(ReceiverArgs...))
+{
+    relay(signal, [this, receive](Args... args) { (this->*receive)(args...); });
+}
+
+namespace {
+
+enum ENoticeBatch { AddedDevices };
+
+} // namespace
+
 void CClientConnection::connectDispatcher()
 {
-    CClientDispatcher *d = m_dispatcher;
-    connect(d, &CClientDispatcher::signalStartedFailed, this, &CClientConnection::slotDispatcherStartedFailed);
-    connect(d, &CClientDispatcher::signalRestarting, this, &CClientConnection::slotDispatcherRestarting);
-    connect(d, &CClientDispatcher::signalInteractionAdded, this, &CClientConnection::slotDispatcherInteractionAdded);
-    connect(d, &CClientDispatcher::signalInteractionRemoved, this,
-            &CClientConnection::slotDispatcherInteractionRemoved);
-    connect(d, &CClientDispatcher::signalStopped, this, &CClientConnection::slotDispatcherStopped);
-    connect(d, &CClientDispatcher::signalInteractionLostConnection, this,
-            &CClientConnection::slotDispatcherInteractionLostConnection);
-    connect(d, &CClientDispatcher::signalInteractionStuckConnection, this,
-            &CClientConnection::slotDispatcherInteractionStuckConnection);
-    connect(d, &CClientDispatcher::signalInteractionRestoreConnection, this,
-            &CClientConnection::slotDispatcherInteractionRestoreConnection);
-    connect(d, &CClientDispatcher::signalAutorizationResult, this, &CClientConnection::slotDispatcherAutorizationResult);
-    connect(d, &CClientDispatcher::signalLoginRefused, this, [this]() { m_loginRefused = true; });
-    connect(d, &CClientDispatcher::signalAddedDevice, this, &CClientConnection::slotDispatcherAddedDevice);
-    connect(d, &CClientDispatcher::signalDeletedDevice, this, &CClientConnection::slotDispatcherDeletedDevice);
-    connect(d, &CClientDispatcher::signalServiceSilent, this, &CClientConnection::slotDispatcherServiceSilent);
+    using C = CClientConnection;
+    using D = CClientDispatcher;
+    relay(&D::signalStartedFailed, &C::slotDispatcherStartedFailed);
+    relay(&D::signalRestarting, &C::slotDispatcherRestarting);
+    relay(&D::signalInteractionAdded, &C::slotDispatcherInteractionAdded);
+    relay(&D::signalInteractionRemoved, &C::slotDispatcherInteractionRemoved);
+    relay(&D::signalStopped, &C::slotDispatcherStopped);
+    relay(&D::signalInteractionLostConnection, &C::slotDispatcherInteractionLostConnection);
+    relay(&D::signalInteractionStuckConnection, &C::slotDispatcherInteractionStuckConnection);
+    relay(&D::signalInteractionRestoreConnection, &C::slotDispatcherInteractionRestoreConnection);
+    relay(&D::signalAutorizationResult, &C::slotDispatcherAutorizationResult);
+    relay(&D::signalLoginRefused, [this]() { m_loginRefused = true; });
+    connect(
+        m_dispatcher, &D::signalAddedDevice, m_notices,
+        [this](const QUuid &device) {
+            m_notices->postToBatch(AddedDevices, device,
+                                   [this](const QVector<QUuid> &devices) { addFrontDevices(devices); });
+        },
+        Qt::DirectConnection);
+    relay(&D::signalDeletedDevice, &C::slotDispatcherDeletedDevice);
+    relay(&D::signalServiceSilent, &C::slotDispatcherServiceSilent);
     relayDispatcherSignals();
 }
 
 void CClientConnection::relayDispatcherSignals()
 {
-    CClientDispatcher *d = m_dispatcher;
     using C = CClientConnection;
     using D = CClientDispatcher;
-    connect(d, &D::signalGettedAvailableComPorts, this, &C::signalDispatcherGettedAvailableComPorts);
-    connect(d, &D::signalChangedOXTObject, this, &C::signalDispatcherChangedOXTObject);
-    connect(d, &D::signalChangedInterviewState, this, &C::signalDispatcherChangedInterviewState);
-    connect(d, &D::signalDeletedData, this, &C::signalDispatcherDeletedData);
-    connect(d, &D::signalDeletedBrigadeFromTree, this, &C::signalDispatcherDeletedBrigadeFromTree);
-    connect(d, &D::signalArchiveIsFullyDownloaded, this, &C::signalDispatcherArchiveIsFullyDownloaded);
-    connect(d, &D::signalPopUpMessage, this, &C::signalDispatcherPopUpMessage);
-    connect(d, &D::signalAddedSubdivision, this, &C::signalDispatcherAddedSubdivision);
-    connect(d, &D::signalRemovedSubdivision, this, &C::signalDispatcherRemovedSubdivision);
-    connect(d, &D::signalRemovedBrigade, this, &C::signalDispatcherRemovedBrigade);
-    connect(d, &D::signalAddedBrigade, this, &C::signalDispatcherAddedBrigade);
-    connect(d, &D::signalAddedWork, this, &C::signalDispatcherAddedWork);
-    connect(d, &D::signalRemovedWork, this, &C::signalDispatcherRemovedWork);
-    connect(d, &D::signalAddedField, this, &C::signalDispatcherAddedField);
-    connect(d, &D::signalAddedCluster, this, &C::signalDispatcherAddedCluster);
-    connect(d, &D::signalAddedWell, this, &C::signalDispatcherAddedWell);
-    connect(d, &D::signalRemovedField, this, &C::signalDispatcherRemovedField);
-    connect(d, &D::signalRemovedCluster, this, &C::signalDispatcherRemovedCluster);
-    connect(d, &D::signalRemovedWell, this, &C::signalDispatcherRemovedWell);
-    connect(d, &D::signalEditedCoordinatesOfGeoObject, this, &C::signalDispatcherEditedCoordinatesOfGeoObject);
-    connect(d, &D::signalChangedTrendingInterviewState, this, &C::signalDispatcherChangedTrendingInterviewState);
-    connect(d, &D::signalGettedKvt80ArchiveCodesInfo, this, &C::signalDispatcherGettedKvt80ArchiveCodesInfo);
-    connect(d, &D::signalGettedKvt80ArchiveChannelsInfo, this, &C::signalDispatcherGettedKvt80ArchiveChannelsInfo);
-    connect(d, &D::signalGettedKvt80ArchiveChannelsInfoForExport, this,
-            &C::signalDispatcherGettedKvt80ArchiveChannelsInfoForExport);
-    connect(d, &D::signalGettedKvt80ArchiveChannelsInfoForSelectEvents, this,
-            &C::signalDispatcherGettedKvt80ArchiveChannelsInfoForSelectEvents);
-    connect(d, &D::signalSettedCodesIndicatingAbsenceOfGeoObject, this,
-            &C::signalDispatcherSettedCodesIndicatingAbsenceOfGeoObject);
-    connect(d, &D::signalAddedKvt80DeviceCandidate, this, &C::signalDispatcherAddedKvt80DeviceCandidate);
-    connect(d, &D::signalRemovedKvt80DeviceCandidate, this, &C::signalDispatcherRemovedKvt80DeviceCandidate);
-    connect(d, &D::signalAddedUser, this, &C::signalDispatcherAddedUser);
-    connect(d, &D::signalRemovedUser, this, &C::signalDispatcherRemovedUser);
-    connect(d, &D::signalFailedDeleteSubdivisionMessage, this, &C::signalDispatcherFailedDeleteSubdivision);
-    connect(d, &D::signalNoMediaFileMessage, this, &C::signalDispatcherNoMediaFile);
-    connect(d, &D::signalGetMediaFileMessage, this, &C::signalDispatcherGetMediaFile);
-    connect(d, &D::signalChangedChannelHolder, this, &C::signalDispatcherChangedChannelHolder);
-    connect(d, &D::signalChangedCameraHolder, this, &C::signalDispatcherChangedCameraHolder);
-    connect(d, &D::signalMediaFileFailed, this, &C::signalDispatcherMediaFileFailed);
-    connect(d, &D::signalUploadProgress, this, &C::signalDispatcherUploadProgress);
-    connect(d, &D::signalUploadSent, this, &C::signalDispatcherUploadSent);
-    connect(d, &D::signalUploadFailed, this, &C::signalDispatcherUploadFailed);
+    relay(&D::signalGettedAvailableComPorts, &C::signalDispatcherGettedAvailableComPorts);
+    relay(&D::signalChangedOXTObject, &C::signalDispatcherChangedOXTObject);
+    relay(&D::signalChangedInterviewState, &C::signalDispatcherChangedInterviewState);
+    relay(&D::signalDeletedData, &C::signalDispatcherDeletedData);
+    relay(&D::signalDeletedBrigadeFromTree, &C::signalDispatcherDeletedBrigadeFromTree);
+    relay(&D::signalArchiveIsFullyDownloaded, &C::signalDispatcherArchiveIsFullyDownloaded);
+    relay(&D::signalPopUpMessage, &C::signalDispatcherPopUpMessage);
+    relay(&D::signalAddedSubdivision, &C::signalDispatcherAddedSubdivision);
+    relay(&D::signalRemovedSubdivision, &C::signalDispatcherRemovedSubdivision);
+    relay(&D::signalRemovedBrigade, &C::signalDispatcherRemovedBrigade);
+    relay(&D::signalAddedBrigade, &C::signalDispatcherAddedBrigade);
+    relay(&D::signalAddedWork, &C::signalDispatcherAddedWork);
+    relay(&D::signalRemovedWork, &C::signalDispatcherRemovedWork);
+    relay(&D::signalAddedField, &C::signalDispatcherAddedField);
+    relay(&D::signalAddedCluster, &C::signalDispatcherAddedCluster);
+    relay(&D::signalAddedWell, &C::signalDispatcherAddedWell);
+    relay(&D::signalRemovedField, &C::signalDispatcherRemovedField);
+    relay(&D::signalRemovedCluster, &C::signalDispatcherRemovedCluster);
+    relay(&D::signalRemovedWell, &C::signalDispatcherRemovedWell);
+    relay(&D::signalEditedCoordinatesOfGeoObject, &C::signalDispatcherEditedCoordinatesOfGeoObject);
+    relay(&D::signalChangedTrendingInterviewState, &C::signalDispatcherChangedTrendingInterviewState);
+    relay(&D::signalGettedKvt80ArchiveCodesInfo, &C::signalDispatcherGettedKvt80ArchiveCodesInfo);
+    relay(&D::signalGettedKvt80ArchiveChannelsInfo, &C::signalDispatcherGettedKvt80ArchiveChannelsInfo);
+    relay(&D::signalGettedKvt80ArchiveChannelsInfoForExport, &C::signalDispatcherGettedKvt80ArchiveChannelsInfoForExport);
+    relay(&D::signalGettedKvt80ArchiveChannelsInfoForSelectEvents,
+          &C::signalDispatcherGettedKvt80ArchiveChannelsInfoForSelectEvents);
+    relay(&D::signalSettedCodesIndicatingAbsenceOfGeoObject, &C::signalDispatcherSettedCodesIndicatingAbsenceOfGeoObject);
+    relay(&D::signalAddedKvt80DeviceCandidate, &C::signalDispatcherAddedKvt80DeviceCandidate);
+    relay(&D::signalRemovedKvt80DeviceCandidate, &C::signalDispatcherRemovedKvt80DeviceCandidate);
+    relay(&D::signalAddedUser, &C::signalDispatcherAddedUser);
+    relay(&D::signalRemovedUser, &C::signalDispatcherRemovedUser);
+    relay(&D::signalFailedDeleteSubdivisionMessage, &C::signalDispatcherFailedDeleteSubdivision);
+    relay(&D::signalNoMediaFileMessage, &C::signalDispatcherNoMediaFile);
+    relay(&D::signalGetMediaFileMessage, &C::signalDispatcherGetMediaFile);
+    relay(&D::signalChangedChannelHolder, &C::signalDispatcherChangedChannelHolder);
+    relay(&D::signalChangedCameraHolder, &C::signalDispatcherChangedCameraHolder);
+    relay(&D::signalMediaFileFailed, &C::signalDispatcherMediaFileFailed);
+    relay(&D::signalUploadProgress, &C::signalDispatcherUploadProgress);
+    relay(&D::signalUploadSent, &C::signalDispatcherUploadSent);
+    relay(&D::signalUploadFailed, &C::signalDispatcherUploadFailed);
 }
 
 // A host without an address never reaches the transport: the failure is
@@ -511,8 +536,10 @@ void CClientConnection::releaseWorker()
 {
     if (m_lookupRetryTimer)
         m_lookupRetryTimer->stop();
-    if (m_dispatcher)
+    if (m_dispatcher) {
         disconnect(m_dispatcher, nullptr, this, nullptr);
+        disconnect(m_dispatcher, nullptr, m_notices, nullptr);
+    }
     if (m_thread) {
         m_thread->quit();
         m_thread->wait();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <QVariant>
+#include <QVector>
 
 #include "archive/dbarchiveinfo.h"
 #include "model/corefunctions.h"
@@ -23,6 +24,7 @@ class COXTMessage;
 
 namespace OXTClient {
 class CClientDispatcher;
+class CNoticeRelay;
 class COXTConnectionCore;
 } // namespace OXTClient
 
@@ -30,7 +32,9 @@ namespace OXTClient {
 
 // One configured connection of the manager to a service. Lives in the GUI
 // thread and owns its settings record; while active it also owns a worker
-// thread with the client dispatcher, whose signals it passes on.
+// thread with the client dispatcher, whose signals it passes on. They reach
+// the GUI thread through one notice relay (noticerelay.h), in the order the
+// dispatcher emitted them, many to a wake-up.
 class CClientConnection : public QObject
 {
     Q_OBJECT
@@ -200,7 +204,6 @@ public slots:
     void slotDispatcherInteractionStuckConnection(const QUuid &interactionGuid);
     void slotDispatcherInteractionRestoreConnection(const QUuid &interactionGuid);
     void slotDispatcherAutorizationResult(bool flag);
-    void slotDispatcherAddedDevice(const QUuid &deviceGuid);
     void slotDispatcherDeletedDevice(const QUuid &deviceGuid);
     void slotDispatcherServiceSilent(const QString &text);
 
@@ -209,6 +212,15 @@ private:
     void pushSettings();
     void connectDispatcher();
     void relayDispatcherSignals();
+    // The dispatcher's signal runs the receiver in the GUI thread, through
+    // the notice relay.
+    template <typename Sender, typename... Args, typename Receiver>
+    void relay(void (Sender::*signal)(Args...), Receiver receive);
+    template <typename Sender, typename... Args, typename... ReceiverArgs>
+    void relay(void (Sender::*signal)(Args...), void (CClientConnection::*receive)(ReceiverArgs...));
+    // The devices added by consecutive notices, told one by one; the mirror
+    // is read once for all of them.
+    void addFrontDevices(const QVector<QUuid> &devices);
     void sendLogin();
     void stopDispatcher();
     void releaseWorker();
@@ -229,6 +241,7 @@ private:
     EConnectionState m_state = Disconnected;
     OXTClient::CClientDispatcher *m_dispatcher = nullptr;
     QThread *m_thread = nullptr;
+    OXTClient::CNoticeRelay *m_notices = nullptr;
     EConnectionState m_savedState = Disconnected;
     // The transport runs only once the host has an address; until then the
     // connection itself retries the lookup and reports the stop.

@@ -27,20 +27,25 @@ void CClientConnection::saveFrontSystem(bool drop)
         frontSystems->saveFrontSystem(m_interactionGuid, drop);
 }
 
-void CClientConnection::slotDispatcherAddedDevice(const QUuid &deviceGuid)
+void CClientConnection::addFrontDevices(const QVector<QUuid> &devices)
 {
-    int deviceType = 0;
+    // Read under the lock and told after it: a receiver reads the mirror
+    // again.
+    QVector<QPair<QUuid, int>> placed;
     {
         CMirrorLocker mirror(m_interactionGuid, CMirrorLocker::EMode::Read);
         const OXTCore::COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
-        const OXTCore::COXTDevice *device = system ? system->device(deviceGuid) : nullptr;
-        if (!device || !device->geoState())
-            return;
-        deviceType = device->deviceType();
+        for (int i = 0; system && i < devices.size(); ++i) {
+            const OXTCore::COXTDevice *device = system->device(devices.at(i));
+            if (device && device->geoState())
+                placed.append({devices.at(i), device->deviceType()});
+        }
     }
-    IFrontSystems *frontSystems = IFrontSystems::instance();
-    if (!frontSystems || frontSystems->addFrontDevice(m_interactionGuid, deviceGuid, deviceType))
-        emit signalDispatcherAddedDevice(deviceGuid);
+    for (const QPair<QUuid, int> &device : qAsConst(placed)) {
+        IFrontSystems *frontSystems = IFrontSystems::instance();
+        if (!frontSystems || frontSystems->addFrontDevice(m_interactionGuid, device.first, device.second))
+            emit signalDispatcherAddedDevice(device.first);
+    }
 }
 
 void CClientConnection::slotDispatcherDeletedDevice(const QUuid &deviceGuid)

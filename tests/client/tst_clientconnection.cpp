@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -6,12 +7,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -146,6 +150,32 @@ QUuid addPolledModel14(CEditor &editor, const QUuid &subdivision, quint16 port)
     return guid;
 }
 
+// The events of a type that reach an object or its children, counted at
+// the application.
+class CEventCounter : public QObject
+{
+public:
+    CEventCounter(QObject *watched, QEvent::Type type)
+        : m_watched(watched)
+        , m_type(type)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CEventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count() const { return m_count; }
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() == m_type && (receiver == m_watched || receiver->parent() == m_watched))
+            ++m_count;
+        return false;
+    }
+
+private:
+    QObject *m_watched;
+    QEvent::Type m_type;
+    int m_count = 0;
+};
+
 QList<int> newStates(const QSignalSpy &spy)
 {
     QList<int> states;
@@ -216,6 +246,7 @@ private slots:
     void frontSystemIsSavedAndReadBack();
     void mirrorFollowsAnotherManager();
     void mirrorFollowsDevices();
+    void aBurstOfNoticesWakesTheGuiThreadAFewTimesInItsOrder();
     void mirrorFollowsAnInstrument();
     void mirrorFollowsPolledChannels();
     void aNewLoginShowsTheArchiveLoadAsItIsNow();
@@ -868,6 +899,90 @@ void tst_ClientConnection::mirrorFollowsDevices()
     QVERIFY(!frontSystemOf(connection)->frontDevice(guid));
     CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
     QVERIFY(!mirror.storage()->system()->device(guid));
+}
+
+// The service's notices of many devices added and one deleted, all waiting
+// for the GUI thread at once: they reach it in far fewer wake-ups than
+// notices, in the order the service sent them.
+void tst_ClientConnection::aBurstOfNoticesWakesTheGuiThreadAFewTimesInItsOrder()
+{
+    constexpr int kDevices = 300;
+    CClientConnection *connection = makeConnection();
+    QVERIFY(connectAndWait(connection));
+    const QUuid top = topSubdivision(connection);
+    CClientConnectionHolder *holder = CClientConnectionHolder::instance();
+    QStringList told;
+    connect(holder, &CClientConnectionHolder::signalConnectionAddedDevice, this,
+            [&told](const QUuid &, const QUuid &device) { told.append(QLatin1String("+") + device.toString()); });
+    connect(holder, &CClientConnectionHolder::signalConnectionDeletedDevice, this,
+            [&told](const QUuid &, const QUuid &device) { told.append(QLatin1String("-") + device.toString()); });
+    const auto newDevice = [top] {
+        auto *device = new COXTDevice;
+        device->setDeviceType(DeviceTypeKvt80Model7);
+        device->setSubDivisionGuid(top);
+        device->afterDeserialize();
+        return device;
+    };
+
+    // The editor on a thread of its own, so that what it sends goes out
+    // while this thread is kept from its events.
+    QThread editorThread;
+    editorThread.start();
+    QObject inEditorThread;
+    inEditorThread.moveToThread(&editorThread);
+    std::unique_ptr<CEditor> editor;
+    const auto inEditor = [&](const std::function<void()> &step) {
+        QMetaObject::invokeMethod(&inEditorThread, step, Qt::BlockingQueuedConnection);
+    };
+    const auto stopEditor = qScopeGuard([&] {
+        inEditor([&] { editor.reset(); });
+        editorThread.quit();
+        editorThread.wait();
+    });
+    bool loggedIn = false;
+    COXTDevice *veteran = newDevice();
+    const QUuid veteranGuid = veteran->objectGuid();
+    inEditor([&] {
+        editor = std::make_unique<CEditor>(m_service->clientsPort());
+        loggedIn = editor->login();
+        editor->send(createAddDeviceMessage(veteran));
+    });
+    QVERIFY(loggedIn);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(told.size(), 1, kWaitMs);
+    told.clear();
+
+    // The new devices, then the one told before them deleted.
+    QStringList sent;
+    QUuid last;
+    inEditor([&] {
+        for (int i = 0; i < kDevices; ++i) {
+            COXTDevice *device = newDevice();
+            last = device->objectGuid();
+            sent.append(QLatin1String("+") + last.toString());
+            editor->send(createAddDeviceMessage(device));
+        }
+        sent.append(QLatin1String("-") + veteranGuid.toString());
+        editor->send(createDeleteDeviceMessage({veteranGuid}));
+    });
+
+    // Until the worker has taken the last of them into the mirror, this
+    // thread runs no event: every notice waits for it.
+    const auto mirrored = [&] {
+        CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
+        const COXTSystem *system = mirror.storage() ? mirror.storage()->system() : nullptr;
+        return system && system->device(last) && !system->device(veteranGuid);
+    };
+    QDeadlineTimer bound(kWaitMs);
+    while (!mirrored() && !bound.hasExpired())
+        QThread::msleep(1);
+    QVERIFY(mirrored());
+
+    // Wake-ups of the GUI thread for the connection: queued calls to it or
+    // to the objects it owns.
+    CEventCounter wakeUps(connection, QEvent::MetaCall);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(told.size(), kDevices + 1, kWaitMs);
+    QCOMPARE(told, sent);
+    QVERIFY2(wakeUps.count() <= kDevices / 10, qPrintable(QString::number(wakeUps.count())));
 }
 
 void tst_ClientConnection::mirrorFollowsAnInstrument()

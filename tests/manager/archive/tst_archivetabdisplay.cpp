@@ -681,9 +681,10 @@ void tst_ArchiveTabDisplay::persistedGridAndUpdate()
     for (QGroupBox *cell : qAsConst(tab.chartArea().chartCells()))
         tags << cell->findChildren<QPushButton *>().first()->property("Tag").toInt();
     QCOMPARE(tags, (QList<int>{0, 1, 2, 3, 4, 5}));
-    // The rows share the height 0.7 to 0.3.
-    const QList<int> heights = tab.chartArea().chartsSplitter()->sizes();
-    QCOMPARE(heights.size(), 2);
+    // The rows share the height 0.7 to 0.3, once the area is laid out.
+    QSplitter *chartRows = tab.chartArea().chartsSplitter();
+    OXT_TRY_VERIFY_WITH_TIMEOUT(chartRows->sizes().size() == 2 && chartRows->sizes().at(0) + chartRows->sizes().at(1) > 0, kWaitMs);
+    const QList<int> heights = chartRows->sizes();
     QVERIFY2(qAbs(double(heights.at(0)) / (heights.at(0) + heights.at(1)) - 0.7) < 0.02,
              qPrintable(QStringLiteral("%1 %2").arg(heights.at(0)).arg(heights.at(1))));
     for (CChannelsChart *chart : qAsConst(tab.chartArea().charts()))

@@ -197,12 +197,15 @@ QList<QUuid> addDevices(CClientConnection *connection, int count, const std::fun
             send(connection, createAddDeviceMessage(device));
         }
     }
+    // In the mirror, and told to the GUI thread: each has its display record.
     const bool listed = OXTTest::waitFor(
         [&]() {
             CMirrorLocker mirror(connection->interactionGuid(), CMirrorLocker::EMode::Read);
             const COXTSystem *system = mirror.storage()->system();
-            return std::all_of(added.begin(), added.end(),
-                               [system](const QUuid &guid) { return system->device(guid) != nullptr; });
+            const COXTFrontSystem *front = frontSystemOf(connection);
+            return front && std::all_of(added.begin(), added.end(), [system, front](const QUuid &guid) {
+                       return system->device(guid) && front->frontDevice(guid);
+                   });
         },
         kWaitMs);
     return listed ? added : QList<QUuid>();

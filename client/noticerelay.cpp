@@ -1,0 +1,136 @@
+#include "noticerelay.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <utility>
+
+namespace OXTClient {
+
+CNoticeRelay::CNoticeRelay(QObject *parent)
+    : QObject(parent)
+    , m_restTimer(new QTimer(this))
+    , m_resumeTimer(new QTimer(this))
+{
+    m_restTimer->setSingleShot(true);
+    m_restTimer->setInterval(RestMs);
+    connect(m_restTimer, &QTimer::timeout, this, &CNoticeRelay::endRest);
+    m_resumeTimer->setSingleShot(true);
+    m_resumeTimer->setInterval(0);
+    connect(m_resumeTimer, &QTimer::timeout, this, &CNoticeRelay::deliver);
+}
+
+CNoticeRelay::~CNoticeRelay() = default;
+
+bool CNoticeRelay::inOwnThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void CNoticeRelay::post(Notice notice)
+{
+    if (inOwnThread()) {
+        notice();
+        return;
+    }
+    SNotice posted;
+    posted.run = std::move(notice);
+    append(std::move(posted));
+}
+
+void CNoticeRelay::postToBatch(int kind, const QUuid &guid, BatchNotice notice)
+{
+    if (inOwnThread()) {
+        notice({guid});
+        return;
+    }
+    {
+        // A batch still waiting has its wake-up asked or its rest's end
+        // coming.
+        const QMutexLocker lock(&m_mutex);
+        if (!m_incoming.isEmpty() && m_incoming.last().kind == kind && m_incoming.last().guids.size() < BatchLimit) {
+            m_incoming.last().guids.append(guid);
+            return;
+        }
+    }
+    SNotice posted;
+    posted.batch = std::move(notice);
+    posted.kind = kind;
+    posted.guids.append(guid);
+    append(std::move(posted));
+}
+
+void CNoticeRelay::append(SNotice &&notice)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_incoming.append(std::move(notice));
+    if (!m_resting)
+        wakeLocked();
+}
+
+void CNoticeRelay::wakeLocked()
+{
+    if (m_wakeQueued)
+        return;
+    m_wakeQueued = true;
+    QMetaObject::invokeMethod(this, &CNoticeRelay::deliver, Qt::QueuedConnection);
+}
+
+void CNoticeRelay::deliver()
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_wakeQueued = false;
+        for (SNotice &notice : m_incoming)
+            m_ready.push_back(std::move(notice));
+        m_incoming.clear();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QPointer<CNoticeRelay> alive(this);
+    while (!m_ready.empty()) {
+        if (clock.elapsed() >= SliceMs) {
+            m_resumeTimer->stop();
+            const QMutexLocker lock(&m_mutex);
+            wakeLocked();
+            return;
+        }
+        // Taken off before it runs: an event loop it runs (a modal dialog)
+        // goes on with the next, as it would with queued signals.
+        SNotice notice = std::move(m_ready.front());
+        m_ready.pop_front();
+        if (!m_ready.empty() && !m_resumeTimer->isActive())
+            m_resumeTimer->start();
+        if (notice.batch)
+            notice.batch(notice.guids);
+        else
+            notice.run();
+        // A notice may end the connection, and the relay with it.
+        if (!alive)
+            return;
+    }
+    m_resumeTimer->stop();
+    const QMutexLocker lock(&m_mutex);
+    // Notices posted meanwhile have their wake-up asked already.
+    if (m_wakeQueued)
+        return;
+    m_resting = true;
+    m_restTimer->start();
+}
+
+void CNoticeRelay::endRest()
+{
+    bool due = false;
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_resting = false;
+        due = !m_incoming.isEmpty() && !m_wakeQueued;
+    }
+    if (due)
+        deliver();
+}
+
+} // namespace OXTClient
