@@ -16,18 +16,13 @@
 #include "benchoffscreen.h"
 #include "clientconnection.h"
 #include "connectionholder.h"
-#include "dispatcher/serverreplyfactory.h"
+#include "eventwait.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/managerstartup.h"
-#include "model/account.h"
-#include "model/accountholder.h"
-#include "model/jsongraph.h"
-#include "model/serversettings.h"
-#include "model/stuff.h"
-#include "model/system.h"
 #include "platform/folders.h"
 #include "scriptedservice.h"
 #include "serviceprocess.h"
+#include "subdivisionloginanswer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,37 +38,6 @@ using OXTClient::CClientConnectionHolder;
 
 namespace {
 
-QByteArray loginAnswer(int length)
-{
-    QString name;
-    while (name.size() < length)
-        name += QStringLiteral("Subdivision ");
-    name.truncate(length);
-    auto *system = new OXTCore::COXTSystem;
-    system->setStuffHolder(new OXTCore::COXTStuffHolder);
-    system->afterDeserialize();
-    auto *subdivision = new OXTCore::COXTSubdivision;
-    subdivision->setName(name);
-    system->stuffHolder()->insertSubdivision(subdivision);
-    auto *current = new OXTCore::COXTCurrentAccount;
-    current->setLogin(CServiceProcess::adminLogin());
-    current->setAccessTable(OXTCore::COXTAccessTable::createFullAccessTable());
-    QScopedPointer<OXTCore::COXTMessage> answer(OXTServer::createLoginAcceptedMessage(
-        current, new OXTCore::COXTAccountHolder, system, new OXTCore::COXTServerSettings));
-    return OXTCore::objectToJson(answer.data());
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 // The events the login brought handled, with the layouts and paints they ask for.
 void settle()
@@ -89,7 +53,7 @@ int runCase(int length)
     QTemporaryDir appData;
     qputenv("APPDATA", appData.path().toUtf8());
     CScriptedService service;
-    service.setLoginAnswer(loginAnswer(length));
+    service.setLoginAnswer(OXTTest::subdivisionLoginAnswer(OXTTest::longSubdivisionName(length)));
     {
         auto *connection = new CClientConnection;
         connection->setName(QStringLiteral("Scripted"));
@@ -115,7 +79,7 @@ int runCase(int length)
     settle();
     const double before = OXTBench::residentMb();
     window->autoConnect();
-    if (!waitFor([&known] { return known >= 0; }, 60000)) {
+    if (!OXTTest::waitFor([&known] { return known >= 0; }, 60000)) {
         std::printf("%d characters: the login did not come\n", length);
         return 1;
     }

@@ -17,17 +17,13 @@
 #include "clientconnection.h"
 #include "connectionholder.h"
 #include "dispatcher/serverreplyfactory.h"
-#include "model/account.h"
-#include "model/accountholder.h"
 #include "model/devicecandidate.h"
 #include "model/jsongraph.h"
 #include "model/kvt80serialnumber.h"
 #include "model/message.h"
-#include "model/serversettings.h"
-#include "model/stuff.h"
-#include "model/system.h"
 #include "scriptedservice.h"
 #include "serviceprocess.h"
+#include "subdivisionloginanswer.h"
 
 namespace OXTTest {
 
@@ -38,7 +34,7 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        const QByteArray answer = loginAnswer();
+        const QByteArray answer = subdivisionLoginAnswer(QStringLiteral("Field crews"));
         QMetaObject::invokeMethod(
             &m_context,
             [this, answer] {
@@ -131,21 +127,6 @@ private:
         serial->setNumber(quint16(index));
         serial->setSerial(quint16(index >> 16));
         return serial;
-    }
-
-    // The administrator of a project with one subdivision and no devices.
-    static QByteArray loginAnswer()
-    {
-        auto *current = new OXTCore::COXTCurrentAccount;
-        current->setLogin(CServiceProcess::adminLogin());
-        current->setAccessTable(OXTCore::COXTAccessTable::createFullAccessTable());
-        OXTCore::COXTSystem *system = OXTCore::COXTSystem::createDefault();
-        auto *subdivision = new OXTCore::COXTSubdivision;
-        subdivision->setName(QStringLiteral("Field crews"));
-        system->stuffHolder()->insertSubdivision(subdivision);
-        QScopedPointer<OXTCore::COXTMessage> answer(OXTServer::createLoginAcceptedMessage(
-            current, new OXTCore::COXTAccountHolder, system, new OXTCore::COXTServerSettings));
-        return answer->encode();
     }
 
     QThread m_thread;

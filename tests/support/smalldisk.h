@@ -30,6 +30,28 @@ inline void unmountSmallDisk(const QTemporaryDir &folder)
         ::umount2(path.constData(), MNT_DETACH);
 }
 
+// A small disk that goes at the end of its scope. Declared before the
+// program that uses it, so that the program is stopped first.
+class CSmallDisk
+{
+public:
+    CSmallDisk() = default;
+    ~CSmallDisk()
+    {
+        if (m_mounted)
+            unmountSmallDisk(m_folder);
+    }
+    CSmallDisk(const CSmallDisk &) = delete;
+    CSmallDisk &operator=(const CSmallDisk &) = delete;
+
+    bool mount(const char *size) { return m_mounted = m_mounted || mountSmallDisk(m_folder, size); }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_mounted = false;
+};
+
 // Writes until the filesystem refuses another byte.
 inline void fillDisk(const QString &path)
 {

@@ -47,6 +47,7 @@
 #include "connectionholder.h"
 #include "mirrorlocker.h"
 #include "modalsteps.h"
+#include "operatorscreens.h"
 #include "programlanguage.h"
 #include "model/archivestate.h"
 #include "model/device.h"
@@ -1034,13 +1035,7 @@ void tst_ArchiveTabDisplay::aStretchStillToBeReadBreaksTheLine()
 
 void tst_ArchiveTabDisplay::eventTextsShowWhole_data()
 {
-    QTest::addColumn<bool>("russian");
-    QTest::addColumn<QSize>("size");
-    // The tab beside the docks of a 1600 x 1000 and of a 1280 x 800 window.
-    QTest::newRow("English, 1600 x 1000") << false << QSize(1150, 780);
-    QTest::newRow("Russian, 1600 x 1000") << true << QSize(1150, 780);
-    QTest::newRow("English, 1280 x 800") << false << QSize(830, 580);
-    QTest::newRow("Russian, 1280 x 800") << true << QSize(830, 580);
+    OXTTest::addTabRowsInBothLanguages();
 }
 
 // An event's text longer than its column goes on to further lines: none

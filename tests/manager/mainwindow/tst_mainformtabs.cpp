@@ -1,23 +1,15 @@
 #include "eventwait.h"
 #include <QDir>
 #include <QHelpEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QStandardItemModel>
 #include <QToolTip>
 #include <QtTest>
 
-#include "dispatcher/serverreplyfactory.h"
 #include "hangbound.h"
 #include "mainwindowfixture.h"
-#include "model/account.h"
-#include "model/accountholder.h"
-#include "model/jsongraph.h"
-#include "model/serversettings.h"
-#include "model/stuff.h"
-#include "model/system.h"
 #include "platform/folders.h"
 #include "scriptedservice.h"
+#include "subdivisionloginanswer.h"
 #include "threadcputimer.h"
 #include "widgets/treecombobox.h"
 
@@ -32,34 +24,6 @@ constexpr int kWaitMs = OXTTest::kHangMs;
 constexpr int kBusyMs = 500;
 const QString kConnectionName = QStringLiteral("Scripted");
 
-// Words of a dozen letters, cut to the length.
-QString longName(int length)
-{
-    QString name;
-    name.reserve(length + 16);
-    while (name.size() < length)
-        name += QStringLiteral("Subdivision ");
-    name.truncate(length);
-    return name;
-}
-
-// A service's login answer whose project holds one subdivision of that name.
-QByteArray loginAnswer(const QString &name, QUuid *guid)
-{
-    auto *system = new OXTCore::COXTSystem;
-    system->setStuffHolder(new OXTCore::COXTStuffHolder);
-    system->afterDeserialize();
-    auto *subdivision = new OXTCore::COXTSubdivision;
-    subdivision->setName(name);
-    *guid = subdivision->objectGuid();
-    system->stuffHolder()->insertSubdivision(subdivision);
-    auto *current = new OXTCore::COXTCurrentAccount;
-    current->setLogin(CServiceProcess::adminLogin());
-    current->setAccessTable(OXTCore::COXTAccessTable::createFullAccessTable());
-    QScopedPointer<OXTCore::COXTMessage> answer(OXTServer::createLoginAcceptedMessage(
-        current, new OXTCore::COXTAccountHolder, system, new OXTCore::COXTServerSettings));
-    return OXTCore::objectToJson(answer.data());
-}
 
 QModelIndex indexOfGuid(const QStandardItemModel *model, const QUuid &guid)
 {
@@ -113,10 +77,10 @@ void tst_MainFormTabs::longSubdivisionNameKeepsTheWindowsWidth_data()
 void tst_MainFormTabs::longSubdivisionNameKeepsTheWindowsWidth()
 {
     QFETCH(int, length);
-    const QString name = longName(length);
+    const QString name = OXTTest::longSubdivisionName(length);
     QUuid guid;
     CScriptedService service;
-    service.setLoginAnswer(loginAnswer(name, &guid));
+    service.setLoginAnswer(OXTTest::subdivisionLoginAnswer(name, &guid));
     {
         auto *connection = new CClientConnection;
         connection->setName(kConnectionName);

@@ -24,6 +24,7 @@
 #include "servicecaughtup.h"
 #include "trendfixtures.h"
 #include "modalsteps.h"
+#include "operatorscreens.h"
 #include "programlanguage.h"
 
 #include "charts/channelcurvedata.h"
@@ -760,13 +761,7 @@ void tst_TrendContainers::axisTitleWritesTheInstrumentsDecimals()
 // whole ("Локальное подключение", not "Локальное подключе…").
 void tst_TrendContainers::headerCombosShowTheirTextsWhole_data()
 {
-    QTest::addColumn<bool>("russian");
-    QTest::addColumn<QSize>("size");
-    // The tab beside the docks of a 1600 x 1000 and of a 1280 x 800 window.
-    QTest::newRow("English, 1600 x 1000") << false << QSize(1150, 780);
-    QTest::newRow("Russian, 1600 x 1000") << true << QSize(1150, 780);
-    QTest::newRow("English, 1280 x 800") << false << QSize(830, 580);
-    QTest::newRow("Russian, 1280 x 800") << true << QSize(830, 580);
+    OXTTest::addTabRowsInBothLanguages();
 }
 
 void tst_TrendContainers::headerCombosShowTheirTextsWhole()
@@ -896,18 +891,14 @@ void tst_TrendContainers::tabGridsFitTheTabsWidth_data()
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QSize>("tab");
     QTest::addColumn<int>("widest");
-    // The tab beside the docks of the maximised main window, and the most
-    // columns its width gives room for.
-    const struct
-    {
-        QSize screen;
-        QSize tab;
-        int widest;
-    } screens[] = {{QSize(1600, 1000), QSize(1150, 780), 3}, {QSize(1280, 800), QSize(830, 580), 2}};
-    for (const auto &screen : screens) {
+    // The most columns the tab's width gives room for, on each of the
+    // operators' screens.
+    const int widest[] = {3, 2};
+    for (int i = 0; i < OXTTest::operatorScreens().size(); ++i) {
+        const OXTTest::SOperatorScreen &screen = OXTTest::operatorScreens().at(i);
         for (bool russian : {false, true})
-            QTest::addRow("%s, %d x %d", russian ? "Russian" : "English", screen.screen.width(), screen.screen.height())
-                << russian << screen.screen << screen.tab << screen.widest;
+            QTest::newRow(OXTTest::operatorRowName(russian, screen.screen).constData())
+                << russian << screen.screen << screen.tab << widest[i];
     }
 }
 

@@ -208,6 +208,10 @@ private:
     // The journal opened afresh at path, following the configuration saved at init.
     void openJournalAt(const QString &path);
     void send(CClientConversation *editor, int change);
+    // The change sent by the editor and told: to the session that hears of
+    // it (the editor for accounts, else the viewer), or, for a change told
+    // to nobody, its line written. False when it does not get there.
+    bool sendAndAwaitTold(CClientConversation *editor, CClientConversation *viewer, int change);
     static int broadcastCode(int change);
     QString verifyKept(int change);
 
@@ -323,16 +327,7 @@ void tst_ChangeJournal::toldChangeComesBackAfterACrash()
     CClientConversation *viewer = m_bed->login(QStringLiteral("viewer"));
     QVERIFY(editor && viewer);
     const QByteArray before = fileText(journalPath());
-    send(editor, change);
-    const int code = broadcastCode(change);
-    if (code != 0) {
-        CClientConversation *told = change == AddUser || change == ChangeUserRights || change == RemoveUser
-                                        ? editor
-                                        : viewer;
-        QVERIFY(OXTTest::waitFor([&] { return told->countOf(code) > 0; }, hangBound(kWaitMs)));
-    } else {
-        QVERIFY(OXTTest::waitFor([&] { return CChangeJournal::instance()->count() > 0; }, hangBound(kWaitMs)));
-    }
+    QVERIFY(sendAndAwaitTold(editor, viewer, change));
     QVERIFY(fileText(journalPath()).size() > before.size());
     QVERIFY(restartFromDisk() >= 1);
     const QString fault = verifyKept(change);
@@ -352,16 +347,7 @@ void tst_ChangeJournal::toldChangeWritesOneLine()
     CClientConversation *editor = m_bed->login(QStringLiteral("editor"));
     CClientConversation *viewer = m_bed->login(QStringLiteral("viewer"));
     QVERIFY(editor && viewer);
-    send(editor, change);
-    const int code = broadcastCode(change);
-    if (code != 0) {
-        CClientConversation *told = change == AddUser || change == ChangeUserRights || change == RemoveUser
-                                        ? editor
-                                        : viewer;
-        QVERIFY(OXTTest::waitFor([&] { return told->countOf(code) > 0; }, hangBound(kWaitMs)));
-    } else {
-        QVERIFY(OXTTest::waitFor([&] { return CChangeJournal::instance()->count() > 0; }, hangBound(kWaitMs)));
-    }
+    QVERIFY(sendAndAwaitTold(editor, viewer, change));
     QCOMPARE(CChangeJournal::instance()->count(), 1);
 }
 
@@ -443,6 +429,17 @@ void tst_ChangeJournal::send(CClientConversation *editor, int change)
     default:
         QFAIL("unknown change");
     }
+}
+
+bool tst_ChangeJournal::sendAndAwaitTold(CClientConversation *editor, CClientConversation *viewer, int change)
+{
+    send(editor, change);
+    const int code = broadcastCode(change);
+    if (code == 0)
+        return OXTTest::waitFor([&] { return CChangeJournal::instance()->count() > 0; }, hangBound(kWaitMs));
+    CClientConversation *told =
+        change == AddUser || change == ChangeUserRights || change == RemoveUser ? editor : viewer;
+    return OXTTest::waitFor([&] { return told->countOf(code) > 0; }, hangBound(kWaitMs));
 }
 
 // What a session is told by; 0 when no session hears of it.

@@ -379,20 +379,12 @@ void tst_ChangesSurviveKill::changeSurvivesKillOnAFreshOrFullDisk_data()
 void tst_ChangesSurviveKill::changeSurvivesKillOnAFreshOrFullDisk()
 {
     QFETCH(int, disk);
+    // The service is killed before its disk goes.
+    CSmallDisk mount;
     CServiceProcess service;
-    QTemporaryDir mount;
-    bool mounted = false;
-    const auto unmount = qScopeGuard([&] {
-        if (service.process().state() != QProcess::NotRunning)
-            service.process().kill();
-        service.process().waitForFinished(hangBound(kWaitMs));
-        if (mounted)
-            unmountSmallDisk(mount);
-    });
     if (disk == FullDisk) {
-        if (!mountSmallDisk(mount, "16m"))
+        if (!mount.mount("16m"))
             QSKIP("mounting a small tmpfs needs root");
-        mounted = true;
         service.setDataRoot(mount.path());
         // A saved project to start from, as a site has.
         QVERIFY2(service.start(), qPrintable(service.log()));
@@ -456,19 +448,11 @@ void tst_ChangesSurviveKill::senderHearsOfAChangeNotWritten()
 {
     QFETCH(int, change);
     QFETCH(int, broadcastCode);
+    // The service is killed before its disk goes.
+    CSmallDisk mount;
     CServiceProcess service;
-    QTemporaryDir mount;
-    bool mounted = false;
-    const auto unmount = qScopeGuard([&] {
-        if (service.process().state() != QProcess::NotRunning)
-            service.process().kill();
-        service.process().waitForFinished(hangBound(kWaitMs));
-        if (mounted)
-            unmountSmallDisk(mount);
-    });
-    if (!mountSmallDisk(mount, "16m"))
+    if (!mount.mount("16m"))
         QSKIP("mounting a small tmpfs needs root");
-    mounted = true;
     service.setDataRoot(mount.path());
     QVERIFY2(service.start(), qPrintable(service.log()));
     QCOMPARE(service.stop(), 0);
