@@ -130,6 +130,11 @@ void CArchiveTabWidget::buildActions()
     actionDeleteBrigade = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Delete"));
     actionExport = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Export"));
     actionLoadOxt3 = makeAction(this, QT_TRANSLATE_NOOP("Actions", "Load archive OXT 3.0"));
+    actionLoadArchiveReg->setObjectName(QStringLiteral("actionLoadArchiveReg"));
+    actionLoadArc->setObjectName(QStringLiteral("actionLoadArc"));
+    actionLoadVideoReg->setObjectName(QStringLiteral("actionLoadVideoReg"));
+    actionLoadDirectoryReg->setObjectName(QStringLiteral("actionLoadDirectoryReg"));
+    actionLoadOxt3->setObjectName(QStringLiteral("actionLoadOxt3"));
     connect(actionSortByCodes, &QAction::triggered, this, qOverload<bool>(&W::slotActionSortByCodes));
     connect(actionSortByNames, &QAction::triggered, this, qOverload<bool>(&W::slotActionSortByNames));
     connect(actionLoadArchiveReg, &QAction::triggered, this, &W::slotActionLoadArchiveReg);
@@ -149,10 +154,15 @@ void CArchiveTabWidget::buildCodesMenu()
     codesMenu->addAction(actionSortByCodes);
     codesMenu->addAction(actionSortByNames);
     codesMenu->addSeparator();
+    codesMenu->setObjectName(QStringLiteral("codesMenu"));
     loadDataMenu = codesMenu->addMenu(QObject::tr("Load data", "TabArchive"));
+    loadDataMenu->setObjectName(QStringLiteral("loadDataMenu"));
+    loadDataMenu->setToolTipsVisible(true);
     loadDataMenu->addAction(actionLoadArc);
     loadDataMenu->addAction(actionLoadOxt3);
     registratorMenu = loadDataMenu->addMenu(QObject::tr("Load data from the registrator", "TabArchive"));
+    registratorMenu->setObjectName(QStringLiteral("loadFromRegistratorMenu"));
+    registratorMenu->setToolTipsVisible(true);
     registratorMenu->addAction(actionLoadArchiveReg);
     registratorMenu->addAction(actionLoadVideoReg);
     registratorMenu->addAction(actionLoadDirectoryReg);

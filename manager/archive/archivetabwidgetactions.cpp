@@ -35,6 +35,7 @@
 #include "model/system.h"
 #include "platform/savefile.h"
 #include "widgets/codessortfilterproxymodel.h"
+#include "widgets/refusedactions.h"
 #include "widgets/treecombobox.h"
 
 namespace OXTGui {
@@ -282,6 +283,12 @@ void CArchiveTabWidget::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
     // Only a complete day of the shown record can be written.
     m_chartArea->setExportDate(day ? item->data(kDateRole).toDate() : QDate());
     actionExport->setEnabled(day && m_chartArea->exportableDay(item));
+    // The loads are the main window's commands, as in the archive window's
+    // menu: with no server whose account may load data, disabled, saying
+    // which right is missing.
+    const QString refused = CClientConnectionHolder::instance()->refusedOnEveryConnection(OXTCore::OperationLoadData);
+    for (QAction *load : {actionLoadArc, actionLoadOxt3, actionLoadArchiveReg, actionLoadVideoReg, actionLoadDirectoryReg})
+        enableUnlessRefused(load, refused);
     codesMenu->exec(tree->viewport()->mapToGlobal(pos));
 }
 

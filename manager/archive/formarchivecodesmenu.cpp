@@ -22,6 +22,7 @@
 #include "model/accountoperations.h"
 #include "model/interactionaccountregistry.h"
 #include "widgets/codessortfilterproxymodel.h"
+#include "widgets/refusedactions.h"
 
 namespace OXTGui {
 
@@ -165,10 +166,8 @@ void CFormArchive::slotTreeViewInfoContextMenuRequested(const QPoint &pos)
     // disabled and say which right is missing.
     const QString refused =
         OXTClient::CClientConnectionHolder::instance()->refusedOnEveryConnection(OXTCore::OperationLoadData);
-    for (QAction *load : {actionLoadArc, actionLoadOxt3, actionLoadArchiveReg, actionLoadVideoReg, actionLoadDirectoryReg}) {
-        load->setEnabled(refused.isEmpty());
-        load->setToolTip(refused);
-    }
+    for (QAction *load : {actionLoadArc, actionLoadOxt3, actionLoadArchiveReg, actionLoadVideoReg, actionLoadDirectoryReg})
+        enableUnlessRefused(load, refused);
     loadDataMenu->setToolTipsVisible(true);
     loadFromRegistratorMenu->setToolTipsVisible(true);
 

@@ -13,6 +13,7 @@
 #include "mainformui.h"
 #include "connectionholder.h"
 #include "model/accountoperations.h"
+#include "widgets/refusedactions.h"
 
 namespace OXTGui {
 
@@ -186,11 +187,8 @@ void CMainFormActions::updateLoadActions()
     const QString missing =
         OXTClient::CClientConnectionHolder::instance()->refusedOnEveryConnection(OXTCore::OperationLoadData);
     for (int index : kLoadActions) {
-        QAction *action = m_actions[index];
-        action->setEnabled(missing.isEmpty());
-        action->setToolTip(missing.isEmpty()
-                               ? QObject::tr(kActions[index].toolTip.source, kActions[index].toolTip.comment)
-                               : missing);
+        enableUnlessRefused(m_actions[index], missing,
+                            QObject::tr(kActions[index].toolTip.source, kActions[index].toolTip.comment));
     }
 }
 

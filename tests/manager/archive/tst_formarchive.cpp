@@ -34,6 +34,7 @@
 #include "archivecodesfixtures.h"
 #include "codesgroupopening.h"
 #include "archive/formarchive.h"
+#include "archive/archivetabwidget.h"
 #include "archive/codesstore.h"
 #include "archive/dbarchiveinfo.h"
 #include "archive/formarchiveui.h"
@@ -147,7 +148,7 @@ private slots:
 
 private:
     template <class T>
-    static T *child(CFormArchive &window, const char *name)
+    static T *child(QObject &window, const char *name)
     {
         return window.findChild<T *>(QLatin1String(name));
     }
@@ -1527,11 +1528,45 @@ void tst_FormArchive::loadEntriesSayWhichRightIsMissing()
     }
     QVERIFY(child<QMenu>(window, "loadDataMenu")->toolTipsVisible());
     QVERIFY(child<QMenu>(window, "loadFromRegistratorMenu")->toolTipsVisible());
+    // The archive tab's codes menu offers the same loads, and says the same.
+    CArchiveTabWidget tab;
+    tab.resize(1000, 700);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab, kWaitMs));
+    // The tab takes the one connected server as the window did.
+    QVERIFY(OXTTest::waitFor([&]() { return child<QComboBox>(tab, "comboBoxServerConnection")->currentText() == viewer->name(); }, kWaitMs));
+    auto *tabTree = child<QTreeView>(tab, "treeViewInfo");
+    const QList<QAction *> tabLoads{child<QAction>(tab, "actionLoadArc"), child<QAction>(tab, "actionLoadOxt3"),
+                                    child<QAction>(tab, "actionLoadArchiveReg"),
+                                    child<QAction>(tab, "actionLoadVideoReg"),
+                                    child<QAction>(tab, "actionLoadDirectoryReg")};
+    bool tabMenuShown = false;
+    const auto openTabMenu = [&]() {
+        tabMenuShown = false;
+        QTimer::singleShot(0, &tab, [&]() {
+            tabMenuShown = child<QMenu>(tab, "codesMenu")->isVisible();
+            child<QMenu>(tab, "codesMenu")->close();
+        });
+        tab.slotTreeViewInfoContextMenuRequested(QPoint(5, tabTree->viewport()->height() - 3));
+    };
+    openTabMenu();
+    QVERIFY(tabMenuShown);
+    for (QAction *load : tabLoads) {
+        QVERIFY2(!load->isEnabled(), qPrintable(load->objectName()));
+        QCOMPARE(load->toolTip(), why);
+    }
+    QVERIFY(child<QMenu>(tab, "loadDataMenu")->toolTipsVisible());
+    QVERIFY(child<QMenu>(tab, "loadFromRegistratorMenu")->toolTipsVisible());
 
     m_b->connectToServer();
     QVERIFY(waitState(m_b, CClientConnection::Connected));
     openMenu();
     for (QAction *load : loads) {
+        QVERIFY2(load->isEnabled(), qPrintable(load->objectName()));
+        QCOMPARE(load->toolTip(), load->text());
+    }
+    openTabMenu();
+    for (QAction *load : tabLoads) {
         QVERIFY2(load->isEnabled(), qPrintable(load->objectName()));
         QCOMPARE(load->toolTip(), load->text());
     }
