@@ -72,10 +72,10 @@ public:
 
     // The instrument of candidate `index`: its model 14, its own number and
     // serial, its net address.
+    // Written out as an instrument reads: serial, release 1, number, model 14.
     static QString serialHex(int index)
     {
-        QScopedPointer<OXTCore::COXTKVT80SerialNumber> serial(serialNumber(index));
-        return serial->toUpperHex();
+        return QString::asprintf("%04X0001%04X0E00", unsigned(index >> 16) & 0xFFFFu, unsigned(index) & 0xFFFFu);
     }
     static quint32 netAddress(int index) { return quint32(index % 250 + 1); }
 

@@ -44,4 +44,16 @@ inline void addTabRowsInBothLanguages()
     }
 }
 
+// The columns "russian" and "screen", a row for each language on each
+// screen.
+inline void addScreenRowsInBothLanguages()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QSize>("screen");
+    for (const SOperatorScreen &screen : operatorScreens()) {
+        for (bool russian : {false, true})
+            QTest::newRow(operatorRowName(russian, screen.screen).constData()) << russian << screen.screen;
+    }
+}
+
 } // namespace OXTTest

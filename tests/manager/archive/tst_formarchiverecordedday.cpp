@@ -321,6 +321,27 @@ bool tst_FormArchiveRecordedDay::showRow(CFormArchive &window, QStandardItem *it
     return OXTTest::waitFor([&] { return !window.isWaiting() && !window.grid().charts().isEmpty(); }, kWaitMs);
 }
 
+namespace {
+// The window's interval asked for again, half a second apart, until what
+// the test waits for is in its answer (true), or the bound passes. The
+// service reads the ring a cluster at a time and may hold part of it for a
+// minute.
+bool askUntil(CFormArchive &window, const std::function<bool()> &done)
+{
+    QElapsedTimer reading;
+    reading.start();
+    while (reading.elapsed() < 2 * hangBound(kWaitMs)) {
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pushButtonDateOk")), Qt::LeftButton);
+        if (!OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs))
+            return false;
+        if (done())
+            return true;
+        QTest::qWait(500);
+    }
+    return false;
+}
+} // namespace
+
 QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window, const QDate &day,
                                                            const QString &brigade, const QTime &first,
                                                            const QTime &last)
@@ -333,12 +354,8 @@ QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window,
     // The service reads the ring a cluster at a time, newest first, and may
     // hold part of it for a minute before its answers hold it: the day is
     // asked for again until the brigade's first record and its last are in.
-    QElapsedTimer reading;
-    reading.start();
-    while (reading.elapsed() < 2 * hangBound(kWaitMs)) {
-        QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
-        if (!OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs))
-            return nullptr;
+    QStandardItem *shown = nullptr;
+    const bool got = askUntil(window, [&]() {
         QStandardItem *group = nullptr;
         for (int row = 0; row < window.codes().model()->rowCount() && !group; ++row) {
             QStandardItem *item = window.codes().model()->item(row);
@@ -349,19 +366,21 @@ QStandardItem *tst_FormArchiveRecordedDay::showRecordedDay(CFormArchive &window,
         QStandardItem *dayRow = nullptr;
         if (group) {
             if (!openCodesGroup(window, group))
-                return nullptr;
+                return false;
             dayRow = group->child(0);
         }
         if (dayRow && dayRow->data(Qt::UserRole).toUuid() == m_device && showRow(window, dayRow)) {
             const SChannelCurveData *curve = firstLoadedCurve(window);
             const double firstMs = double(QDateTime(day, first).toMSecsSinceEpoch());
             const double lastMs = double(QDateTime(day, last).toMSecsSinceEpoch());
-            if (curve && curve->xValues.contains(firstMs) && curve->xValues.contains(lastMs))
-                return dayRow;
+            if (curve && curve->xValues.contains(firstMs) && curve->xValues.contains(lastMs)) {
+                shown = dayRow;
+                return true;
+            }
         }
-        QTest::qWait(500);
-    }
-    return nullptr;
+        return false;
+    });
+    return got ? shown : nullptr;
 }
 
 bool tst_FormArchiveRecordedDay::showTabDay(CArchiveTabWidget &tab, const QDate &day, const QString &brigade)
@@ -605,17 +624,7 @@ bool tst_FormArchiveRecordedDay::showRecordedDays(CFormArchive &window, const TS
     };
     // The service reads the ring a cluster at a time: the days are asked
     // for again until they are all in.
-    QElapsedTimer reading;
-    reading.start();
-    while (reading.elapsed() < 2 * hangBound(kWaitMs)) {
-        QTest::mouseClick(child<QPushButton>(&window, "pushButtonDateOk"), Qt::LeftButton);
-        if (!OXTTest::waitFor([&] { return !window.isWaiting(); }, kWaitMs))
-            return false;
-        if (stored() == expected)
-            return true;
-        QTest::qWait(500);
-    }
-    return false;
+    return askUntil(window, [&]() { return stored() == expected; });
 }
 
 QModelIndex tst_FormArchiveRecordedDay::brigadeRow(CFormArchive &window, quint32 brigade)

@@ -801,12 +801,7 @@ void tst_TrendContainers::headerCombosShowTheirTextsWhole()
 
 void tst_TrendContainers::groupWindowHeadersReadFromTheirStart_data()
 {
-    QTest::addColumn<bool>("russian");
-    QTest::addColumn<QSize>("screen");
-    for (const QSize &screen : {QSize(1600, 1000), QSize(1280, 800)}) {
-        QTest::addRow("English, %d x %d", screen.width(), screen.height()) << false << screen;
-        QTest::addRow("Russian, %d x %d", screen.width(), screen.height()) << true << screen;
-    }
+    OXTTest::addScreenRowsInBothLanguages();
 }
 
 // The group trends window over the whole screen, 2 x 2 on the device, and

@@ -1,3 +1,4 @@
+#include "operatorscreens.h"
 #include "eventwait.h"
 #include <QAction>
 #include <QApplication>
@@ -995,12 +996,7 @@ void tst_FormUsers::operationsShowBothColumnsWhole()
 
 void tst_FormUsers::usersShowEveryColumnWhole_data()
 {
-    QTest::addColumn<bool>("russian");
-    QTest::addColumn<QSize>("screen");
-    for (const QSize &screen : {QSize(1600, 1000), QSize(1280, 800)}) {
-        QTest::addRow("English, %d x %d", screen.width(), screen.height()) << false << screen;
-        QTest::addRow("Russian, %d x %d", screen.width(), screen.height()) << true << screen;
-    }
+    OXTTest::addScreenRowsInBothLanguages();
 }
 
 // The users' list opens with every column as wide as its title and texts,
