@@ -38,7 +38,7 @@ public:
     static constexpr int SliceMs = 8;
     static constexpr int RestMs = 0;
     // The most GUIDs one batch carries.
-    static constexpr int BatchLimit = 256;
+    static constexpr int BatchLimit = 64;
 
     explicit CNoticeRelay(QObject *parent = nullptr);
     ~CNoticeRelay() override;

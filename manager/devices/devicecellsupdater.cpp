@@ -53,9 +53,11 @@ QString trimmedText(const QStandardItem *item)
     return item->text().trimmed();
 }
 
-// A turn of the event loop applies due changes for about this long; what is
-// left waits for the turns after it.
-constexpr qint64 kApplyingNsATurn = 15 * 1000 * 1000;
+// A turn of the event loop applies due changes for about this long, so many
+// between two looks at the clock; what is left waits for the turns after it.
+// A flush of a full batch in one go held the GUI thread for 20 ms and more.
+constexpr qint64 kApplyingNsATurn = 8 * 1000 * 1000;
+constexpr int kAppliedBetweenLooks = 100;
 // The view lays its rows out again once changes of shown texts pause this
 // long, and at least this often while they go on.
 constexpr int kRelayoutWhenQuietMs = 500;
@@ -283,7 +285,7 @@ void CDeviceCellsUpdater::applyDue()
         }
         QElapsedTimer clock;
         clock.start();
-        applyChunk(qMin(m_due, int(CDeviceConnectionsWidget::BatchLimit)));
+        applyChunk(qMin(m_due, kAppliedBetweenLooks));
         m_turnSpentNs += clock.nsecsElapsed();
     }
 }

@@ -43,7 +43,7 @@ constexpr int kFitRowsAddedAlone = 2;
 constexpr int kFitRowsJoiningAtOnce = 2000;
 constexpr int kFitPaintWaitMs = 250;
 // A turn that widens a column also lays out and repaints the page after it.
-constexpr qint64 kFitTurnMs = 25;
+constexpr qint64 kFitTurnMs = 10;
 // Widths known of distinct cell texts; past it they are measured afresh.
 constexpr int kMaxKnownWidths = 65536;
 

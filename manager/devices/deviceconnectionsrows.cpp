@@ -44,7 +44,7 @@ namespace {
 constexpr int kRowsMovedOneAtATime = 16;
 // A slice of a listing makes rows for about this long, looking at the clock
 // after so many devices.
-constexpr qint64 kListingSliceMs = 25;
+constexpr qint64 kListingSliceMs = 10;
 constexpr int kListedBetweenLooks = 16;
 // More devices than this join the table in a turn after the one that made
 // the last of their rows.
@@ -55,7 +55,7 @@ constexpr qint64 kAddedRowsSpacingMs = 2000;
 constexpr qint64 kLongAddedBurstMs = 10000;
 // The rows of a burst of added devices are made for about this long in a
 // turn, looking at the clock after so many.
-constexpr qint64 kMakingAddedRowsMs = 30;
+constexpr qint64 kMakingAddedRowsMs = 10;
 constexpr int kMadeBetweenLooks = 16;
 
 QStandardItem *newItem(const SDeviceCell &cell)

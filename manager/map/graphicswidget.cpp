@@ -601,7 +601,7 @@ void carryPositionsToZooms(COXTSystem *system, COXTFrontSystem *front, const int
 {
     if (!front->frontDeviceHolder())
         return;
-    for (COXTFrontDevice *frontDevice : OXTCore::presentObjects(front->frontDeviceHolder()->devices())) {
+    for (COXTFrontDevice *frontDevice : OXTCore::presentObjects(qAsConst(*front->frontDeviceHolder()).devices())) {
         COXTBaseFrontGraphicsState *graphics = frontDevice ? frontDevice->graphicsState() : nullptr;
         if (!graphics || graphics->placementPending())
             continue;

@@ -131,6 +131,32 @@ COXTFrontDeviceHolder::~COXTFrontDeviceHolder()
     deleteOwnedProperties(ClassID);
 }
 
+COXTFrontDevice *COXTFrontDeviceHolder::find(const QUuid &guid) const
+{
+    if (!m_indexed) {
+        m_index.clear();
+        m_index.reserve(m_devices.size());
+        for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it)
+            m_index.insert(it.key(), it.value());
+        m_indexed = true;
+    }
+    return m_index.value(guid, nullptr);
+}
+
+void COXTFrontDeviceHolder::insert(const QUuid &guid, COXTFrontDevice *record)
+{
+    m_devices.insert(guid, record);
+    if (m_indexed)
+        m_index.insert(guid, record);
+}
+
+void COXTFrontDeviceHolder::remove(const QUuid &guid)
+{
+    m_devices.remove(guid);
+    if (m_indexed)
+        m_index.remove(guid);
+}
+
 void COXTFrontDeviceHolder::createClassInfo()
 {
     using C = COXTFrontDeviceHolder;
@@ -162,29 +188,26 @@ void COXTFrontSystem::afterDeserialize()
 
 COXTFrontDevice *COXTFrontSystem::frontDevice(const QUuid &deviceGuid) const
 {
-    if (!m_frontDeviceHolder)
-        return nullptr;
-    return m_frontDeviceHolder->devices().value(deviceGuid, nullptr);
+    return m_frontDeviceHolder ? m_frontDeviceHolder->find(deviceGuid) : nullptr;
 }
 
 bool COXTFrontSystem::addFrontDevice(COXTFrontDevice *frontDevice)
 {
     if (!m_frontDeviceHolder || !frontDevice)
         return false;
-    QMap<QUuid, COXTFrontDevice *> &devices = m_frontDeviceHolder->devices();
     const QUuid guid = frontDevice->oxtDeviceGuid();
     // The record replaced would otherwise have no owner left.
-    COXTFrontDevice *previous = devices.value(guid, nullptr);
+    COXTFrontDevice *previous = m_frontDeviceHolder->find(guid);
     if (previous != frontDevice)
         delete previous;
-    devices.insert(guid, frontDevice);
+    m_frontDeviceHolder->insert(guid, frontDevice);
     return true;
 }
 
 void COXTFrontSystem::removeFrontDevice(const QUuid &deviceGuid)
 {
     if (m_frontDeviceHolder)
-        m_frontDeviceHolder->devices().remove(deviceGuid);
+        m_frontDeviceHolder->remove(deviceGuid);
 }
 
 COXTFrontDevice *COXTFrontSystem::addNewFrontDevice(const QUuid &deviceGuid, int deviceType)
@@ -211,18 +234,17 @@ void COXTFrontSystem::synchronizeDevices(const COXTSystem *system)
 
 void COXTFrontSystem::removeDepartedDevices(const QMap<QUuid, COXTDevice *> &serverDevices)
 {
-    QMap<QUuid, COXTFrontDevice *> &devices = m_frontDeviceHolder->devices();
-    QList<QUuid> departed;
-    for (auto it = devices.begin(); it != devices.end(); ++it) {
+    const QMap<QUuid, COXTFrontDevice *> &devices = qAsConst(*m_frontDeviceHolder).devices();
+    QList<QPair<QUuid, COXTFrontDevice *>> departed;
+    for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
         COXTFrontDevice *record = it.value();
-        if (!record || serverDevices.value(record->oxtDeviceGuid(), nullptr))
-            continue;
-        departed.append(it.key());
-        delete record;
-        it.value() = nullptr;
+        if (record && !serverDevices.value(record->oxtDeviceGuid(), nullptr))
+            departed.append({it.key(), record});
     }
-    for (const QUuid &key : qAsConst(departed))
-        devices.remove(key);
+    for (const auto &entry : qAsConst(departed)) {
+        m_frontDeviceHolder->remove(entry.first);
+        delete entry.second;
+    }
 }
 
 void COXTFrontSystem::addMissingDevices(const QMap<QUuid, COXTDevice *> &serverDevices)
@@ -244,7 +266,8 @@ CStoredFrontDevices::CStoredFrontDevices(const COXTFrontSystem *frontSystem)
     if (!m_holder)
         return;
     QMap<QUuid, COXTFrontDevice *> stored;
-    for (auto it = m_holder->devices().cbegin(); it != m_holder->devices().cend(); ++it) {
+    const QMap<QUuid, COXTFrontDevice *> &all = qAsConst(*m_holder).devices();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
         const COXTFrontDevice *record = it.value();
         // A null entry is left out by the reader anyway.
         if (record && (record->oxtDeviceGuid() != it.key() || record->holdsOperatorState()))

@@ -4,6 +4,7 @@
 // service: where each device is drawn on the three maps, its icon, its rows in
 // the devices table and its chart layouts. GUI thread only.
 
+#include <QHash>
 #include <QMap>
 #include <QUuid>
 
@@ -134,12 +135,29 @@ class COXTFrontDeviceHolder : public OXTCore::COXTObject
 public:
     ~COXTFrontDeviceHolder() override;
 
-    // An entry may be null after reading a damaged file.
-    QMap<QUuid, COXTFrontDevice *> &devices() { return m_devices; }
+    // An entry may be null after reading a damaged file. The map taken to be
+    // changed has the look-up index made again at the next find().
+    QMap<QUuid, COXTFrontDevice *> &devices()
+    {
+        m_indexed = false;
+        return m_devices;
+    }
     const QMap<QUuid, COXTFrontDevice *> &devices() const { return m_devices; }
+
+    // The record held under that GUID, or null. A look-up in the map of a
+    // large site compared a GUID a dozen times and more, each time through
+    // QUuid's own ordering: a tenth of the devices tab's time in a burst.
+    COXTFrontDevice *find(const QUuid &guid) const;
+    // Both keep the index in step.
+    void insert(const QUuid &guid, COXTFrontDevice *record);
+    void remove(const QUuid &guid);
 
 private:
     QMap<QUuid, COXTFrontDevice *> m_devices;
+    // The records by their GUID, made from the map when first asked after
+    // it was read or taken to be changed.
+    mutable QHash<QUuid, COXTFrontDevice *> m_index;
+    mutable bool m_indexed = false;
 };
 
 // The root of the display state of one server system.

@@ -75,6 +75,7 @@ private slots:
     void bareObjects();
     void createFrontDevice();
     void frontDeviceLookups();
+    void lookupsFollowTheMapHoweverItChanges();
     void addFrontDeviceWithoutHolder();
     void addFrontDeviceReplaces();
     void removeFrontDevice();
@@ -152,6 +153,65 @@ void tst_FrontSystem::frontDeviceLookups()
     COXTFrontDevice *record = COXTFrontDevice::create(QUuid::createUuid());
     QVERIFY(frontSystem->addFrontDevice(record));
     QCOMPARE(frontSystem->frontDevice(record->oxtDeviceGuid()), record);
+}
+
+// The look-ups go through an index of the map: each way the map changes
+// after a look-up is seen by the next one.
+void tst_FrontSystem::lookupsFollowTheMapHoweverItChanges()
+{
+    std::unique_ptr<COXTSystem> system(COXTSystem::createDefault());
+    const COXTDevice *server = addServerDevice(system.get(), 1);
+    std::unique_ptr<COXTFrontSystem> frontSystem(COXTFrontSystem::create(system->objectGuid()));
+    COXTFrontDeviceHolder *holder = frontSystem->frontDeviceHolder();
+
+    // Put in and taken out through the map itself.
+    const QUuid direct = QUuid::createUuid();
+    QVERIFY(!frontSystem->frontDevice(direct));
+    std::unique_ptr<COXTFrontDevice> directRecord(COXTFrontDevice::create(direct));
+    holder->devices().insert(direct, directRecord.get());
+    QCOMPARE(frontSystem->frontDevice(direct), directRecord.get());
+    holder->devices().remove(direct);
+    QVERIFY(!frontSystem->frontDevice(direct));
+
+    // Added, replaced and removed through the front system.
+    COXTFrontDevice *first = COXTFrontDevice::create(server->objectGuid());
+    QVERIFY(frontSystem->addFrontDevice(first));
+    QCOMPARE(frontSystem->frontDevice(server->objectGuid()), first);
+    COXTFrontDevice *second = COXTFrontDevice::create(server->objectGuid());
+    QVERIFY(frontSystem->addFrontDevice(second));
+    QCOMPARE(frontSystem->frontDevice(server->objectGuid()), second);
+    const QUuid departed = QUuid::createUuid();
+    COXTFrontDevice *departedRecord = frontSystem->addNewFrontDevice(departed, 2);
+    QCOMPARE(frontSystem->frontDevice(departed), departedRecord);
+
+    // A device gone from the server loses its record.
+    frontSystem->synchronizeDevices(system.get());
+    QVERIFY(!frontSystem->frontDevice(departed));
+    QCOMPARE(frontSystem->frontDevice(server->objectGuid()), second);
+
+    // While the stored records stand in for all, only they are found; all
+    // are again after.
+    const QUuid untouched = QUuid::createUuid();
+    COXTFrontDevice *untouchedRecord = COXTFrontDevice::create(untouched);
+    untouchedRecord->graphicsState()->setTypeIconIndex(0);
+    untouchedRecord->graphicsState()->setIconIndex(0);
+    QVERIFY(!untouchedRecord->holdsOperatorState());
+    QVERIFY(frontSystem->addFrontDevice(untouchedRecord));
+    QVERIFY(frontSystem->frontDevice(untouched));
+    second->graphicsState()->setShowChannelsRow(true);
+    {
+        const CStoredFrontDevices stored(frontSystem.get());
+        QVERIFY(!frontSystem->frontDevice(untouched));
+        QCOMPARE(frontSystem->frontDevice(server->objectGuid()), second);
+    }
+    QVERIFY(frontSystem->frontDevice(untouched));
+
+    // A front system read from its file finds what it holds.
+    const std::unique_ptr<COXTFrontSystem> read = roundTrip(frontSystem.get());
+    QVERIFY(read);
+    QVERIFY(read->frontDevice(server->objectGuid()));
+    QVERIFY(read->frontDevice(server->objectGuid())->graphicsState()->showChannelsRow());
+    QVERIFY(!read->frontDevice(departed));
 }
 
 void tst_FrontSystem::addFrontDeviceWithoutHolder()
