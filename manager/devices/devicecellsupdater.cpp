@@ -259,7 +259,7 @@ void CDeviceCellsUpdater::queueChange(const QUuid &connectionGuid, const QUuid &
     applyDue();
 }
 
-// The first batch of a turn is applied whatever it costs; more only while
+// The first chunk of a turn is applied whatever it costs; more only while
 // the turn has room.
 bool CDeviceCellsUpdater::turnHasRoom()
 {
