@@ -1,5 +1,6 @@
 #include "devices/devicerowsmodel.h"
 
+#include <QScopedValueRollback>
 #include <QStandardItemModel>
 
 #include "widgets/appendablerowsmodel.h"
@@ -11,7 +12,7 @@ CDeviceRowsModel::CDeviceRowsModel(int columns, QObject *parent)
     , m_columns(columns)
     , m_header(new QStandardItemModel(0, columns, this))
 {
-    addSourceModel(m_header);
+    joinTable(m_header);
 }
 
 CDeviceRowsModel::~CDeviceRowsModel()
@@ -23,10 +24,52 @@ CDeviceRowsModel::~CDeviceRowsModel()
         deleteHeld(held);
     m_held.clear();
     for (const SConnectionRows &connection : qAsConst(m_connections)) {
-        removeSourceModel(connection.rows);
+        leaveTable(connection.rows);
         delete connection.rows;
     }
     m_connections.clear();
+}
+
+QModelIndex CDeviceRowsModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (m_changingSources)
+        return QConcatenateTablesProxyModel::index(row, column, parent);
+    if (row < 0 || column < 0 || column >= m_columns || parent.isValid())
+        return QModelIndex();
+    int first = 0;
+    for (const SConnectionRows &connection : m_connections) {
+        const int rows = connection.rows->rowCount();
+        // A top-level index of an item model points at its invisible root
+        // item; the concatenation keeps the source's pointer.
+        if (row < first + rows)
+            return createIndex(row, column, connection.rows->invisibleRootItem());
+        first += rows;
+    }
+    return QModelIndex();
+}
+
+QVariant CDeviceRowsModel::data(const QModelIndex &index, int role) const
+{
+    const QStandardItem *cell = m_changingSources || index.model() != this ? nullptr : item(index.row(), index.column());
+    return cell ? cell->data(role) : QConcatenateTablesProxyModel::data(index, role);
+}
+
+Qt::ItemFlags CDeviceRowsModel::flags(const QModelIndex &index) const
+{
+    const QStandardItem *cell = m_changingSources || index.model() != this ? nullptr : item(index.row(), index.column());
+    return cell ? cell->flags() : QConcatenateTablesProxyModel::flags(index);
+}
+
+void CDeviceRowsModel::joinTable(QStandardItemModel *rows)
+{
+    const QScopedValueRollback<bool> changing(m_changingSources, true);
+    addSourceModel(rows);
+}
+
+void CDeviceRowsModel::leaveTable(QStandardItemModel *rows)
+{
+    const QScopedValueRollback<bool> changing(m_changingSources, true);
+    removeSourceModel(rows);
 }
 
 QStandardItem *CDeviceRowsModel::item(int row, int column) const
@@ -94,7 +137,7 @@ QStandardItemModel *CDeviceRowsModel::rowsOf(const QUuid &connectionGuid)
     }
     QStandardItemModel *rows = new CAppendableRowsModel(0, m_columns, this);
     m_connections.append({connectionGuid, rows});
-    addSourceModel(rows);
+    joinTable(rows);
     return rows;
 }
 
@@ -140,7 +183,7 @@ void CDeviceRowsModel::endConnectionFill()
         return;
     }
     m_connections.append(filled);
-    addSourceModel(filled.rows);
+    joinTable(filled.rows);
 }
 
 QStandardItemModel *CDeviceRowsModel::takeConnectionRows(const QUuid &connectionGuid)
@@ -164,7 +207,7 @@ QStandardItemModel *CDeviceRowsModel::takeConnectionRows(const QUuid &connection
             continue;
         QStandardItemModel *rows = m_connections.at(i).rows;
         m_connections.remove(i);
-        removeSourceModel(rows);
+        leaveTable(rows);
         rows->setParent(nullptr);
         return rows;
     }

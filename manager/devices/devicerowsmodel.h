@@ -28,6 +28,14 @@ public:
     explicit CDeviceRowsModel(int columns, QObject *parent = nullptr);
     ~CDeviceRowsModel() override;
 
+    // The same indexes, cells and flags as the concatenation gives, found
+    // without asking the source models to map each index: a sort compares
+    // the cells of two indexes hundreds of thousands of times for a
+    // listing's rows, and a layout asks every row for its flags. While a
+    // connection's rows join or leave the table, the concatenation answers.
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     // The cell at a row of the whole table, nullptr past its end.
     QStandardItem *item(int row, int column = 0) const;
     // The cell's index in the whole table.
@@ -75,6 +83,10 @@ private:
         QVector<QList<QStandardItem *>> rows;
     };
 
+    // The rows join or leave the concatenation; the table's rows are those
+    // of m_connections again after it.
+    void joinTable(QStandardItemModel *rows);
+    void leaveTable(QStandardItemModel *rows);
     // The connection's rows, made when it has none.
     QStandardItemModel *rowsOf(const QUuid &connectionGuid);
     static void deleteHeld(const SHeldRows &held);
@@ -89,6 +101,7 @@ private:
     // By connection, in the order their first rows were appended.
     QVector<SHeldRows> m_held;
     bool m_holding = false;
+    bool m_changingSources = false;
 };
 
 } // namespace OXTGui

@@ -1,5 +1,7 @@
 #include "deviceconnectionssortfilterproxymodel.h"
 
+#include <algorithm>
+
 #include "channelsitemdelegate.h"
 #include "codessortfilterproxymodel.h"
 #include "connectionholder.h"
@@ -167,23 +169,32 @@ bool CDeviceConnectionsSortFilterProxyModel::keptLessThan(int left, int right, i
     else if (a.kind == SSortKey::Number)
         less = a.number < b.number;
     else
-        less = QString::compare(a.text, b.text, Qt::CaseSensitive) < 0;
+        less = textOf(a, column).compare(textOf(b, column), Qt::CaseSensitive) < 0;
     return true;
+}
+
+QStringView CDeviceConnectionsSortFilterProxyModel::textOf(const SSortKey &key, int column) const
+{
+    return QStringView(m_sortKeys.at(column).texts.constData() + key.number, key.textSize);
 }
 
 namespace {
 
-// The text as a comparison without regard to case sees it: each UTF-16
-// unit folded alone, as QString::compare() folds them. False for a text
-// holding surrogates, which that comparison folds as pairs.
-bool foldedUnits(const QString &text, QString &folded)
+// The text as a comparison without regard to case sees it, at the end of
+// the run: each UTF-16 unit folded alone, as QString::compare() folds them.
+// False, and the run as it was, for a text holding surrogates, which that
+// comparison folds as pairs.
+bool appendFolded(const QString &text, QVector<QChar> &run)
 {
-    folded = text;
-    QChar *unit = folded.data();
-    for (int i = 0; i < folded.size(); ++i) {
-        const ushort code = unit[i].unicode();
-        if (QChar::isSurrogate(code))
+    const int at = run.size();
+    run.resize(at + text.size());
+    QChar *unit = run.data() + at;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort code = text.at(i).unicode();
+        if (QChar::isSurrogate(code)) {
+            run.resize(at);
             return false;
+        }
         unit[i] = QChar(ushort(QChar::toCaseFolded(uint(code))));
     }
     return true;
@@ -194,7 +205,7 @@ bool foldedUnits(const QString &text, QString &folded)
 const CDeviceConnectionsSortFilterProxyModel::SSortKey &
 CDeviceConnectionsSortFilterProxyModel::sortKeyOf(int row, int column) const
 {
-    static const SSortKey unknown{SSortKey::Other, 0, QString()};
+    static const SSortKey unknown{SSortKey::Other, 0, 0};
     const QAbstractItemModel *source = sourceModel();
     if (row < 0 || column < 0 || !source)
         return unknown;
@@ -203,7 +214,8 @@ CDeviceConnectionsSortFilterProxyModel::sortKeyOf(int row, int column) const
     if (column >= m_sortKeys.size())
         return unknown;
     // Sized once, so that the keys handed out stay where they are.
-    QVector<SSortKey> &keys = m_sortKeys[column];
+    SColumnKeys &columnKeys = m_sortKeys[column];
+    QVector<SSortKey> &keys = columnKeys.keys;
     if (keys.isEmpty())
         keys.resize(source->rowCount());
     if (row >= keys.size())
@@ -217,14 +229,20 @@ CDeviceConnectionsSortFilterProxyModel::sortKeyOf(int row, int column) const
         key.kind = SSortKey::Number;
         key.number = value.toInt();
         break;
-    case QMetaType::QString:
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        key.number = columnKeys.texts.size();
+        key.textSize = text.size();
         if (sortCaseSensitivity() == Qt::CaseSensitive) {
             key.kind = SSortKey::Text;
-            key.text = value.toString();
+            const int at = columnKeys.texts.size();
+            columnKeys.texts.resize(at + text.size());
+            std::copy(text.constBegin(), text.constEnd(), columnKeys.texts.begin() + at);
         } else {
-            key.kind = foldedUnits(value.toString(), key.text) ? SSortKey::Text : SSortKey::Other;
+            key.kind = appendFolded(text, columnKeys.texts) ? SSortKey::Text : SSortKey::Other;
         }
         break;
+    }
     default:
         key.kind = value.userType() == qMetaTypeId<QModelIndex>() ? SSortKey::ChannelsRow : SSortKey::Other;
         break;
@@ -329,10 +347,12 @@ CDeviceConnectionsSortFilterProxyModel::CSortKeyScope::~CSortKeyScope()
     m_proxy->dropSortKeys();
 }
 
+// A channels row is at an odd source row, as the filter has it: reading
+// each row's data through the source models to tell was most of the cost
+// of counting a large table's rows again after a change.
 bool CDeviceConnectionsSortFilterProxyModel::isChannelsRow(int proxyRow, const QModelIndex &proxyParent) const
 {
-    const QModelIndex sourceIndex = mapToSource(index(proxyRow, 0, proxyParent));
-    return sourceIndex.data(Qt::DisplayRole).userType() == qMetaTypeId<CChannelsItemDelegate::SChannelInfoList>();
+    return mapToSource(index(proxyRow, 0, proxyParent)).row() % 2 != 0;
 }
 
 int CDeviceConnectionsSortFilterProxyModel::deviceRowsAbove(const QModelIndex &proxyIndex) const

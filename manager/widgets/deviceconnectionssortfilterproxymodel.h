@@ -67,19 +67,31 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
-    // A cell's sort key as the comparison reads it.
+    // A cell's sort key as the comparison reads it. A text lies in its
+    // column's run of texts (below).
     struct SSortKey
     {
         enum EKind : quint8 { Unread, ChannelsRow, Number, Text, Other };
         EKind kind = Unread;
+        // A number, or where the text begins in the run.
         int number = 0;
-        // Without regard to case, the text's units folded.
-        QString text;
+        int textSize = 0;
+    };
+    struct SColumnKeys
+    {
+        QVector<SSortKey> keys;
+        // The texts of the keys read, one after another, each folded when
+        // the comparison disregards case: a listing's insertion compares
+        // each key with many, and with each text in a block of its own,
+        // strewn over a heap the session had used, most of the sort's time
+        // went in reaching them.
+        QVector<QChar> texts;
     };
 
     void dropRowCounts() const { m_deviceRowsAbove.clear(); }
     void dropSortKeys() const;
     const SSortKey &sortKeyOf(int row, int column) const;
+    QStringView textOf(const SSortKey &key, int column) const;
     bool keptLessThan(const QModelIndex &left, const QModelIndex &right, bool &less) const;
     bool keptLessThan(int left, int right, int column, bool &less) const;
     bool variantLessThan(const QModelIndex &left, const QModelIndex &right) const;
@@ -93,7 +105,7 @@ private:
     // Per source column, by source row of the top level; kept only while a
     // CSortKeyScope is open.
     bool m_keepSortKeys = false;
-    mutable QVector<QVector<SSortKey>> m_sortKeys;
+    mutable QVector<SColumnKeys> m_sortKeys;
     // By connection: whether each device's channels row is shown.
     mutable QHash<QUuid, QHash<QUuid, bool>> m_shownChannelsRows;
     mutable int m_filteredUnkept = 0;

@@ -152,11 +152,20 @@ QSize CHTMLItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     const auto known = m_sizes.constFind(key);
     if (known != m_sizes.constEnd())
         return *known;
-    CHtmlCellDocument document;
-    document.setHtml(key.first);
-    document.setTextWidth(item.rect.width());
-    ++m_documentsLaidOut;
-    const QSize size(int(document.idealWidth()), int(document.size().height()));
+    QSize size;
+    if (item.rect.width() < 0) {
+        // Asked by the view for a row's height: the cell is laid out as a
+        // paint lays it out, and the paint of a row just measured lays
+        // out nothing again.
+        const QTextDocument &document = paintedDocument(key.first);
+        size = QSize(int(document.idealWidth()), int(document.size().height()));
+    } else {
+        CHtmlCellDocument document;
+        document.setHtml(key.first);
+        document.setTextWidth(item.rect.width());
+        ++m_documentsLaidOut;
+        size = QSize(int(document.idealWidth()), int(document.size().height()));
+    }
     // Bounded: a long-lived tab whose texts keep changing starts afresh.
     if (m_sizes.size() >= kMaxKnownSizes)
         m_sizes.clear();
