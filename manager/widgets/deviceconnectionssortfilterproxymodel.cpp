@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "channelsitemdelegate.h"
 #include "codessortfilterproxymodel.h"
 #include "connectionholder.h"
 #include "state/connectionfrontsystems.h"
