@@ -11,7 +11,8 @@
 // GUI thread's processor time, and the longest turn of its event loop (the
 // longest gap between two ticks of a 10 ms timer: how long the window could
 // not answer the operator), with the processor time of that turn. Min /
-// median / max of the runs.
+// median / max of the runs. Then the service's processor time over all the
+// runs, which on a machine of two cores is taken from the manager's.
 //
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb [OXT_SERVICE=program] build/bench/bench_devicestabturns [devices N] [span MS] [runs N] [norenames]
 //
@@ -221,8 +222,10 @@ int benchMain(int argc, char **argv)
         "the second client's login");
 
     QVector<SRun> figures;
+    const double serviceCpuBefore = OXTBench::processCpuMs(service.processId());
     for (int run = 0; run < runs; ++run)
         figures.append(runOnce(connection, sender, devices, spanMs, run, renames));
+    const double serviceCpuMs = OXTBench::processCpuMs(service.processId()) - serviceCpuBefore;
 
     std::printf("the devices tab on the %s platform, 1600 x 1000, %d devices of %d channels, %d runs; "
                 "min / median / max\n",
@@ -243,6 +246,9 @@ int benchMain(int argc, char **argv)
     }
     OXTBench::printScenario(qPrintable(QStringLiteral("the tab opened on the %1 devices:").arg(devices)), figures,
                             &SRun::listed, guiGoal, turnGoal);
+    // It shares the processors with the manager: what it spends is taken
+    // from the manager's turns.
+    std::printf("the service's processor time over the runs: %.0f ms\n", serviceCpuMs);
     OXTBench::printPeakResident();
     std::fflush(stdout);
     OXTClient::CClientConnectionHolder::destroyInstance();

@@ -30,9 +30,14 @@ CDeviceRowsModel::~CDeviceRowsModel()
     m_connections.clear();
 }
 
+bool CDeviceRowsModel::answersItself(int row) const
+{
+    return !m_leaving && row < QConcatenateTablesProxyModel::rowCount();
+}
+
 QModelIndex CDeviceRowsModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (m_changingSources)
+    if (!answersItself(row))
         return QConcatenateTablesProxyModel::index(row, column, parent);
     if (row < 0 || column < 0 || column >= m_columns || parent.isValid())
         return QModelIndex();
@@ -50,25 +55,28 @@ QModelIndex CDeviceRowsModel::index(int row, int column, const QModelIndex &pare
 
 QVariant CDeviceRowsModel::data(const QModelIndex &index, int role) const
 {
-    const QStandardItem *cell = m_changingSources || index.model() != this ? nullptr : item(index.row(), index.column());
+    const QStandardItem *cell = !answersItself(index.row()) || index.model() != this ? nullptr : item(index.row(), index.column());
     return cell ? cell->data(role) : QConcatenateTablesProxyModel::data(index, role);
 }
 
 Qt::ItemFlags CDeviceRowsModel::flags(const QModelIndex &index) const
 {
-    const QStandardItem *cell = m_changingSources || index.model() != this ? nullptr : item(index.row(), index.column());
+    const QStandardItem *cell = !answersItself(index.row()) || index.model() != this ? nullptr : item(index.row(), index.column());
     return cell ? cell->flags() : QConcatenateTablesProxyModel::flags(index);
 }
 
+// The rows joining are at the end of m_connections already; until the
+// concatenation counts them, it answers for them (it gives no index there).
 void CDeviceRowsModel::joinTable(QStandardItemModel *rows)
 {
-    const QScopedValueRollback<bool> changing(m_changingSources, true);
     addSourceModel(rows);
 }
 
+// The rows leaving are out of m_connections already, while the
+// concatenation, and whoever hears of their removal, still has them.
 void CDeviceRowsModel::leaveTable(QStandardItemModel *rows)
 {
-    const QScopedValueRollback<bool> changing(m_changingSources, true);
+    const QScopedValueRollback<bool> leaving(m_leaving, true);
     removeSourceModel(rows);
 }
 

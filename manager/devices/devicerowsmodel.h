@@ -31,8 +31,10 @@ public:
     // The same indexes, cells and flags as the concatenation gives, found
     // without asking the source models to map each index: a sort compares
     // the cells of two indexes hundreds of thousands of times for a
-    // listing's rows, and a layout asks every row for its flags. While a
-    // connection's rows join or leave the table, the concatenation answers.
+    // listing's rows (most of them while those rows join the table), and a
+    // layout asks every row for its flags. While a connection's rows leave
+    // the table, and for rows it does not count yet, the concatenation
+    // answers.
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -101,7 +103,9 @@ private:
     // By connection, in the order their first rows were appended.
     QVector<SHeldRows> m_held;
     bool m_holding = false;
-    bool m_changingSources = false;
+    // Whether the table answers for the row itself (see index()).
+    bool answersItself(int row) const;
+    bool m_leaving = false;
 };
 
 } // namespace OXTGui

@@ -1,6 +1,7 @@
 #include "servermanager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -242,7 +243,7 @@ void CServerManager::saveAgainLater()
     QTimer *timer = m_changeSaveTimer;
     QMetaObject::invokeMethod(timer, [timer] {
         if (!timer->isActive())
-            timer->start();
+            timer->start(kChangeSaveDelayMs);
     });
 }
 
@@ -441,8 +442,16 @@ void CServerManager::slotChangeSaveTimerTimeout()
     if (state() != StateWorking)
         return;
     QMutexLocker locker(&m_fileMutex);
-    if (!saveConfigurationAndArchiveData())
-        m_changeSaveTimer->start();
+    QElapsedTimer took;
+    took.start();
+    if (saveConfigurationAndArchiveData()) {
+        m_changeSaveTimer->setInterval(int(qBound<qint64>(kChangeSaveDelayMs, took.elapsed() * kChangeSaveCostShare,
+                                                          kLongestChangeSaveDelayMs)));
+        return;
+    }
+    // Tried again soon, whatever a try costs: after a failed append, or with
+    // no project on the disk, changes are refused until a save is in place.
+    m_changeSaveTimer->start(kChangeSaveDelayMs);
 }
 
 void CServerManager::slotCheckMediaDataTimerTimeout()

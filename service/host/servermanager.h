@@ -102,10 +102,19 @@ public:
     QTimer *autoSaveTimer() const { return m_autoSaveTimer; }
     QTimer *autoSaveTimerLong() const { return m_autoSaveTimerLong; }
     QTimer *checkMediaDataTimer() const { return m_checkMediaDataTimer; }
-    // Started by a manager's change the dispatcher applied; its save makes
-    // the change durable within its interval (bursts share one save).
+    // Started by a manager's change the dispatcher applied; its save puts
+    // the changes journaled meanwhile into the configuration (bursts share
+    // one save). Its interval is kChangeSaveDelayMs, or kChangeSaveCostShare
+    // times as long as the last of these saves took where that is longer, up
+    // to kLongestChangeSaveDelayMs: a save writes the whole project, and a
+    // large one saved every 2 s under a steady stream of changes took half a
+    // processor from the managers and instruments it serves. The journal
+    // keeps every change until then. A save that failed is tried again
+    // kChangeSaveDelayMs later.
     QTimer *changeSaveTimer() const { return m_changeSaveTimer; }
     static constexpr int kChangeSaveDelayMs = 2000;
+    static constexpr int kChangeSaveCostShare = 10;
+    static constexpr int kLongestChangeSaveDelayMs = 60000;
     // The worker threads started so far (dispatcher, kernel manager, KVT-80,
     // SQLite, Oracle); their event loops must keep turning while it works.
     QList<QThread *> workerThreads() const

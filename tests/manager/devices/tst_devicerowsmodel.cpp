@@ -46,8 +46,9 @@ QList<QStandardItem *> row(const QString &name, int made)
 }
 
 // Every index of the table, and a step past each end, against those of the
-// concatenation it is: the same row, column, pointer and cell.
-void compareWithConcatenation(const CDeviceRowsModel &model)
+// concatenation it is: the same row, column, pointer and cell. While rows
+// leave, the table's own items are those left already.
+void compareWithConcatenation(const CDeviceRowsModel &model, bool rowsLeaving = false)
 {
     const int rows = model.rowCount();
     for (int r = -1; r <= rows; ++r) {
@@ -59,7 +60,7 @@ void compareWithConcatenation(const CDeviceRowsModel &model)
             for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::ToolTipRole), int(Qt::UserRole)})
                 QCOMPARE(model.data(ours, role), model.QConcatenateTablesProxyModel::data(base, role));
             QCOMPARE(model.flags(ours), model.QConcatenateTablesProxyModel::flags(base));
-            if (const QStandardItem *cell = model.item(r, c))
+            if (const QStandardItem *cell = rowsLeaving ? nullptr : model.item(r, c))
                 QCOMPARE(model.indexFromItem(cell), base);
         }
     }
@@ -99,6 +100,19 @@ void tst_DeviceRowsModel::answersAsTheConcatenation()
             guids.insert(name, QUuid::createUuid());
         return guids.value(name);
     };
+    // Whoever hears of rows joining or leaving gets the same answers too:
+    // the proxy sorts a connection's rows into its own while they join.
+    int heard = 0;
+    const auto compareWhileChanging = [&model, &heard](bool leaving) {
+        return [&model, &heard, leaving]() {
+            ++heard;
+            compareWithConcatenation(model, leaving);
+        };
+    };
+    connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, &model, compareWhileChanging(false));
+    connect(&model, &QAbstractItemModel::rowsInserted, &model, compareWhileChanging(false));
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &model, compareWhileChanging(true));
+    connect(&model, &QAbstractItemModel::rowsRemoved, &model, compareWhileChanging(false));
     int made = 0;
     for (int i = 0; i < steps.size(); ++i) {
         const QChar step = steps.at(i);
@@ -118,8 +132,9 @@ void tst_DeviceRowsModel::answersAsTheConcatenation()
         }
         compareWithConcatenation(model);
         if (QTest::currentTestFailed())
-            QFAIL(qPrintable(QStringLiteral("after step %1 of \"%2\"").arg(i).arg(steps)));
+            QFAIL(qPrintable(QStringLiteral("at or after step %1 of \"%2\"").arg(i).arg(steps)));
     }
+    QVERIFY(steps.isEmpty() || heard > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_DeviceRowsModel)
