@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QReadWriteLock>
+#include <QThread>
 #include <QUuid>
 
 #include "clientshareddata.h"
@@ -24,7 +25,7 @@ public:
         if (!m_lock)
             return;
         if (mode == EMode::Read)
-            m_lock->lockForRead();
+            lockForReading(m_lock);
         else
             m_lock->lockForWrite();
         m_storage = CClientSharedDataStorageHolder::instance()->storage(interactionGuid);
@@ -50,6 +51,22 @@ public:
     }
 
 private:
+    // The connection's thread holds the write lock for a moment only, and
+    // tells what it wrote before it lets go: the GUI thread, woken by that
+    // notice, found the lock still held nearly every time, and its sleep and
+    // wake on it cost more than the wait (a tenth of the GUI thread's time in
+    // a burst of added devices). A reader tries again for a moment first.
+    static void lockForReading(QReadWriteLock *lock)
+    {
+        constexpr int kTries = 64;
+        for (int i = 0; i < kTries; ++i) {
+            if (lock->tryLockForRead())
+                return;
+            QThread::yieldCurrentThread();
+        }
+        lock->lockForRead();
+    }
+
     QReadWriteLock *m_lock = nullptr;
     CClientSharedDataStorage *m_storage = nullptr;
 };

@@ -63,12 +63,22 @@ void CNoticeRelay::postToBatch(int kind, const QUuid &guid, BatchNotice notice)
     append(std::move(posted));
 }
 
+// The wake-up is posted once the mutex is let go: posted under it, it woke
+// the relay's thread into a delivery that found the mutex still held nearly
+// every time, and slept on it. A delivery that runs meanwhile takes the
+// notice; the delivery woken then finds nothing to run.
 void CNoticeRelay::append(SNotice &&notice)
 {
-    const QMutexLocker lock(&m_mutex);
-    m_incoming.append(std::move(notice));
-    if (!m_resting)
-        wakeLocked();
+    bool wake = false;
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_incoming.append(std::move(notice));
+        wake = !m_resting && !m_wakeQueued;
+        if (wake)
+            m_wakeQueued = true;
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, &CNoticeRelay::deliver, Qt::QueuedConnection);
 }
 
 void CNoticeRelay::wakeLocked()
