@@ -73,19 +73,22 @@ void CNoticeRelay::append(SNotice &&notice)
     {
         const QMutexLocker lock(&m_mutex);
         m_incoming.append(std::move(notice));
-        wake = !m_resting && !m_wakeQueued;
-        if (wake)
-            m_wakeQueued = true;
+        wake = !m_resting && claimWakeLocked();
     }
     if (wake)
-        QMetaObject::invokeMethod(this, &CNoticeRelay::deliver, Qt::QueuedConnection);
+        postWake();
 }
 
-void CNoticeRelay::wakeLocked()
+bool CNoticeRelay::claimWakeLocked()
 {
     if (m_wakeQueued)
-        return;
+        return false;
     m_wakeQueued = true;
+    return true;
+}
+
+void CNoticeRelay::postWake()
+{
     QMetaObject::invokeMethod(this, &CNoticeRelay::deliver, Qt::QueuedConnection);
 }
 
@@ -104,8 +107,13 @@ void CNoticeRelay::deliver()
     while (!m_ready.empty()) {
         if (clock.elapsed() >= SliceMs) {
             m_resumeTimer->stop();
-            const QMutexLocker lock(&m_mutex);
-            wakeLocked();
+            bool wake = false;
+            {
+                const QMutexLocker lock(&m_mutex);
+                wake = claimWakeLocked();
+            }
+            if (wake)
+                postWake();
             return;
         }
         // Taken off before it runs: an event loop it runs (a modal dialog)

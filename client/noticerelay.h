@@ -62,8 +62,11 @@ private:
 
     bool inOwnThread() const;
     void append(SNotice &&notice);
-    // Has deliver() run in a later turn, unless that is asked already.
-    void wakeLocked();
+    // Under the mutex: whether a later turn's deliver() is still to be
+    // asked for (it is taken as asked); postWake() asks for it, after the
+    // mutex is let go.
+    bool claimWakeLocked();
+    void postWake();
     void deliver();
     void endRest();
 

@@ -39,29 +39,29 @@ QModelIndex CDeviceRowsModel::index(int row, int column, const QModelIndex &pare
 {
     if (!answersItself(row))
         return QConcatenateTablesProxyModel::index(row, column, parent);
-    if (row < 0 || column < 0 || column >= m_columns || parent.isValid())
+    if (column < 0 || column >= m_columns || parent.isValid())
         return QModelIndex();
-    int first = 0;
-    for (const SConnectionRows &connection : m_connections) {
-        const int rows = connection.rows->rowCount();
-        // A top-level index of an item model points at its invisible root
-        // item; the concatenation keeps the source's pointer.
-        if (row < first + rows)
-            return createIndex(row, column, connection.rows->invisibleRootItem());
-        first += rows;
-    }
-    return QModelIndex();
+    int connectionRow = row;
+    const SConnectionRows *connection = connectionAt(connectionRow);
+    // A top-level index of an item model points at its invisible root item;
+    // the concatenation keeps the source's pointer.
+    return connection ? createIndex(row, column, connection->rows->invisibleRootItem()) : QModelIndex();
+}
+
+const QStandardItem *CDeviceRowsModel::ownCell(const QModelIndex &index) const
+{
+    return answersItself(index.row()) && index.model() == this ? item(index.row(), index.column()) : nullptr;
 }
 
 QVariant CDeviceRowsModel::data(const QModelIndex &index, int role) const
 {
-    const QStandardItem *cell = !answersItself(index.row()) || index.model() != this ? nullptr : item(index.row(), index.column());
+    const QStandardItem *cell = ownCell(index);
     return cell ? cell->data(role) : QConcatenateTablesProxyModel::data(index, role);
 }
 
 Qt::ItemFlags CDeviceRowsModel::flags(const QModelIndex &index) const
 {
-    const QStandardItem *cell = !answersItself(index.row()) || index.model() != this ? nullptr : item(index.row(), index.column());
+    const QStandardItem *cell = ownCell(index);
     return cell ? cell->flags() : QConcatenateTablesProxyModel::flags(index);
 }
 
@@ -80,17 +80,23 @@ void CDeviceRowsModel::leaveTable(QStandardItemModel *rows)
     removeSourceModel(rows);
 }
 
-QStandardItem *CDeviceRowsModel::item(int row, int column) const
+const CDeviceRowsModel::SConnectionRows *CDeviceRowsModel::connectionAt(int &row) const
 {
     if (row < 0)
         return nullptr;
     for (const SConnectionRows &connection : m_connections) {
         const int rows = connection.rows->rowCount();
         if (row < rows)
-            return connection.rows->item(row, column);
+            return &connection;
         row -= rows;
     }
     return nullptr;
+}
+
+QStandardItem *CDeviceRowsModel::item(int row, int column) const
+{
+    const SConnectionRows *connection = connectionAt(row);
+    return connection ? connection->rows->item(row, column) : nullptr;
 }
 
 QModelIndex CDeviceRowsModel::indexFromItem(const QStandardItem *item) const

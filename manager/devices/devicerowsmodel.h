@@ -89,6 +89,13 @@ private:
     // of m_connections again after it.
     void joinTable(QStandardItemModel *rows);
     void leaveTable(QStandardItemModel *rows);
+    // Whether the table answers for the row itself (see index()), and the
+    // cell it answers with for an index of its own.
+    bool answersItself(int row) const;
+    const QStandardItem *ownCell(const QModelIndex &index) const;
+    // The connection whose rows hold that row of the table, the row then
+    // counted within them; nullptr past the end.
+    const SConnectionRows *connectionAt(int &row) const;
     // The connection's rows, made when it has none.
     QStandardItemModel *rowsOf(const QUuid &connectionGuid);
     static void deleteHeld(const SHeldRows &held);
@@ -103,8 +110,6 @@ private:
     // By connection, in the order their first rows were appended.
     QVector<SHeldRows> m_held;
     bool m_holding = false;
-    // Whether the table answers for the row itself (see index()).
-    bool answersItself(int row) const;
     bool m_leaving = false;
 };
 
