@@ -1721,16 +1721,27 @@ void tst_DeviceConnectionsWidget::renamesWidenTheColumnToTheWidestNewText()
 
     QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
     COXTMessage *message = createChangeMessage(0x200000, OperationEditDeviceParameters);
+    QStringList names;
     for (int i = 0; i < Devices; ++i) {
-        const QString name = i == widest                                ? widestName
-                             : i == Devices / 3 && !nearlyName.isEmpty() ? nearlyName
-                                                                         : QStringLiteral("Rig %1").arg(1000 + i);
-        message->appendObject(new COXTChangeInfo(added.at(i), COXTDevice::ClassID, 72, name));
+        names.append(i == widest                                ? widestName
+                     : i == Devices / 3 && !nearlyName.isEmpty() ? nearlyName
+                                                                 : QStringLiteral("Rig %1").arg(1000 + i));
+        message->appendObject(new COXTChangeInfo(added.at(i), COXTDevice::ClassID, 72, names.last()));
     }
     send(m_connection, message);
     OXT_TRY_VERIFY_WITH_TIMEOUT(changed.count() >= Devices, kWaitMs);
     widget.slotUpdateTimerTimeout();
-    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.pendingChanges(), 0, kWaitMs);
+    // Every rename shown: the polled instrument's changes keep coming, so
+    // the tab's queue of changes is seldom empty on a loaded machine.
+    const auto allRenamed = [&]() {
+        for (int i = 0; i < Devices; ++i) {
+            const QStandardItem *item = cell(widget, added.at(i), W::ColumnDevice);
+            if (!item || !item->text().contains(names.at(i).toHtmlEscaped()))
+                return false;
+        }
+        return true;
+    };
+    OXT_TRY_VERIFY_WITH_TIMEOUT(allRenamed(), kWaitMs);
     QVERIFY(cell(widget, added.at(widest), W::ColumnDevice)->text().contains(widestName.toHtmlEscaped()));
 
     // As wide as the widest cell asks (another test's device may be wider).
