@@ -616,8 +616,11 @@ void tst_kvt80model14reading::decoderRecovers()
     QCOMPARE(decoded.size(), expected.size());
     QCOMPARE(decoded, expected);
     const QString log = todaysLog().mid(logged);
+    // The log file is shared with every test program running beside this
+    // one (an upload's "processDataStateArc. sn: … | tryCount = 0" came in
+    // between once): no retry of the cluster walk these reads drive.
     if (logLine.isEmpty())
-        QVERIFY2(!log.contains(QStringLiteral("tryCount")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("analizeCluster. sn: ")), qPrintable(log));
     else
         QVERIFY2(log.contains(logLine), qPrintable(log));
 }
