@@ -218,6 +218,22 @@ void changeDevice(CClientConnection *connection, const QUuid &device, int offset
     send(connection, message);
 }
 
+// Until the spy on the connections' changes holds a change of each of these
+// devices (the polled instrument's own changes come in between).
+bool waitForDeviceChanges(const QSignalSpy &changed, const QList<QUuid> &devices)
+{
+    return OXTTest::waitFor(
+        [&]() {
+            QSet<QUuid> left(devices.begin(), devices.end());
+            for (const QList<QVariant> &arguments : changed) {
+                if (arguments.at(2).toUInt() == COXTDevice::ClassID)
+                    left.remove(arguments.at(1).toUuid());
+            }
+            return left.isEmpty();
+        },
+        kWaitMs);
+}
+
 QStringList columnTexts(const W &widget)
 {
     QStringList texts;
@@ -608,7 +624,7 @@ void tst_DeviceConnectionsWidget::deviceCellAsListedAddedAndChanged()
     check(added, QStringLiteral("Tipped"));
     QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
     changeDevice(m_connection, added, 72, QStringLiteral("Tipped again"));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    QVERIFY(waitForDeviceChanges(changed, {added}));
     widget.slotUpdateTimerTimeout();
     check(added, QStringLiteral("Tipped again"));
 
@@ -706,7 +722,7 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
     // Renamed at the next flush.
     QSignalSpy changed(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject);
     changeDevice(m_connection, added, 72, QStringLiteral("Pump 3"));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    QVERIFY(waitForDeviceChanges(changed, {added}));
     QVERIFY(!cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Pump 3")));
     widget.slotUpdateTimerTimeout();
     QVERIFY(cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("Pump 3")));
@@ -714,7 +730,7 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
     const int narrower = widget.treeView()->header()->sectionSize(W::ColumnDevice);
     changed.clear();
     changeDevice(m_connection, added, 72, QStringLiteral("Pump 3 of the far northern cluster, rig B"));
-    OXT_TRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    QVERIFY(waitForDeviceChanges(changed, {added}));
     widget.slotUpdateTimerTimeout();
     QVERIFY(cell(widget, added, W::ColumnDevice)->text().contains(QStringLiteral("far northern cluster")));
     QVERIFY2(widget.treeView()->header()->sectionSize(W::ColumnDevice) > narrower,
@@ -731,7 +747,7 @@ void tst_DeviceConnectionsWidget::rowsFollowTheService()
     // Hidden: its rows go at the flush; shown with hidden devices listed.
     changed.clear();
     changeDevice(m_connection, added, 104, true);
-    OXT_TRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWaitMs);
+    QVERIFY(waitForDeviceChanges(changed, {added}));
     widget.slotUpdateTimerTimeout();
     QVERIFY(!cell(widget, added, W::ColumnDevice));
     QCOMPARE(widget.model()->rowCount(), before);
@@ -934,6 +950,7 @@ void tst_DeviceConnectionsWidget::addedDevicesJoinWholeInTheirOrder()
         QCOMPARE(key->data(W::DeviceGuidRole).toUuid(), listed.at(i));
         QCOMPARE(below->data(W::DeviceGuidRole).toUuid(), listed.at(i));
         QCOMPARE(cell(widget, listed.at(i), W::ColumnChannels), key);
+        QVERIFY(cell(widget, listed.at(i), W::ColumnDevice));
         QVERIFY2(cell(widget, listed.at(i), W::ColumnDevice)->text().contains(names.value(listed.at(i))),
                  qPrintable(names.value(listed.at(i))));
     }
@@ -945,6 +962,8 @@ void tst_DeviceConnectionsWidget::addedDevicesJoinWholeInTheirOrder()
         listing.treeView()->setFont(larger);
         listing.rebuildConnectedRows();
     }
+    // Listed over turns on a loaded machine.
+    QVERIFY(OXTTest::waitFor([&listing] { return listing.devicesToList() == 0; }, kWaitMs));
     for (const QUuid &guid : qAsConst(listed)) {
         if (guids.indexOf(guid) < fontFrom)
             continue;
@@ -1216,24 +1235,31 @@ void tst_DeviceConnectionsWidget::droppedRowsGoAtOnceTheirCellsLater()
 void tst_DeviceConnectionsWidget::batchIsAppliedAtTheTickOrAt300()
 {
     W widget;
+    widget.refreshTimer()->stop();
+    // Only the changes told here (a polled instrument's would count too).
+    QObject::disconnect(CClientConnectionHolder::instance(), &CClientConnectionHolder::signalConnectionChangedOXTObject,
+                        &widget, nullptr);
     const QUuid connection = m_connection->guid();
     for (int i = 0; i < W::BatchLimit - 1; ++i)
         widget.slotConnectionChangedOXTObject(connection, m_model7, 41, 28, m_model7, QVariant());
     QCOMPARE(widget.pendingChanges(), 299);
-    widget.slotUpdateTimerTimeout();
-    QCOMPARE(widget.pendingChanges(), 0);
     QCoreApplication::processEvents();
+    QCOMPARE(widget.pendingChanges(), 299);
+    // Applied from the tick on, a turn's share at a time.
+    widget.slotUpdateTimerTimeout();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.pendingChanges(), 0, kWaitMs);
     for (int i = 0; i < W::BatchLimit - 1; ++i)
         widget.slotConnectionChangedOXTObject(connection, m_model7, 41, 28, m_model7, QVariant());
-    widget.slotConnectionChangedOXTObject(connection, m_model7, 41, 28, m_model7, QVariant());
-    QCOMPARE(widget.pendingChanges(), 0);
     QCoreApplication::processEvents();
+    QCOMPARE(widget.pendingChanges(), 299);
+    widget.slotConnectionChangedOXTObject(connection, m_model7, 41, 28, m_model7, QVariant());
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.pendingChanges(), 0, kWaitMs);
     // A change of an unknown connection is dropped at the flush.
     widget.slotConnectionChangedOXTObject(QUuid::createUuid(), m_model7, 21, 104, QVariant(), QVariant());
     const int rows = widget.model()->rowCount();
     widget.slotUpdateTimerTimeout();
+    OXT_TRY_COMPARE_WITH_TIMEOUT(widget.pendingChanges(), 0, kWaitMs);
     QCOMPARE(widget.model()->rowCount(), rows);
-    QCOMPARE(widget.pendingChanges(), 0);
 }
 
 void tst_DeviceConnectionsWidget::speedSliderSetsTheInterval()
@@ -1729,19 +1755,22 @@ void tst_DeviceConnectionsWidget::renamesWidenTheColumnToTheWidestNewText()
         message->appendObject(new COXTChangeInfo(added.at(i), COXTDevice::ClassID, 72, names.last()));
     }
     send(m_connection, message);
-    OXT_TRY_VERIFY_WITH_TIMEOUT(changed.count() >= Devices, kWaitMs);
+    QVERIFY(waitForDeviceChanges(changed, added));
     widget.slotUpdateTimerTimeout();
     // Every rename shown: the polled instrument's changes keep coming, so
     // the tab's queue of changes is seldom empty on a loaded machine.
-    const auto allRenamed = [&]() {
+    const auto notRenamed = [&]() {
         for (int i = 0; i < Devices; ++i) {
             const QStandardItem *item = cell(widget, added.at(i), W::ColumnDevice);
             if (!item || !item->text().contains(names.at(i).toHtmlEscaped()))
-                return false;
+                return QStringLiteral("device %1 shows %2 for %3")
+                    .arg(i)
+                    .arg(item ? item->text().left(200) : QStringLiteral("no cell"), names.at(i));
         }
-        return true;
+        return QString();
     };
-    OXT_TRY_VERIFY_WITH_TIMEOUT(allRenamed(), kWaitMs);
+    const bool renamed = OXTTest::waitFor([&]() { return notRenamed().isEmpty(); }, kWaitMs);
+    QVERIFY2(renamed, qPrintable(notRenamed()));
     QVERIFY(cell(widget, added.at(widest), W::ColumnDevice)->text().contains(widestName.toHtmlEscaped()));
 
     // As wide as the widest cell asks (another test's device may be wider).
