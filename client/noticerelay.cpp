@@ -12,12 +12,8 @@ namespace OXTClient {
 
 CNoticeRelay::CNoticeRelay(QObject *parent)
     : QObject(parent)
-    , m_restTimer(new QTimer(this))
     , m_resumeTimer(new QTimer(this))
 {
-    m_restTimer->setSingleShot(true);
-    m_restTimer->setInterval(RestMs);
-    connect(m_restTimer, &QTimer::timeout, this, &CNoticeRelay::endRest);
     m_resumeTimer->setSingleShot(true);
     m_resumeTimer->setInterval(0);
     connect(m_resumeTimer, &QTimer::timeout, this, &CNoticeRelay::deliver);
@@ -48,8 +44,7 @@ void CNoticeRelay::postToBatch(int kind, const QUuid &guid, BatchNotice notice)
         return;
     }
     {
-        // A batch still waiting has its wake-up asked or its rest's end
-        // coming.
+        // A batch still waiting has its wake-up asked.
         const QMutexLocker lock(&m_mutex);
         if (!m_incoming.isEmpty() && m_incoming.last().kind == kind && m_incoming.last().guids.size() < BatchLimit) {
             m_incoming.last().guids.append(guid);
@@ -73,7 +68,7 @@ void CNoticeRelay::append(SNotice &&notice)
     {
         const QMutexLocker lock(&m_mutex);
         m_incoming.append(std::move(notice));
-        wake = !m_resting && claimWakeLocked();
+        wake = claimWakeLocked();
     }
     if (wake)
         postWake();
@@ -130,25 +125,9 @@ void CNoticeRelay::deliver()
         if (!alive)
             return;
     }
+    // Notices posted meanwhile have their wake-up asked already: they run
+    // at the event loop's next pass.
     m_resumeTimer->stop();
-    const QMutexLocker lock(&m_mutex);
-    // Notices posted meanwhile have their wake-up asked already.
-    if (m_wakeQueued)
-        return;
-    m_resting = true;
-    m_restTimer->start();
-}
-
-void CNoticeRelay::endRest()
-{
-    bool due = false;
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_resting = false;
-        due = !m_incoming.isEmpty() && !m_wakeQueued;
-    }
-    if (due)
-        deliver();
 }
 
 } // namespace OXTClient

@@ -19,12 +19,11 @@ namespace OXTClient {
 // of a burst, and the notices of one message about thousands of devices,
 // posted together, ran in a turn or two of its event loop. Here one wake-up
 // carries every notice waiting. A delivery runs for a slice of the turn at
-// most and leaves the rest to the turns after it; once it has run them all,
-// the notices that come meanwhile wait for the event loop's next pass, as
-// queued signals would: a longer rest (10 ms) broke the video cell's
-// restoring of its selection at login. A notice after a quiet spell goes at
-// once. A notice posted in the relay's own thread runs at once, as a direct
-// call would.
+// most and leaves the rest to the turns after it; the notices that come
+// while it runs wait for the event loop's next pass, as queued signals would
+// (held back for 10 ms, they broke the video cell's restoring of its
+// selection at login). A notice after a quiet spell goes at once. A notice
+// posted in the relay's own thread runs at once, as a direct call would.
 class CNoticeRelay : public QObject
 {
     Q_OBJECT
@@ -33,10 +32,8 @@ public:
     using Notice = std::function<void()>;
     using BatchNotice = std::function<void(const QVector<QUuid> &)>;
 
-    // The longest a delivery runs in a turn, and the rest after one (until
-    // the event loop's next pass).
+    // The longest a delivery runs in a turn.
     static constexpr int SliceMs = 8;
-    static constexpr int RestMs = 0;
     // The most GUIDs one batch carries.
     static constexpr int BatchLimit = 64;
 
@@ -68,19 +65,16 @@ private:
     bool claimWakeLocked();
     void postWake();
     void deliver();
-    void endRest();
 
     mutable QMutex m_mutex;
-    // Posted and not yet taken by a delivery; guarded by the mutex, as are
-    // the two flags.
+    // Posted and not yet taken by a delivery; guarded by the mutex, as is
+    // the flag.
     QVector<SNotice> m_incoming;
     bool m_wakeQueued = false;
-    bool m_resting = false;
     // Taken by a delivery and not yet run; the relay's thread only, so that
     // a notice that runs an event loop of its own leaves the rest to the
     // deliveries in it, in their order.
     std::deque<SNotice> m_ready;
-    QTimer *m_restTimer = nullptr;
     // Runs only in an event loop that a notice runs, for the notices after it.
     QTimer *m_resumeTimer = nullptr;
 };

@@ -128,33 +128,65 @@ void COXTFrontDevice::createClassInfo()
 
 COXTFrontDeviceHolder::~COXTFrontDeviceHolder()
 {
+    mapAdded();
     deleteOwnedProperties(ClassID);
+}
+
+void COXTFrontDeviceHolder::index() const
+{
+    if (m_indexed)
+        return;
+    mapAdded();
+    m_index.clear();
+    m_index.reserve(m_devices.size());
+    for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it)
+        m_index.insert(it.key(), it.value());
+    m_indexed = true;
+}
+
+void COXTFrontDeviceHolder::mapAdded() const
+{
+    if (m_added.isEmpty())
+        return;
+    const QVector<QUuid> added = std::move(m_added);
+    m_added.clear();
+    for (const QUuid &guid : added)
+        m_devices.insert(guid, m_index.value(guid, nullptr));
 }
 
 COXTFrontDevice *COXTFrontDeviceHolder::find(const QUuid &guid) const
 {
-    if (!m_indexed) {
-        m_index.clear();
-        m_index.reserve(m_devices.size());
-        for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it)
-            m_index.insert(it.key(), it.value());
-        m_indexed = true;
-    }
+    index();
     return m_index.value(guid, nullptr);
 }
 
 void COXTFrontDeviceHolder::insert(const QUuid &guid, COXTFrontDevice *record)
 {
-    m_devices.insert(guid, record);
-    if (m_indexed)
+    index();
+    const auto held = m_index.find(guid);
+    if (held == m_index.end()) {
+        m_added.append(guid);
         m_index.insert(guid, record);
+        return;
+    }
+    held.value() = record;
+    // One of the map's own, or one waiting to join it with the index's record.
+    const auto mapped = m_devices.find(guid);
+    if (mapped != m_devices.end())
+        mapped.value() = record;
 }
 
 void COXTFrontDeviceHolder::remove(const QUuid &guid)
 {
+    mapAdded();
     m_devices.remove(guid);
     if (m_indexed)
         m_index.remove(guid);
+}
+
+void COXTFrontDeviceHolder::beforeSerialize()
+{
+    mapAdded();
 }
 
 void COXTFrontDeviceHolder::createClassInfo()

@@ -139,25 +139,41 @@ public:
     // changed has the look-up index made again at the next find().
     QMap<QUuid, COXTFrontDevice *> &devices()
     {
+        mapAdded();
         m_indexed = false;
         return m_devices;
     }
-    const QMap<QUuid, COXTFrontDevice *> &devices() const { return m_devices; }
+    const QMap<QUuid, COXTFrontDevice *> &devices() const
+    {
+        mapAdded();
+        return m_devices;
+    }
 
     // The record held under that GUID, or null. A look-up in the map of a
     // large site compared a GUID a dozen times and more, each time through
     // QUuid's own ordering: a tenth of the devices tab's time in a burst.
     COXTFrontDevice *find(const QUuid &guid) const;
-    // Both keep the index in step.
+    // Both keep the index in step. A record of a GUID the holder has no
+    // record of joins the map when the map is next asked for (or written):
+    // put in at once, each of a burst of new devices was a walk down the map
+    // of every device of the site.
     void insert(const QUuid &guid, COXTFrontDevice *record);
     void remove(const QUuid &guid);
 
+    void beforeSerialize() override;
+
 private:
-    QMap<QUuid, COXTFrontDevice *> m_devices;
+    void index() const;
+    void mapAdded() const;
+
+    mutable QMap<QUuid, COXTFrontDevice *> m_devices;
     // The records by their GUID, made from the map when first asked after
     // it was read or taken to be changed.
     mutable QHash<QUuid, COXTFrontDevice *> m_index;
     mutable bool m_indexed = false;
+    // In the index, not yet in the map: GUIDs the map does not hold, each
+    // once.
+    mutable QVector<QUuid> m_added;
 };
 
 // The root of the display state of one server system.

@@ -184,6 +184,20 @@ void tst_FrontSystem::lookupsFollowTheMapHoweverItChanges()
     COXTFrontDevice *departedRecord = frontSystem->addNewFrontDevice(departed, 2);
     QCOMPARE(frontSystem->frontDevice(departed), departedRecord);
 
+    // Added, replaced, and added and removed, before the map is next asked
+    // for: the map holds what the look-ups find.
+    const QUuid late = QUuid::createUuid();
+    QVERIFY(frontSystem->addNewFrontDevice(late, 2));
+    COXTFrontDevice *lateRecord = COXTFrontDevice::create(late);
+    QVERIFY(frontSystem->addFrontDevice(lateRecord));
+    const QUuid brief = QUuid::createUuid();
+    std::unique_ptr<COXTFrontDevice> briefRecord(frontSystem->addNewFrontDevice(brief, 2));
+    frontSystem->removeFrontDevice(brief);
+    QVERIFY(!frontSystem->frontDevice(brief));
+    QCOMPARE(qAsConst(*holder).devices().value(late), lateRecord);
+    QVERIFY(!qAsConst(*holder).devices().contains(brief));
+    QCOMPARE(qAsConst(*holder).devices().size(), 3);
+
     // A device gone from the server loses its record.
     frontSystem->synchronizeDevices(system.get());
     QVERIFY(!frontSystem->frontDevice(departed));
