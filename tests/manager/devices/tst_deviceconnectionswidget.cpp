@@ -1068,6 +1068,8 @@ void tst_DeviceConnectionsWidget::ctrlEndAndCtrlHomeAskAPageOfRows()
     widget.resize(1600, 600);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget, kWaitMs));
+    // Listed over turns on a loaded machine.
+    QVERIFY(OXTTest::waitFor([&widget] { return widget.devicesToList() == 0; }, kWaitMs));
     QCoreApplication::processEvents();
     QAbstractItemModel *rows = view->model();
     QVERIFY(rows->rowCount() > Devices);
