@@ -22,6 +22,13 @@
 
 namespace OXTBench {
 
+inline double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
 class CTurnProbe
 {
 public:
@@ -49,6 +56,8 @@ public:
     }
     double longestMs() const { return m_longest; }
     double longestCpuMs() const { return m_longestCpu; }
+    // When the longest turn ended, on CLOCK_MONOTONIC, in seconds.
+    double longestEnded() const { return m_longestEnded; }
 
 private:
     void tick()
@@ -58,6 +67,7 @@ private:
         if (now - m_last > m_longest) {
             m_longest = now - m_last;
             m_longestCpu = cpu - m_lastCpu;
+            m_longestEnded = monotonicSeconds();
         }
         m_last = now;
         m_lastCpu = cpu;
@@ -69,6 +79,7 @@ private:
     double m_lastCpu = 0;
     double m_longest = 0;
     double m_longestCpu = 0;
+    double m_longestEnded = 0;
 };
 
 struct SFigures
@@ -88,12 +99,6 @@ inline int argumentValue(const QStringList &arguments, const char *name, int fal
     return value > 0 ? value : fallback;
 }
 
-inline double monotonicSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
 
 // From start() until done() holds and the turns after it settled, at most
 // boundMs. OXT_BENCH_MARKS=1 writes to stderr when each stretch began and
@@ -130,8 +135,11 @@ inline SFigures measureUntil(CTurnProbe &probe, const std::function<void()> &sta
     figures.guiMs = threadCpuMs() - cpuBefore;
     figures.longestTurnMs = probe.longestMs();
     figures.longestTurnCpuMs = probe.longestCpuMs();
-    if (marks)
+    if (marks) {
         std::fprintf(stderr, "%s: %.6f,%.6f\n", what, begun, monotonicSeconds());
+        std::fprintf(stderr, "%s, its longest turn: %.6f,%.6f\n", what,
+                     probe.longestEnded() - figures.longestTurnMs / 1000, probe.longestEnded());
+    }
     requireWait(finished, what);
     return figures;
 }

@@ -105,17 +105,29 @@ bool hasDeviceUnitPassword(const COXTDevice *device)
     return info && !info->storedPassword().isEmpty();
 }
 
-// The message's own copy of the device, for clients with the given view.
-COXTMessage *addedDeviceMessage(const COXTDevice *device, bool withUnitPassword)
+// The message for clients with the given view. One that sees the device as
+// stored is lent the stored device itself, only for its text to be written
+// (releaseAddedDeviceMessage takes it back); one without the unit password
+// gets a copy of its own with the password blanked.
+COXTMessage *addedDeviceMessage(const COXTDevice *device, bool asStored)
 {
-    COXTDevice *copy = objectFromJsonAs<COXTDevice>(objectToJson(device), ReadPlain);
-    if (!copy)
-        return nullptr;
-    if (!withUnitPassword)
-        blankDeviceUnitPasswords(copy);
-    COXTMessage *message = createAddDeviceMessage(copy);
+    COXTDevice *carried = const_cast<COXTDevice *>(device);
+    if (!asStored) {
+        carried = objectFromJsonAs<COXTDevice>(objectToJson(device), ReadPlain);
+        if (!carried)
+            return nullptr;
+        blankDeviceUnitPasswords(carried);
+    }
+    COXTMessage *message = createAddDeviceMessage(carried);
     message->setMessageType(message->code());
     return message;
+}
+
+void releaseAddedDeviceMessage(COXTMessage *message, const COXTDevice *device)
+{
+    if (message->object(0) == device)
+        message->takeObject(0);
+    delete message;
 }
 
 // ------------------------------------------------------------ deletion
@@ -432,10 +444,12 @@ void CDeviceHandler::broadcastAddedDevice(const COXTDevice *device)
 {
     const QUuid subdivisionGuid = device->subDivisionGuid();
     const bool unitPassword = hasDeviceUnitPassword(device);
-    sendPerAudience([&](const QUuid &scopeGuid, bool deviceEditor) -> COXTMessage * {
-        return scopeHolds(scopeGuid, subdivisionGuid) ? addedDeviceMessage(device, deviceEditor || !unitPassword)
-                                                      : nullptr;
-    });
+    sendPerAudience(
+        [&](const QUuid &scopeGuid, bool deviceEditor) -> COXTMessage * {
+            return scopeHolds(scopeGuid, subdivisionGuid) ? addedDeviceMessage(device, deviceEditor || !unitPassword)
+                                                          : nullptr;
+        },
+        [device](COXTMessage *message) { releaseAddedDeviceMessage(message, device); });
 }
 
 // ------------------------------------------------------------ code 9

@@ -58,9 +58,9 @@ QUuid CDispatcherHandler::sessionScope(const QUuid &interactionGuid)
     return CInteractionAccountRegistry::instance()->subdivisionGuid(interactionGuid);
 }
 
-void CDispatcherHandler::sendPerAudience(const TAudienceBuilder &build) const
+void CDispatcherHandler::sendPerAudience(const TAudienceBuilder &build, const TAudienceRelease &release) const
 {
-    m_context.sendPerAudience(build);
+    m_context.sendPerAudience(build, release);
 }
 
 bool CDispatcherHandler::deviceReachable(const QUuid &interactionGuid, const QUuid &deviceGuid)

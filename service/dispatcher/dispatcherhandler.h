@@ -30,6 +30,7 @@ public:
     // Each logged-in session gets what build makes for its audience: its
     // subdivision (null: none) and whether it may see device unit passwords.
     using TAudienceBuilder = IHandlerContext::TAudienceBuilder;
+    using TAudienceRelease = IHandlerContext::TAudienceRelease;
 
     explicit CDispatcherHandler(IHandlerContext &context) : m_context(context) {}
     virtual ~CDispatcherHandler() = default;
@@ -65,7 +66,7 @@ protected:
     // null for an unbound account.
     static QUuid sessionScope(const QUuid &interactionGuid);
     // One audience's sessions share one serialised message; null sends nothing.
-    void sendPerAudience(const TAudienceBuilder &build) const;
+    void sendPerAudience(const TAudienceBuilder &build, const TAudienceRelease &release = {}) const;
 
     // The device is in the project and within the sender's subdivision.
     static bool deviceReachable(const QUuid &interactionGuid, const QUuid &deviceGuid);

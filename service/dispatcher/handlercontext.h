@@ -33,6 +33,9 @@ public:
     // The message for one audience: the sessions of a subdivision (null:
     // none) that may or may not see device unit passwords; null sends nothing.
     using TAudienceBuilder = std::function<OXTCore::COXTMessage *(const QUuid &scopeGuid, bool deviceEditor)>;
+    // What becomes of a built message once its text is made: null destroys
+    // it; a builder that lent it objects of the project takes them back.
+    using TAudienceRelease = std::function<void(OXTCore::COXTMessage *message)>;
 
     virtual ~IHandlerContext() = default;
 
@@ -44,7 +47,7 @@ public:
     // caller holds the storage's lock.
     virtual void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids) = 0;
     // One audience's sessions share one serialised message.
-    virtual void sendPerAudience(const TAudienceBuilder &build) = 0;
+    virtual void sendPerAudience(const TAudienceBuilder &build, const TAudienceRelease &release) = 0;
 
     // Interaction -> GUID of the account logged in on it.
     virtual QHash<QUuid, QUuid> &sessionAccounts() = 0;

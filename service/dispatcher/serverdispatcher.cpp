@@ -1,6 +1,7 @@
 #include "serverdispatcher.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <QReadLocker>
@@ -498,23 +499,30 @@ QList<QUuid> CServerDispatcher::sessionsWithinScopes(const QList<QUuid> &subdivi
 // The change counts whoever hears of it: its whole form (the view of an
 // account that sees everything and may edit devices) is noted first, also
 // when no session is left to be told.
-void CServerDispatcher::sendPerAudience(const TAudienceBuilder &build)
+void CServerDispatcher::sendPerAudience(const TAudienceBuilder &build, const TAudienceRelease &release)
 {
+    const auto done = [&release](COXTMessage *message) {
+        if (message && release)
+            release(message);
+        else
+            delete message;
+    };
+    using TBuilt = std::unique_ptr<COXTMessage, decltype(done)>;
     CInteractionAccountRegistry *registry = CInteractionAccountRegistry::instance();
     QMap<QPair<QUuid, bool>, QByteArray> made;
     const QPair<QUuid, bool> whole(QUuid(), true);
     {
-        QScopedPointer<COXTMessage> message(build(whole.first, whole.second));
-        if (message && !noteAudienceMessage(message.data()))
+        TBuilt message(build(whole.first, whole.second), done);
+        if (message && !noteAudienceMessage(message.get()))
             return;
-        made.insert(whole, message ? objectToJson(message.data()) : QByteArray());
+        made.insert(whole, message ? objectToJson(message.get()) : QByteArray());
     }
     for (auto it = m_sessionAccounts.cbegin(); it != m_sessionAccounts.cend(); ++it) {
         const QPair<QUuid, bool> audience(registry->subdivisionGuid(it.key()), mayReceiveDeviceUnitPasswords(it.key()));
         auto found = made.find(audience);
         if (found == made.end()) {
-            QScopedPointer<COXTMessage> message(build(audience.first, audience.second));
-            found = made.insert(audience, message ? objectToJson(message.data()) : QByteArray());
+            TBuilt message(build(audience.first, audience.second), done);
+            found = made.insert(audience, message ? objectToJson(message.get()) : QByteArray());
         }
         if (!found.value().isEmpty())
             emit signalSend(found.value(), it.key(), false);

@@ -144,7 +144,7 @@ private:
     void sendTo(const OXTCore::COXTMessage *message, const QUuid &interactionGuid, bool highestPriority) override;
     void sendToAll(const OXTCore::COXTMessage *message) override;
     void sendWithinScopes(const OXTCore::COXTMessage *message, const QList<QUuid> &subdivisionGuids) override;
-    void sendPerAudience(const TAudienceBuilder &build) override;
+    void sendPerAudience(const TAudienceBuilder &build, const TAudienceRelease &release) override;
     // A message that tells the sessions of an applied change; every such
     // message leaves through the sending above or the forwarding. False when
     // the change could not be made durable: nobody is told of it, and the

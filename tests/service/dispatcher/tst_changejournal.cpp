@@ -538,7 +538,7 @@ void tst_ChangeJournal::changeNoSessionHearsOfIsKept()
             COXTMessage *notice = createDeleteDeviceMessage({m_device});
             notice->setMessageType(notice->code());
             return notice;
-        });
+        }, {});
     }
     QCOMPARE(noted.count(), 1);
     QCOMPARE(CChangeJournal::instance()->count(), 1);

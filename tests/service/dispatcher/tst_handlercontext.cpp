@@ -137,10 +137,14 @@ public:
         m_happenings.note(
             QStringLiteral("%1 within %2").arg(message->code()).arg(m_happenings.namesOf(subdivisionGuids)));
     }
-    void sendPerAudience(const TAudienceBuilder &build) override
+    void sendPerAudience(const TAudienceBuilder &build, const TAudienceRelease &release) override
     {
-        QScopedPointer<COXTMessage> message(build(QUuid(), true));
+        COXTMessage *message = build(QUuid(), true);
         m_happenings.note(QStringLiteral("%1 per audience").arg(message ? message->code() : 0));
+        if (message && release)
+            release(message);
+        else
+            delete message;
     }
     QHash<QUuid, QUuid> &sessionAccounts() override { return m_sessionAccounts; }
     bool interactionAlive(const QUuid &interactionGuid) const override

@@ -9,6 +9,8 @@
 #include "hangbound.h"
 #include "host/kernelmanager.h"
 #include "model/accountoperations.h"
+#include "model/connectioninfo.h"
+#include "model/jsongraph.h"
 #include "model/messagefactory.h"
 
 using namespace OXTCore;
@@ -36,6 +38,8 @@ private slots:
     void cleanup();
 
     void additionsAndChangesStayInScope();
+    void anAddedDeviceIsToldAsStored_data();
+    void anAddedDeviceIsToldAsStored();
     void liveValuesStayInScope();
 
 private:
@@ -125,6 +129,78 @@ void tst_ScopedBroadcasts::additionsAndChangesStayInScope()
 
     m_admin->send(createDeleteDeviceMessage({deviceGuid}));
     verifyOnlyCrewA(9);
+}
+
+namespace {
+
+const COXTDevice *toldDevice(const CClientConversation *client)
+{
+    const COXTMessage *added = client->first(7);
+    return added && added->objectCount() == 1 ? objectCast<COXTDevice>(added->object(0)) : nullptr;
+}
+
+QString unitPasswordOf(const COXTDevice *device)
+{
+    const auto *info = device ? objectCast<COXTAuthRequestConnectionInfo>(device->connectionInfo()) : nullptr;
+    return info ? info->storedPassword() : QString();
+}
+
+} // namespace
+
+void tst_ScopedBroadcasts::anAddedDeviceIsToldAsStored_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QString>("unitPassword");
+    QTest::newRow("model 14") << int(DeviceTypeKvt80Model14) << QString();
+    QTest::newRow("video recorder with a unit password") << int(DeviceTypeVideoreg11) << QStringLiteral("unit-secret");
+}
+
+// Each audience hears of a new device as the project holds it, the unit
+// password only those that may edit devices; telling them leaves the stored
+// device whole.
+void tst_ScopedBroadcasts::anAddedDeviceIsToldAsStored()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QString, unitPassword);
+    COXTDevice *device = newDevice(deviceType, m_a);
+    device->setDeviceName(QStringLiteral("Pad 7"));
+    if (!unitPassword.isEmpty()) {
+        auto *info = objectCast<COXTAuthRequestConnectionInfo>(device->connectionInfo());
+        QVERIFY(info);
+        info->setPassword(unitPassword);
+    }
+    const QUuid deviceGuid = device->objectGuid();
+    m_admin->send(createAddDeviceMessage(device));
+    OXT_TRY_VERIFY_WITH_TIMEOUT(toldDevice(m_admin) && toldDevice(m_crewA), kWaitMs);
+    QByteArray stored;
+    {
+        QReadLocker locker(CServerSharedDataStorage::lock());
+        const COXTDevice *kept = CDeviceTestBed::system()->device(deviceGuid);
+        QVERIFY(kept);
+        QCOMPARE(kept->deviceName(), QStringLiteral("Pad 7"));
+        QCOMPARE(unitPasswordOf(kept), unitPassword);
+        stored = objectToJson(kept);
+    }
+    QCOMPARE(objectToJson(toldDevice(m_admin)), stored);
+    const COXTDevice *viewed = toldDevice(m_crewA);
+    QCOMPARE(viewed->objectGuid(), deviceGuid);
+    QCOMPARE(viewed->deviceName(), QStringLiteral("Pad 7"));
+    QVERIFY(unitPasswordOf(viewed).isEmpty());
+    if (unitPassword.isEmpty())
+        QCOMPARE(objectToJson(viewed), stored);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(m_crewB->countOf(7), 0);
+
+    // The device the sessions were told of is the project's still.
+    COXTMessage *rename = createChangeMessage(0x200000, OperationEditDeviceParameters);
+    rename->appendObject(new COXTChangeInfo(deviceGuid, 21, 72, QStringLiteral("Pad 8")));
+    m_admin->send(rename);
+    OXT_TRY_COMPARE_WITH_TIMEOUT(m_crewA->countOf(4), 1, kWaitMs);
+    QReadLocker locker(CServerSharedDataStorage::lock());
+    const COXTDevice *kept = CDeviceTestBed::system()->device(deviceGuid);
+    QVERIFY(kept);
+    QCOMPARE(kept->deviceName(), QStringLiteral("Pad 8"));
+    QCOMPARE(unitPasswordOf(kept), unitPassword);
 }
 
 // The current values of a polled instrument in A.
