@@ -483,7 +483,7 @@ void CDeviceConnectionsWidget::endAddedBurst()
 {
     // A burst's rows are made over as many turns as they take, and join the
     // table together in a turn of their own: the insertion sorts them into
-    // the proxy, and the view lays out and paints the table in the turns
+    // the proxy, and the view lays out and paints the table in the two turns
     // after it. Devices added meanwhile wait for the next burst.
     if (!m_joiningAdded) {
         makeAddedRows(kMakingAddedRowsMs);
@@ -494,7 +494,7 @@ void CDeviceConnectionsWidget::endAddedBurst()
     m_joiningAdded = false;
     if (m_model->holdsRows()) {
         insertAddedRows();
-        m_treeView->measureRowsAhead();
+        m_treeView->spreadJoinOverTurns();
     }
     m_addedCells.reset();
     m_addedRowsJoined.start();

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "widgets/alignmentitemdelegate.h"
 #include "widgets/devicerows.h"
@@ -305,6 +306,41 @@ void CDevicesConnectionsTreeView::measureRowsAhead()
     left = page;
     for (int row = verticalScrollBar()->value(); row < count && left > 0; ++row)
         left -= rowHeight(row);
+}
+
+void CDevicesConnectionsTreeView::spreadJoinOverTurns()
+{
+    if (!isVisible())
+        return;
+    if (!m_joinTimer) {
+        m_joinTimer = new QTimer(this);
+        m_joinTimer->setSingleShot(true);
+        m_joinTimer->setInterval(0);
+        connect(m_joinTimer, &QTimer::timeout, this, &CDevicesConnectionsTreeView::takeJoinStep);
+    }
+    // Started after the insertion asked for its layout, the first step
+    // comes after that layout in the next turn; the paint waits for the
+    // last, whether a layout came or not.
+    viewport()->setUpdatesEnabled(false);
+    m_joinStep = 0;
+    m_joinTimer->start();
+}
+
+void CDevicesConnectionsTreeView::takeJoinStep()
+{
+    switch (m_joinStep++) {
+    case 0:
+        m_joinTimer->start();
+        return;
+    case 1:
+        measureRowsAhead();
+        m_joinTimer->start();
+        return;
+    default:
+        // The whole viewport is painted again.
+        viewport()->setUpdatesEnabled(true);
+        return;
+    }
 }
 
 void CDevicesConnectionsTreeView::paintEvent(QPaintEvent *event)

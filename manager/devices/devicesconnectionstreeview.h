@@ -4,6 +4,8 @@
 
 #include <QTreeView>
 
+class QTimer;
+
 #include "widgets/channelsitemdelegate.h"
 
 namespace OXTGui {
@@ -37,12 +39,17 @@ public:
     // holds, with the view's font.
     void layoutChannelsRow(CChannelsItemDelegate::SChannelsDrawInfo &drawInfo,
                            const CChannelsItemDelegate::SChannelInfoList &channels, const QRect &rowRect) const;
-    // The heights of the rows the view lays out first once rows joined it,
-    // asked in the turn they joined: those of the last page (the scroll bar's
-    // range) and those of the page in view. The rich cells' delegates keep
-    // what they laid out, so that the layout and the paint in the turns
-    // after it lay out no cell again.
+    // The heights of the rows the view lays out first once rows joined it:
+    // those of the last page (the scroll bar's range) and those of the page
+    // in view. The rich cells' delegates keep what they laid out, so that
+    // the paint lays out no cell again.
     void measureRowsAhead();
+    // Rows join the table in this turn: the view lays them out in the next
+    // turn (the layout it asked for at their insertion, which measures the
+    // last page), measures the page in view in the turn after it and paints
+    // in the turn after that, each in a turn of its own rather than all in
+    // one: each lays out rich cells of a page.
+    void spreadJoinOverTurns();
     void doItemsLayout() override;
     // The chips' width in a row of that width: the usual one, or wider up to
     // the longest caption while the row holds every chip.
@@ -61,6 +68,9 @@ signals:
     // The rows were laid out again; the rows in view were painted.
     void signalLaidOut();
     void signalPainted();
+
+private:
+    void takeJoinStep();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -85,6 +95,10 @@ private:
     void updateCursor(const CChannelsItemDelegate::SChannelsDrawInfo &drawInfo, const QPoint &position);
 
     ChannelToolTip m_channelToolTip;
+    // The steps after a join, a turn apart: a timer, not a posted call,
+    // which would run in the turn that posted it.
+    QTimer *m_joinTimer = nullptr;
+    int m_joinStep = 0;
 };
 
 } // namespace OXTGui

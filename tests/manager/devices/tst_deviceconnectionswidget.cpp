@@ -901,6 +901,11 @@ void tst_DeviceConnectionsWidget::addedDevicesJoinWholeInTheirOrder()
     view->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const int before = widget.model()->rowCount();
     QSignalSpy inserted(widget.model(), &QAbstractItemModel::rowsInserted);
+    // The view's paints since rows last joined it.
+    int paintsSinceJoin = 0;
+    connect(widget.model(), &QAbstractItemModel::rowsInserted, &widget, [&paintsSinceJoin] { paintsSinceJoin = 0; });
+    connect(widget.treeView(), &CDevicesConnectionsTreeView::signalPainted, &widget,
+            [&paintsSinceJoin] { ++paintsSinceJoin; });
 
     // The burst: every notice waits in the queue before the first runs.
     const QUuid connection = m_connection->guid();
@@ -940,6 +945,9 @@ void tst_DeviceConnectionsWidget::addedDevicesJoinWholeInTheirOrder()
     OXT_TRY_COMPARE_WITH_TIMEOUT(widget.model()->rowCount(), before + 2 * listed.size(), kWaitMs);
     QCOMPARE(inserted.count(), insertions);
     QCOMPARE(foundAtOnce, lookedUp >= 0);
+    // The rows that joined are painted, and the view takes paints again.
+    OXT_TRY_VERIFY_WITH_TIMEOUT(paintsSinceJoin > 0, kWaitMs);
+    QVERIFY(view->viewport()->updatesEnabled());
 
     // In the order of the notices, after the rows there were, each device
     // row with its own channels row under it.
