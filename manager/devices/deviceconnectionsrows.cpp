@@ -483,8 +483,8 @@ void CDeviceConnectionsWidget::endAddedBurst()
 {
     // A burst's rows are made over as many turns as they take, and join the
     // table together in a turn of their own: the insertion sorts them into
-    // the proxy, and the view lays out and paints the table in the two turns
-    // after it. Devices added meanwhile wait for the next burst.
+    // the proxy, and the view lays out, measures and paints the table in the
+    // three turns after it. Devices added meanwhile wait for the next burst.
     if (!m_joiningAdded) {
         makeAddedRows(kMakingAddedRowsMs);
         m_joiningAdded = m_devicesAdded.isEmpty();

@@ -4,9 +4,9 @@
 
 #include <QTreeView>
 
-class QTimer;
-
 #include "widgets/channelsitemdelegate.h"
+
+class QTimer;
 
 namespace OXTGui {
 
@@ -69,9 +69,6 @@ signals:
     void signalLaidOut();
     void signalPainted();
 
-private:
-    void takeJoinStep();
-
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -93,6 +90,7 @@ private:
                          CChannelsItemDelegate::SChannelInfoList &channels,
                          CChannelsItemDelegate::SChannelsDrawInfo &drawInfo) const;
     void updateCursor(const CChannelsItemDelegate::SChannelsDrawInfo &drawInfo, const QPoint &position);
+    void takeJoinStep();
 
     ChannelToolTip m_channelToolTip;
     // The steps after a join, a turn apart: a timer, not a posted call,
